@@ -1,0 +1,141 @@
+// Logger levels, the library log callback joining pieces into lines per thread, and delivery.
+#include "FFLogger.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "FFmpegLoader.h"
+#include "MainThreadQueue.h"
+#include "OptionRecords.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+std::atomic<int> gAVLogLevel{AV_LOG_INFO};
+}
+
+TFFLogger& TFFLogger::Instance() {
+  static TFFLogger logger;
+  return logger;
+}
+
+TFFLogger::TFFLogger() : FLogLevel(AVToLevel(gAVLogLevel.load())) {}
+
+int TFFLogger::LevelToAV(TLogLevel ALevel) { return 8 * static_cast<int>(ALevel) - 8; }
+
+TLogLevel TFFLogger::AVToLevel(int AValue) {
+  if (AValue < 0) return llQuiet;
+  if (AValue < 48) return static_cast<TLogLevel>(AValue / 8 + 1);
+  return llDebug;
+}
+
+int TFFLogger::CurrentAVLevel() { return gAVLogLevel.load(); }
+
+uint32_t TFFLogger::CurrentThreadID() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+TLogLevel TFFLogger::LogLevel() const { return FLogLevel; }
+
+void TFFLogger::SetLogLevel(TLogLevel ALevel) {
+  if (ALevel == FLogLevel) return;
+  FLogLevel = ALevel;
+  if (TFFmpegLoader::Instance().Loaded(avUtil)) {
+    gAVLogLevel = LevelToAV(ALevel);
+    av_log_set_level(gAVLogLevel);
+  }
+}
+
+bool TFFLogger::OptLogLevel(const std::string& AText) {
+  static const char* const kNames[] = {"quiet", "panic",   "fatal",   "error",
+                                       "warning", "info", "verbose", "debug"};
+  const std::string name = LowerCase(AText);
+  int value = 0;
+  bool found = false;
+  for (int i = 0; i < 8; ++i) {
+    if (name == kNames[i]) {
+      value = LevelToAV(static_cast<TLogLevel>(i));
+      found = true;
+    }
+  }
+  if (!found) {
+    char* end = nullptr;
+    const long v = std::strtol(AText.c_str(), &end, 10);
+    if (AText.empty() || *end != '\0') return false;
+    value = static_cast<int>(v);
+  }
+  SetLogLevel(AVToLevel(value));
+  return true;
+}
+
+void TFFLogger::InstallAVLogCallback() {
+  av_log_set_callback(&TFFLogger::AVLogCallback);
+  gAVLogLevel = LevelToAV(FLogLevel);
+  av_log_set_level(gAVLogLevel);
+}
+
+void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
+  const bool pass = ALevel <= FLogLevel || (ALevel == llVerbose && FLogLevel != llQuiet);
+  if (pass) Deliver(Sender, CurrentThreadID(), ALevel, AMsg);
+}
+
+void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...) {
+  va_list args;
+  va_start(args, AFormat);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, AFormat, copy);
+  va_end(copy);
+  std::string msg(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(msg.data(), msg.size() + 1, AFormat, args);
+  va_end(args);
+  Log(Sender, ALevel, msg);
+}
+
+void TFFLogger::Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel,
+                        const std::string& AMsg) {
+  const TLogEvent handler = OnLog;
+  if (!handler) return;
+  if (TriggerEventInMainThread && !TMainThreadQueue::IsMainThread()) {
+    TMainThreadQueue::Instance().Synchronize([&] { handler(Sender, AThreadID, ALevel, AMsg); });
+  } else {
+    handler(Sender, AThreadID, ALevel, AMsg);
+  }
+}
+
+void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs) {
+  if (ALevel > gAVLogLevel.load()) return;
+  TFFLogger& logger = Instance();
+  const uint32_t tid = CurrentThreadID();
+
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> g(logger.FPendingLock);
+    std::string& pending = logger.FPending[tid];
+    char buf[2048];
+    int used = 0;
+    if (AContext != nullptr && pending.empty()) {
+      const AVClass* avc = *static_cast<AVClass**>(AContext);
+      if (avc != nullptr && avc->item_name != nullptr) {
+        used = std::snprintf(buf, sizeof buf, "[%s @ %p]", avc->item_name(AContext), AContext);
+        if (used < 0 || used >= static_cast<int>(sizeof buf)) used = 0;
+      }
+    }
+    std::vsnprintf(buf + used, sizeof buf - static_cast<size_t>(used), AFormat, AArgs);
+    pending += buf;
+    size_t lf;
+    while ((lf = pending.find('\n')) != std::string::npos) {
+      lines.push_back(pending.substr(0, lf));
+      pending.erase(0, lf + 1);
+    }
+    if (pending.empty()) logger.FPending.erase(tid);
+  }
+  for (const std::string& line : lines) {
+    logger.Deliver(&logger, tid, AVToLevel(ALevel), line);
+  }
+}

@@ -1,0 +1,47 @@
+// The one crossing point from worker threads to the main thread: a worker posts a call and
+// blocks until the main thread has run it.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TMainThreadQueue {
+ public:
+  // The process-wide queue.
+  static TMainThreadQueue& Instance();
+
+  // True on the thread that started the process.
+  static bool IsMainThread();
+
+  // Runs ACall on the main thread and returns once it has run; an exception thrown by the call
+  // is rethrown here. Called on the main thread, it runs ACall at once.
+  void Synchronize(const std::function<void()>& ACall);
+
+  // Main thread only: runs every call posted so far. When none is waiting, waits up to
+  // ATimeoutMs for one. Returns true when at least one call ran.
+  bool CheckSynchronize(int ATimeoutMs = 0);
+
+  // Main thread only: serves posted calls until ADone() is true, checking every ASliceMs.
+  void ServeUntil(const std::function<bool()>& ADone, int ASliceMs = 20);
+
+  // Called on the posting thread after every post; a GUI wakes its event loop here so that it
+  // calls CheckSynchronize. May be empty.
+  void SetWakeUp(std::function<void()> AWakeUp);
+
+ private:
+  struct TCall {
+    std::function<void()> Fn;
+    bool Done = false;
+    std::exception_ptr Error;
+  };
+
+  std::mutex FLock;
+  std::condition_variable FPosted;  // main thread waits for work
+  std::condition_variable FRan;     // workers wait for their call
+  std::deque<std::shared_ptr<TCall>> FCalls;
+  std::function<void()> FWakeUp;
+};

@@ -1,0 +1,64 @@
+// Library check, error texts and file names handed to the libraries.
+#include <gtest/gtest.h>
+
+#include "FFBaseComponent.h"
+#include "FFmpegLoader.h"
+#include "MediaError.h"
+#include "UnicodeNames.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+TEST(FFmpegLoader, LoadsTheEngineSetAndUnloadsIt) {
+  TFFBaseComponent engine(kEngineLibraries);
+  ASSERT_TRUE(engine.LoadAVLib("/opt/velnor/LibAV")) << engine.LastErrMsg();
+  EXPECT_TRUE(engine.AVLibLoaded());
+  EXPECT_EQ(TFFmpegLoader::Instance().LibraryPath, "/opt/velnor/LibAV");
+  EXPECT_EQ(TFFmpegLoader::Instance().LibraryFileName(avCodec).rfind("libavcodec.so.", 0), 0u);
+  engine.UnloadAVLib();
+  EXPECT_FALSE(engine.AVLibLoaded());
+  EXPECT_TRUE(engine.LoadAVLib(""));
+}
+
+TEST(FFmpegLoader, MissingLibraryFailsTheWholeSet) {
+  TFFmpegLoader& loader = TFFmpegLoader::Instance();
+  loader.Unload(kEngineLibraries);
+  loader.SetLibraryName(avFilter, "libavfilter.so.1");
+  TFFBaseComponent engine(kEngineLibraries);
+  EXPECT_FALSE(engine.LoadAVLib(""));
+  EXPECT_EQ(engine.LastErrMsg().rfind("Load library libavfilter.so.1 error: ", 0), 0u)
+      << engine.LastErrMsg();
+  EXPECT_FALSE(loader.Loaded(avCodec));  // loaded before avFilter, unloaded again
+  loader.SetLibraryName(avFilter, "");
+  EXPECT_TRUE(engine.LoadAVLib(""));
+}
+
+TEST(MediaError, ReasonTexts) {
+  const struct {
+    int code;
+    const char* reason;
+  } cases[] = {
+      {AVERROR(ENOENT), "No such file or directory"},
+      {AVERROR(EIO), "I/O error"},
+      {AVERROR(ENOMEM), "Not enough memory"},
+      {AVERROR_INVALIDDATA, "Invalid data found when processing input"},
+      {AVERROR(EINVAL), "Invalid data found when processing input"},
+      {AVERROR_EOF, "End of file"},
+      {AVERROR_DEMUXER_NOT_FOUND, "Unknown format"},
+      {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
+      {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
+      {AVERROR(EDOM), "Number syntax expected in filename"},
+      {-1234, "Error number -1234 occurred"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MediaErrorReason(c.code), c.reason) << c.code;
+  EXPECT_EQ(MediaErrorText("a.mp4", AVERROR(ENOENT)), "a.mp4: No such file or directory");
+}
+
+TEST(UnicodeNames, PassThroughAndStripOldPrefix) {
+  const std::string name = "/tmp/视频 文件.mp4";
+  EXPECT_EQ(ToLibraryName(name), name);
+  EXPECT_EQ(FromLibraryName(name), name);
+  EXPECT_EQ(FromLibraryName("unicode:utf8:" + name), name);
+  EXPECT_EQ(FromLibraryName("unicode:utf8:"), "unicode:utf8:");
+}
