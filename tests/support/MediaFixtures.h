@@ -1,0 +1,83 @@
+// Test media made at test time through the libraries: moving synthetic pictures, sine tones,
+// tags and subtitles in several containers, plus broken files.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fixtures {
+
+struct TVideoSpec {
+  std::string Codec = "libx264";  // encoder name
+  int Width = 320;
+  int Height = 240;
+  int FrameRateNum = 25;
+  int FrameRateDen = 1;
+  int BitRate = 400000;
+  std::string Tag;      // four-character code, e.g. "XVID"; empty: the container's default
+  int SarNum = 0;       // sample aspect; 0/0 leaves it unset
+  int SarDen = 0;
+  std::string Language;
+};
+
+struct TAudioSpec {
+  std::string Codec = "aac";
+  int SampleRate = 44100;
+  int Channels = 2;
+  int BitRate = 128000;
+  double FrequencyHz = 440.0;
+  std::string Language;
+};
+
+struct TClipSpec {
+  std::string FormatName;  // muxer short name: "mp4", "avi", "matroska", "mpeg", "flv", ...
+  double DurationSec = 2.0;
+  std::optional<TVideoSpec> Video;
+  std::vector<TAudioSpec> Audio;
+  bool Subtitle = false;  // adds a text subtitle stream with a few cues
+  std::vector<std::pair<std::string, std::string>> Tags;  // container metadata, in order
+};
+
+// Writes a clip to APath. Throws std::runtime_error naming the failing step.
+void MakeClip(const std::string& APath, const TClipSpec& ASpec);
+
+// A folder under the system's temporary folder, removed with everything in it on destruction.
+class TFixtureDir {
+ public:
+  TFixtureDir();
+  ~TFixtureDir();
+  TFixtureDir(const TFixtureDir&) = delete;
+  TFixtureDir& operator=(const TFixtureDir&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  // APath joined with a file name.
+  std::string File(const std::string& AName) const;
+
+ private:
+  std::string FPath;
+};
+
+// The standard readable clips, each 2 s unless said otherwise, made in ADir:
+//   "mp4"  H.264 320x240 25 fps + AAC stereo 44.1 kHz; tags title/artist
+//   "avi"  MPEG-4 (tag XVID) 320x240 25 fps + MP3 stereo 44.1 kHz
+//   "mkv"  H.264 320x240 25 fps + AAC (eng) + MP3 mono 22.05 kHz (fre) + SRT subtitle; tags
+//   "mpg"  MPEG-PS: MPEG-2 352x288 25 fps + MP2 stereo 48 kHz
+//   "flv"  FLV1 320x240 25 fps + MP3 stereo 44.1 kHz
+//   "mp3"  MP3 stereo 44.1 kHz with ID3v2 tags (title, artist, album, genre, TPE2)
+//   "wav"  PCM s16le stereo 44.1 kHz
+//   "chinese"  the "mp4" clip under the name "视频 测试.mp4"
+// Returns name -> path. Throws like MakeClip.
+std::map<std::string, std::string> MakeStandardClips(const std::string& ADir);
+
+// The spec of a standard clip by its name above (for tests that want a variant).
+TClipSpec StandardSpec(const std::string& AName);
+
+// Broken inputs.
+void MakeTruncated(const std::string& ASource, const std::string& APath);  // first half
+void MakeEmptyFile(const std::string& APath);
+void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ASeed = 1);
+
+}  // namespace fixtures
