@@ -51,7 +51,7 @@ TOptionHolder::TOptionHolder(void* AObject, TObjectFree AFree, int AKindFlag, AV
       FPrivateClasses(std::move(APrivateClasses)) {}
 
 TOptionHolder::~TOptionHolder() {
-  FStores.clear();
+  FScratch.clear();
   if (FObject != nullptr)
     FFree(FObject);
 }
@@ -87,73 +87,60 @@ TOptionHolder::TResult TOptionHolder::SetOne(const std::string& AName, const std
   if (const AVOption* o = av_opt_find(FObject, AName.c_str(), nullptr, kindFlag, 0)) {
     if (o->type == AV_OPT_TYPE_CONST)
       return TResult::Unknown;
-    if (SetValue(FObject, o, AValue) < 0)
+    if (SetGeneric(o, AValue) < 0)
       return TResult::Rejected;
     Remember(AName, false, AAnyKind);
     return TResult::Set;
   }
-  bool declared = false;
-  bool accepted = false;
-  for (const AVClass* cls : FPrivateClasses) {
-    const AVOption* o =
-        av_opt_find(&cls, AName.c_str(), nullptr, FKindFlag, AV_OPT_SEARCH_FAKE_OBJ);
-    if (o == nullptr || o->type == AV_OPT_TYPE_CONST)
-      continue;
-    declared = true;
-    TClassOptionStore& store = Store(cls);
-    if (SetValue(store.Object(), o, AValue) >= 0) {
-      accepted = true;
-      std::vector<std::string>& names = FStoreNames[store.Object()];
-      if (std::find(names.begin(), names.end(), AName) == names.end())
-        names.push_back(AName);
-    }
-  }
-  if (!declared)
+  const AVOption* o = nullptr;
+  const AVClass* cls = PrivateClass(AName, &o);
+  if (cls == nullptr)
     return TResult::Unknown;
-  if (!accepted)
+  if (av_opt_set(Scratch(cls), AName.c_str(), AValue.c_str(), 0) < 0)
     return TResult::Rejected;
+  std::string& text = FPrivateValues[AName];
+  const bool relative = o->type == AV_OPT_TYPE_FLAGS && (AValue[0] == '+' || AValue[0] == '-');
+  text = relative ? text + AValue : AValue;
   Remember(AName, true, false);
   return TResult::Set;
 }
 
 TOptionHolder::TResult TOptionHolder::MergeParams(const std::string& AName,
                                                   const std::string& APairs) {
-  bool declared = false;
-  for (const AVClass* cls : FPrivateClasses) {
-    const AVOption* o =
-        av_opt_find(&cls, AName.c_str(), nullptr, FKindFlag, AV_OPT_SEARCH_FAKE_OBJ);
-    if (o == nullptr || o->type != AV_OPT_TYPE_DICT)
-      continue;
-    declared = true;
-    TClassOptionStore& store = Store(cls);
-    AVDictionary* dict = nullptr;
-    if (av_opt_get_dict_val(store.Object(), AName.c_str(), 0, &dict) < 0)
-      return TResult::Rejected;
-    const int r = av_dict_parse_string(&dict, APairs.c_str(), "=", ":", 0);
-    const int w = r < 0 ? r : av_opt_set_dict_val(store.Object(), AName.c_str(), dict, 0);
-    av_dict_free(&dict);
-    if (w < 0)
-      return TResult::Rejected;
-    std::vector<std::string>& names = FStoreNames[store.Object()];
-    if (std::find(names.begin(), names.end(), AName) == names.end())
-      names.push_back(AName);
-  }
-  if (!declared)
+  const AVOption* o = nullptr;
+  const AVClass* cls = PrivateClass(AName, &o);
+  if (cls == nullptr || o->type != AV_OPT_TYPE_DICT)
     return TResult::Unknown;
+  AVDictionary* dict = nullptr;
+  std::string& text = FPrivateValues[AName];
+  int r = av_dict_parse_string(&dict, text.c_str(), "=", ":", 0);
+  if (r >= 0)
+    r = av_dict_parse_string(&dict, APairs.c_str(), "=", ":", 0);
+  char* merged = nullptr;
+  if (r >= 0)
+    r = av_dict_get_string(dict, &merged, '=', ':');
+  av_dict_free(&dict);
+  if (r >= 0)
+    r = av_opt_set(Scratch(cls), AName.c_str(), merged, 0);
+  if (r >= 0)
+    text = merged;
+  av_free(merged);
+  if (r < 0)
+    return TResult::Rejected;
   Remember(AName, true, false);
   return TResult::Set;
 }
 
-int TOptionHolder::SetValue(void* AObj, const AVOption* AOption, const std::string& AValue) {
-  if (AOption->type != AV_OPT_TYPE_FLAGS)
-    return av_opt_set(AObj, AOption->name, AValue.c_str(), 0);
-
+int TOptionHolder::SetGeneric(const AVOption* AOption, const std::string& AValue) {
+  if (AOption->type != AV_OPT_TYPE_FLAGS) {
+    return av_opt_set(FObject, AOption->name, AValue.c_str(), 0);
+  }
   // A flag value may add (+name), remove (-name) or replace bits. Applying it once to no bits
   // and once to all bits tells which bits it sets and which it clears, so that copying it
   // later changes exactly those bits of the target.
-  int* field = FlagField(AObj, AOption);
+  int* field = FlagField(FObject, AOption);
   const int before = *field;
-  const int r = av_opt_set(AObj, AOption->name, AValue.c_str(), 0);
+  const int r = av_opt_set(FObject, AOption->name, AValue.c_str(), 0);
   if (r < 0) {
     *field = before;
     return r;
@@ -161,14 +148,14 @@ int TOptionHolder::SetValue(void* AObj, const AVOption* AOption, const std::stri
   const int after = *field;
   const uint32_t all = AllFlagBits(AOption);
   *field = 0;
-  av_opt_set(AObj, AOption->name, AValue.c_str(), 0);
+  av_opt_set(FObject, AOption->name, AValue.c_str(), 0);
   const uint32_t fromNone = static_cast<uint32_t>(*field);
   *field = static_cast<int>(all);
-  av_opt_set(AObj, AOption->name, AValue.c_str(), 0);
+  av_opt_set(FObject, AOption->name, AValue.c_str(), 0);
   const uint32_t fromAll = static_cast<uint32_t>(*field);
   *field = after;
 
-  TFlagMasks& m = FFlagMasks[{AObj, AOption->name}];
+  TFlagMasks& m = FFlagMasks[AOption->name];
   const uint32_t setNow = fromNone;
   const uint32_t clearNow = all & ~fromAll;
   m.SetBits = (m.SetBits & ~clearNow) | setNow;
@@ -176,9 +163,9 @@ int TOptionHolder::SetValue(void* AObj, const AVOption* AOption, const std::stri
   return r;
 }
 
-bool TOptionHolder::ValueText(const void* AObj, const AVOption* AOption, std::string& AText) const {
+bool TOptionHolder::GenericText(const AVOption* AOption, std::string& AText) const {
   if (AOption->type == AV_OPT_TYPE_FLAGS) {
-    const auto it = FFlagMasks.find({AObj, AOption->name});
+    const auto it = FFlagMasks.find(AOption->name);
     if (it == FFlagMasks.end())
       return false;
     const TFlagMasks& m = it->second;
@@ -190,33 +177,23 @@ bool TOptionHolder::ValueText(const void* AObj, const AVOption* AOption, std::st
     return !AText.empty();
   }
   uint8_t* out = nullptr;
-  if (av_opt_get(const_cast<void*>(AObj), AOption->name, 0, &out) < 0 || out == nullptr) {
+  if (av_opt_get(FObject, AOption->name, 0, &out) < 0 || out == nullptr)
     return false;
-  }
   AText = reinterpret_cast<const char*>(out);
   av_free(out);
   return true;
 }
 
 std::string TOptionHolder::Get(const std::string& AName) const {
-  const void* obj = nullptr;
   const AVOption* o = av_opt_find(FObject, AName.c_str(), nullptr, 0, 0);
-  if (o != nullptr) {
-    obj = FObject;
-  } else {
-    for (const auto& store : FStores) {
-      const AVClass* cls = store->Class();
-      o = av_opt_find(&cls, AName.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
-      if (o != nullptr) {
-        obj = store->Object();
-        break;
-      }
-    }
+  if (o == nullptr) {
+    const auto it = FPrivateValues.find(AName);
+    return it != FPrivateValues.end() ? it->second : std::string();
   }
-  if (o == nullptr || o->type == AV_OPT_TYPE_CONST)
+  if (o->type == AV_OPT_TYPE_CONST)
     return {};
   uint8_t* out = nullptr;
-  if (av_opt_get(const_cast<void*>(obj), AName.c_str(), 0, &out) < 0 || out == nullptr)
+  if (av_opt_get(FObject, AName.c_str(), 0, &out) < 0 || out == nullptr)
     return {};
   std::string text = reinterpret_cast<const char*>(out);
   av_free(out);
@@ -233,23 +210,20 @@ std::vector<std::string> TOptionHolder::Names() const {
 
 int TOptionHolder::ApplyTo(void* ATarget, void* APrivateTarget, int AFlags) const {
   int first = 0;
-  const TClassOptionStore* store = nullptr;
-  if (APrivateTarget != nullptr)
-    store = FindStore(*static_cast<const AVClass**>(APrivateTarget));
   for (const TEntry& e : FEntries) {
     void* target = e.Private ? APrivateTarget : ATarget;
-    const void* source = e.Private ? (store ? store->Object() : nullptr) : FObject;
-    if (target == nullptr || source == nullptr)
-      continue;
-    if (e.Private && !StoreHas(*store, e.Name))
+    if (target == nullptr)
       continue;
     const int flags = e.AnyKind ? (AFlags & ~kKindFlags) : AFlags;
     const AVOption* o = av_opt_find(target, e.Name.c_str(), nullptr, flags, 0);
     if (o == nullptr || o->type == AV_OPT_TYPE_CONST)
       continue;
     std::string text;
-    if (!ValueText(source, o, text))
+    if (e.Private) {
+      text = FPrivateValues.at(e.Name);
+    } else if (!GenericText(o, text)) {
       continue;
+    }
     const int r = av_opt_set(target, e.Name.c_str(), text.c_str(), 0);
     if (r < 0) {
       LogInvalidValue(e.Name, text);
@@ -262,45 +236,44 @@ int TOptionHolder::ApplyTo(void* ATarget, void* APrivateTarget, int AFlags) cons
 
 void TOptionHolder::AddTo(AVDictionary** ADict, const AVClass* AGenericClass,
                           const AVClass* APrivateClass, int AFlags) const {
-  const TClassOptionStore* store = APrivateClass ? FindStore(APrivateClass) : nullptr;
   for (const TEntry& e : FEntries) {
     const AVClass* cls = e.Private ? APrivateClass : AGenericClass;
-    const void* source = e.Private ? (store ? store->Object() : nullptr) : FObject;
-    if (cls == nullptr || source == nullptr)
-      continue;
-    if (e.Private && !StoreHas(*store, e.Name))
+    if (cls == nullptr)
       continue;
     const int flags = e.AnyKind ? (AFlags & ~kKindFlags) : AFlags;
     const AVOption* o = av_opt_find(&cls, e.Name.c_str(), nullptr, flags, AV_OPT_SEARCH_FAKE_OBJ);
     if (o == nullptr || o->type == AV_OPT_TYPE_CONST)
       continue;
     std::string text;
-    if (ValueText(source, o, text))
-      av_dict_set(ADict, e.Name.c_str(), text.c_str(), 0);
+    if (e.Private) {
+      text = FPrivateValues.at(e.Name);
+    } else if (!GenericText(o, text)) {
+      continue;
+    }
+    av_dict_set(ADict, e.Name.c_str(), text.c_str(), 0);
   }
 }
 
-TClassOptionStore& TOptionHolder::Store(const AVClass* AClass) {
-  for (const auto& s : FStores) {
-    if (s->Class() == AClass)
-      return *s;
-  }
-  FStores.push_back(std::make_unique<TClassOptionStore>(AClass));
-  return *FStores.back();
-}
-
-const TClassOptionStore* TOptionHolder::FindStore(const AVClass* AClass) const {
-  for (const auto& s : FStores) {
-    if (s->Class() == AClass)
-      return s.get();
+const AVClass* TOptionHolder::PrivateClass(const std::string& AName,
+                                           const AVOption** AOption) const {
+  for (const AVClass* cls : FPrivateClasses) {
+    const AVOption* o =
+        av_opt_find(&cls, AName.c_str(), nullptr, FKindFlag, AV_OPT_SEARCH_FAKE_OBJ);
+    if (o != nullptr && o->type != AV_OPT_TYPE_CONST) {
+      *AOption = o;
+      return cls;
+    }
   }
   return nullptr;
 }
 
-bool TOptionHolder::StoreHas(const TClassOptionStore& AStore, const std::string& AName) const {
-  const auto it = FStoreNames.find(AStore.Object());
-  return it != FStoreNames.end() &&
-         std::find(it->second.begin(), it->second.end(), AName) != it->second.end();
+void* TOptionHolder::Scratch(const AVClass* AClass) {
+  for (const auto& s : FScratch) {
+    if (s->Class() == AClass)
+      return s->Object();
+  }
+  FScratch.push_back(std::make_unique<TClassOptionStore>(AClass));
+  return FScratch.back()->Object();
 }
 
 void TOptionHolder::Remember(const std::string& AName, bool APrivate, bool AAnyKind) {

@@ -45,22 +45,30 @@ void AddClass(std::vector<const AVClass*>& AList, const AVClass* AClass) {
   }
 }
 
-// Private classes of the codecs (encoders and decoders) of each media kind; the codec list
-// is fixed for the life of the process.
+// Private classes of the codecs of each media kind, in the order a private value is checked:
+// the libx264 encoder first (the old option names translate to its options), then the other
+// encoders, then the decoders. The codec list is fixed for the life of the process.
 const std::vector<const AVClass*>& CodecPrivateClasses(AVMediaType AKind) {
   static const std::array<std::vector<const AVClass*>, AVMEDIA_TYPE_NB> kClasses = [] {
     std::array<std::vector<const AVClass*>, AVMEDIA_TYPE_NB> out;
-    void* it = nullptr;
-    while (const AVCodec* c = av_codec_iterate(&it)) {
-      if (c->type >= 0 && c->type < AVMEDIA_TYPE_NB)
-        AddClass(out[c->type], c->priv_class);
+    if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) {
+      AddClass(out[AVMEDIA_TYPE_VIDEO], x264->priv_class);
+    }
+    for (const bool encoders : {true, false}) {
+      void* it = nullptr;
+      while (const AVCodec* c = av_codec_iterate(&it)) {
+        if (c->type < 0 || c->type >= AVMEDIA_TYPE_NB)
+          continue;
+        if ((av_codec_is_encoder(c) != 0) == encoders)
+          AddClass(out[c->type], c->priv_class);
+      }
     }
     return out;
   }();
   return kClasses[AKind];
 }
 
-// Private classes of every muxer and demuxer.
+// Private classes of every muxer, then every demuxer.
 const std::vector<const AVClass*>& FormatPrivateClasses() {
   static const std::vector<const AVClass*> kClasses = [] {
     std::vector<const AVClass*> out;
