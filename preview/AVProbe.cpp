@@ -67,9 +67,10 @@ int32_t ClampToInt32(int64_t AValue) {
   return static_cast<int32_t>(AValue);
 }
 
-// Exact, case-sensitive tag lookup; empty when absent.
+// The tag with the whole key AKey in any case (containers differ: Matroska writes "COMMENT");
+// empty when absent.
 std::string Tag(const AVDictionary* ATags, const char* AKey) {
-  const AVDictionaryEntry* e = av_dict_get(ATags, AKey, nullptr, AV_DICT_MATCH_CASE);
+  const AVDictionaryEntry* e = av_dict_get(ATags, AKey, nullptr, 0);
   return e != nullptr && e->value != nullptr ? e->value : "";
 }
 
