@@ -206,7 +206,7 @@ std::string CodecNameText(int ACodecID, uint32_t ACodecTag) {
   if (const AVCodec* dec = avcodec_find_decoder(id)) {
     std::string text = dec->name;
     if (dec->long_name != nullptr && !Trim(dec->long_name).empty()) {
-      text += "(" + std::string(dec->long_name) + ")";
+      text.append("(").append(dec->long_name).append(")");
     }
     return text;
   }
