@@ -584,7 +584,12 @@ std::string TCustomAVProbe::StreamLine(int AIndex) const {
     addRate(st->avg_frame_rate, "fps");
     addRate(st->r_frame_rate, "tbr");
     addRate(av_inv_q(st->time_base), "tbn");
+#if LIBAVFORMAT_VERSION_MAJOR < 60
+    // The codec time base is that of the demuxer's own codec context for the stream, which
+    // the library still reports; it is 0/1, and so left out, when no decoder has set it (a
+    // context built by hand, or a codec that does not use one).
     addRate(av_inv_q(av_stream_get_codec_timebase(st)), "tbc");
+#endif
   }
 
   if (st->start_time != AV_NOPTS_VALUE) {
