@@ -284,5 +284,7 @@ std::string ExtensionFromCaption(std::string_view ACaption) {
     return "." + std::string(four);
   if (four == "*.rm" || four == "*.ra")
     return std::string(four.substr(1));
+  if (four.front() != '.')
+    return {};
   return std::string(four);
 }

@@ -80,6 +80,7 @@ std::string_view DiscNorm(const TProfileFormat& AFormat);
 
 // The output extension, with its dot, that a caption ending in "(*.ext)" announces. Reads the
 // four characters before the last one: "flac" and "aiff" give ".flac" and ".aiff", "*.rm" and
-// "*.ra" give ".rm" and ".ra", anything else is the extension itself (".mp4"). A caption of
-// fewer than five characters gives an empty text.
+// "*.ra" give ".rm" and ".ra", four characters that begin with a dot are the extension itself
+// (".mp4"). Any other caption (shorter than five characters, or with a longer or unusual
+// extension) gives an empty text, never an extension without its dot.
 std::string ExtensionFromCaption(std::string_view ACaption);

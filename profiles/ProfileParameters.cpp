@@ -44,6 +44,18 @@ std::string JoinPath(std::string_view AFolder, std::string_view AName) {
   return path;
 }
 
+// Whether two paths name the same file: the same path once "." and ".." are resolved, or one
+// file reached by two names (links, a folder given two ways).
+bool SameFile(const std::string& APath, std::string_view AOther) {
+  namespace fs = std::filesystem;
+  const fs::path a(APath);
+  const fs::path b(AOther);
+  if (a.lexically_normal() == b.lexically_normal())
+    return true;
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
 // A whole decimal integer with an optional minus sign, nothing else.
 bool ParseInt32(const std::string& AText, int32_t& AValue) {
   const char* first = AText.data();
@@ -66,7 +78,12 @@ std::string ProposeOutputPath(std::string_view AInputFile, std::string_view AFol
                               const TFileExists& AExists) {
   const std::string name = ReplaceExtension(FileNamePart(AInputFile), AExt);
   const std::string path = JoinPath(AFolder, name);
-  if (APolicy != TIfExistsPolicy::AutoRename || !AExists(path))
+  // Overwriting is never allowed to reach the input itself: the conversion would truncate the
+  // file it reads.
+  const bool taken = AExists(path);
+  if (!taken)
+    return path;
+  if (APolicy != TIfExistsPolicy::AutoRename && !SameFile(path, AInputFile))
     return path;
   const std::string base = name.substr(0, name.size() - AExt.size());
   for (uint64_t n = 1;; ++n) {

@@ -77,7 +77,8 @@ std::string ReplaceExtension(std::string_view AName, std::string_view AExt);
 // The output path for AInputFile in AFolder with extension AExt: folder, "/", the input's file
 // name with its extension replaced ("/" is not doubled after a folder that ends in one, and an
 // empty folder gives the name alone). When that path exists and the policy renames, the first
-// of base + "_" + N + AExt (N = 1, 2, ...) that does not exist.
+// of base + "_" + N + AExt (N = 1, 2, ...) that does not exist. When the path is the input
+// file itself, it is renamed the same way whatever the policy.
 std::string ProposeOutputPath(std::string_view AInputFile, std::string_view AFolder,
                               std::string_view AExt, TIfExistsPolicy APolicy,
                               const TFileExists& AExists = PathExists);

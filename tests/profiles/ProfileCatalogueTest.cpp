@@ -113,6 +113,7 @@ TEST(ProfileCatalogue, ExtensionFromCaptionReadsTheBracketTail) {
       {"x(*.rm)", ".rm"},
       {"", ""},
       {"(*.)", ""},
+      {"MPEG(*.mpeg)", ""},  // the four characters are no extension
   };
   for (const auto& [caption, extension] : cases) {
     EXPECT_EQ(ExtensionFromCaption(caption), extension) << caption;

@@ -285,6 +285,39 @@ TEST(ProfileParameters, ApplyProfileRenamesAgainstExistingFiles) {
   EXPECT_EQ(params.Video_OutPutFileName, dir.File("movie.2013_3.avi"));
 }
 
+TEST(ProfileParameters, OverwriteNeverProposesTheInputItself) {
+  fixtures::TFixtureDir dir;
+  Touch(dir.File("clip.mp4"));
+  Touch(dir.File("other.mp4"));
+  TProfileParameters params;
+  const TProfilePosition mp4 = *DecodeProfileNumber(100);
+  struct TCase {
+    std::string Input;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {dir.File("clip.mp4"), "clip_1.mp4"},
+      {dir.Path() + "/./clip.mp4", "clip_1.mp4"},
+      {dir.File("sub/real.mp4"), "real_1.mp4"},  // the output name links to the input
+      {"/elsewhere/other.mp4", "other.mp4"},     // an existing output is overwritten
+  };
+  std::filesystem::create_directory(dir.File("sub"));
+  Touch(dir.File("sub/real.mp4"));
+  std::filesystem::create_symlink(dir.File("sub/real.mp4"), dir.File("real.mp4"));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Input);
+    params.Video_AddFileName = c.Input;
+    ASSERT_TRUE(ApplyProfile(params, mp4, dir.Path(), TIfExistsPolicy::Overwrite));
+    EXPECT_EQ(params.Video_OutPutFileName, dir.File(c.Expected));
+  }
+  // The same file reached through a second name of the folder.
+  const std::string alias = dir.File("alias");
+  std::filesystem::create_directory_symlink(dir.Path(), alias);
+  params.Video_AddFileName = alias + "/clip.mp4";
+  ASSERT_TRUE(ApplyProfile(params, mp4, dir.Path(), TIfExistsPolicy::Overwrite));
+  EXPECT_EQ(params.Video_OutPutFileName, dir.File("clip_1.mp4"));
+}
+
 TEST(ProfileParameters, PathExistsCountsEveryKindOfEntry) {
   fixtures::TFixtureDir dir;
   Touch(dir.File("file"));
