@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 void ResetProfileParameters(TProfileParameters& AParams) {
   TProfileParameters fresh;
