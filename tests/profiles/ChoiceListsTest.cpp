@@ -165,7 +165,7 @@ TEST(ChoiceLists, ChoiceValueOfItems) {
   EXPECT_EQ(KbpsToBitrate("2147483 kbps"), 2147483000);
 }
 
-// The boxes can give only the designed range of values: every item of every list has one.
+// The boxes give bit rates only within their range: every item of every list has one.
 TEST(ChoiceLists, EveryItemHasAValueInTheDesignedRange) {
   for (const TChoiceList* list : ChoiceLists()) {
     for (const std::string_view item : list->Items) {

@@ -121,7 +121,7 @@ TEST(ProfileCatalogue, ExtensionFromCaptionReadsTheBracketTail) {
 }
 
 // Every caption announces its extension as "(*.ext)"; the rule reads exactly that, and the
-// proposed output extension agrees except for the two designed exceptions.
+// proposed output extension agrees except for two formats (1302, 1502).
 TEST(ProfileCatalogue, CaptionExtensionsMatchTheOutputExtensions) {
   const std::set<int32_t> exceptions = {1302, 1502};
   for (const TProfileFormat& format : ProfileFormats()) {
