@@ -33,11 +33,11 @@ int main(int argc, char** argv) {
   try {
     for (int i = 0; i < count; ++i) {
       const TKind& kind = kKinds[i % kKindCount];
-      fixtures::TClipSpec spec = fixtures::StandardSpec(kind.Name);
-      spec.DurationSec = 0.5 + 0.25 * ((i / kKindCount) % 4);
+      fixtures::TClipSpec clip = fixtures::StandardSpec(kind.Name);
+      clip.DurationSec = 0.5 + 0.25 * ((i / kKindCount) % 4);
       char name[64];
       std::snprintf(name, sizeof name, "/probe_%03d.%s", i, kind.Ext);
-      fixtures::MakeClip(dir + name, spec);
+      fixtures::MakeClip(dir + name, clip);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_probe_files: %s\n", e.what());
