@@ -4,11 +4,16 @@
 bool TFFBaseComponent::LoadAVLib(const std::string& APath) {
   TFFmpegLoader& loader = TFFmpegLoader::Instance();
   loader.LibraryPath = APath;
-  if (loader.Load(FLibraries)) return true;
+  if (loader.Load(FLibraries))
+    return true;
   FLastErrMsg = loader.LastErrMsg();
   return false;
 }
 
-bool TFFBaseComponent::AVLibLoaded() const { return TFFmpegLoader::Instance().Loaded(FLibraries); }
+bool TFFBaseComponent::AVLibLoaded() const {
+  return TFFmpegLoader::Instance().Loaded(FLibraries);
+}
 
-void TFFBaseComponent::UnloadAVLib() { TFFmpegLoader::Instance().Unload(FLibraries); }
+void TFFBaseComponent::UnloadAVLib() {
+  TFFmpegLoader::Instance().Unload(FLibraries);
+}

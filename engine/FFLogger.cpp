@@ -28,22 +28,33 @@ TFFLogger& TFFLogger::Instance() {
 
 TFFLogger::TFFLogger() : FLogLevel(AVToLevel(gAVLogLevel.load())) {}
 
-int TFFLogger::LevelToAV(TLogLevel ALevel) { return 8 * static_cast<int>(ALevel) - 8; }
+int TFFLogger::LevelToAV(TLogLevel ALevel) {
+  return 8 * static_cast<int>(ALevel) - 8;
+}
 
 TLogLevel TFFLogger::AVToLevel(int AValue) {
-  if (AValue < 0) return llQuiet;
-  if (AValue < 48) return static_cast<TLogLevel>(AValue / 8 + 1);
+  if (AValue < 0)
+    return llQuiet;
+  if (AValue < 48)
+    return static_cast<TLogLevel>(AValue / 8 + 1);
   return llDebug;
 }
 
-int TFFLogger::CurrentAVLevel() { return gAVLogLevel.load(); }
+int TFFLogger::CurrentAVLevel() {
+  return gAVLogLevel.load();
+}
 
-uint32_t TFFLogger::CurrentThreadID() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t TFFLogger::CurrentThreadID() {
+  return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
 
-TLogLevel TFFLogger::LogLevel() const { return FLogLevel; }
+TLogLevel TFFLogger::LogLevel() const {
+  return FLogLevel;
+}
 
 void TFFLogger::SetLogLevel(TLogLevel ALevel) {
-  if (ALevel == FLogLevel) return;
+  if (ALevel == FLogLevel)
+    return;
   FLogLevel = ALevel;
   if (TFFmpegLoader::Instance().Loaded(avUtil)) {
     gAVLogLevel = LevelToAV(ALevel);
@@ -52,8 +63,8 @@ void TFFLogger::SetLogLevel(TLogLevel ALevel) {
 }
 
 bool TFFLogger::OptLogLevel(const std::string& AText) {
-  static const char* const kNames[] = {"quiet", "panic",   "fatal",   "error",
-                                       "warning", "info", "verbose", "debug"};
+  static const char* const kNames[] = {"quiet",   "panic", "fatal",   "error",
+                                       "warning", "info",  "verbose", "debug"};
   const std::string name = LowerCase(AText);
   int value = 0;
   bool found = false;
@@ -66,7 +77,8 @@ bool TFFLogger::OptLogLevel(const std::string& AText) {
   if (!found) {
     char* end = nullptr;
     const long v = std::strtol(AText.c_str(), &end, 10);
-    if (AText.empty() || *end != '\0') return false;
+    if (AText.empty() || *end != '\0')
+      return false;
     value = static_cast<int>(v);
   }
   SetLogLevel(AVToLevel(value));
@@ -81,7 +93,8 @@ void TFFLogger::InstallAVLogCallback() {
 
 void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
   const bool pass = ALevel <= FLogLevel || (ALevel == llVerbose && FLogLevel != llQuiet);
-  if (pass) Deliver(Sender, CurrentThreadID(), ALevel, AMsg);
+  if (pass)
+    Deliver(Sender, CurrentThreadID(), ALevel, AMsg);
 }
 
 void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...) {
@@ -92,7 +105,8 @@ void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...)
   const int n = std::vsnprintf(nullptr, 0, AFormat, copy);
   va_end(copy);
   std::string msg(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(msg.data(), msg.size() + 1, AFormat, args);
+  if (n > 0)
+    std::vsnprintf(msg.data(), msg.size() + 1, AFormat, args);
   va_end(args);
   Log(Sender, ALevel, msg);
 }
@@ -100,7 +114,8 @@ void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...)
 void TFFLogger::Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel,
                         const std::string& AMsg) {
   const TLogEvent handler = OnLog;
-  if (!handler) return;
+  if (!handler)
+    return;
   if (TriggerEventInMainThread && !TMainThreadQueue::IsMainThread()) {
     TMainThreadQueue::Instance().Synchronize([&] { handler(Sender, AThreadID, ALevel, AMsg); });
   } else {
@@ -109,7 +124,8 @@ void TFFLogger::Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel,
 }
 
 void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, va_list AArgs) {
-  if (ALevel > gAVLogLevel.load()) return;
+  if (ALevel > gAVLogLevel.load())
+    return;
   TFFLogger& logger = Instance();
   const uint32_t tid = CurrentThreadID();
 
@@ -123,7 +139,8 @@ void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, v
       const AVClass* avc = *static_cast<AVClass**>(AContext);
       if (avc != nullptr && avc->item_name != nullptr) {
         used = std::snprintf(buf, sizeof buf, "[%s @ %p]", avc->item_name(AContext), AContext);
-        if (used < 0 || used >= static_cast<int>(sizeof buf)) used = 0;
+        if (used < 0 || used >= static_cast<int>(sizeof buf))
+          used = 0;
       }
     }
     std::vsnprintf(buf + used, sizeof buf - static_cast<size_t>(used), AFormat, AArgs);
@@ -133,7 +150,8 @@ void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, v
       lines.push_back(pending.substr(0, lf));
       pending.erase(0, lf + 1);
     }
-    if (pending.empty()) logger.FPending.erase(tid);
+    if (pending.empty())
+      logger.FPending.erase(tid);
   }
   for (const std::string& line : lines) {
     logger.Deliver(&logger, tid, AVToLevel(ALevel), line);

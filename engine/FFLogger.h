@@ -9,7 +9,16 @@
 #include <string>
 #include <unordered_map>
 
-enum TLogLevel : int32_t { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
+enum TLogLevel : int32_t {
+  llQuiet,
+  llPanic,
+  llFatal,
+  llError,
+  llWarning,
+  llInfo,
+  llVerbose,
+  llDebug
+};
 
 // Sender, thread id, level, message.
 using TLogEvent = std::function<void(void* Sender, uint32_t AThreadID, TLogLevel ALogLevel,

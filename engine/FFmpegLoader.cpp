@@ -59,9 +59,11 @@ TFFmpegLoader& TFFmpegLoader::Instance() {
 
 std::string TFFmpegLoader::LibraryFileName(TLibrary ALib) const {
   const TStatus& st = FStatus[ALib];
-  if (!st.NameOverride.empty()) return st.NameOverride;
+  if (!st.NameOverride.empty())
+    return st.NameOverride;
   const TVersionInfo v = VersionInfo(ALib);
-  if (v.BuiltMajor < 0) return v.BaseName;
+  if (v.BuiltMajor < 0)
+    return v.BaseName;
   return std::string(v.BaseName) + std::to_string(v.BuiltMajor);
 }
 
@@ -71,12 +73,13 @@ void TFFmpegLoader::SetLibraryName(TLibrary ALib, const std::string& AName) {
 
 bool TFFmpegLoader::CheckVersion(TLibrary ALib, std::string& AError) const {
   const TVersionInfo v = VersionInfo(ALib);
-  if (v.RunTime == nullptr) return true;
+  if (v.RunTime == nullptr)
+    return true;
   const unsigned rt = v.RunTime();
   if (static_cast<int>(rt >> 16) == v.BuiltMajor) {
     // libswresample does the resampling that libavcodec once did, so it is checked with it.
-    if (ALib == avCodec && static_cast<int>(swresample_version() >> 16) !=
-                               LIBSWRESAMPLE_VERSION_MAJOR) {
+    if (ALib == avCodec &&
+        static_cast<int>(swresample_version() >> 16) != LIBSWRESAMPLE_VERSION_MAJOR) {
       AError = "libswresample version mismatch";
       return false;
     }
@@ -114,7 +117,8 @@ bool TFFmpegLoader::Load(TLibrary ALib) {
     Unload(ALib);
     return false;
   }
-  if (ALib == avUtil && InstallLogger) TFFLogger::Instance().InstallAVLogCallback();
+  if (ALib == avUtil && InstallLogger)
+    TFFLogger::Instance().InstallAVLogCallback();
   return true;
 }
 
@@ -137,7 +141,8 @@ bool TFFmpegLoader::Loaded(TLibrary ALib) const {
 bool TFFmpegLoader::Loaded(TLibraries ALibs) const {
   for (int i = 0; i < kLibraryCount; ++i) {
     const auto lib = static_cast<TLibrary>(i);
-    if (ALibs.Contains(lib) && !Loaded(lib)) return false;
+    if (ALibs.Contains(lib) && !Loaded(lib))
+      return false;
   }
   return true;
 }
@@ -153,7 +158,8 @@ void TFFmpegLoader::Unload(TLibrary ALib) {
 
 void TFFmpegLoader::Unload(TLibraries ALibs) {
   for (int i = 0; i < kLibraryCount; ++i) {
-    if (ALibs.Contains(static_cast<TLibrary>(i))) Unload(static_cast<TLibrary>(i));
+    if (ALibs.Contains(static_cast<TLibrary>(i)))
+      Unload(static_cast<TLibrary>(i));
   }
 }
 

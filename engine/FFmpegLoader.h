@@ -16,7 +16,8 @@ class TLibraries {
  public:
   constexpr TLibraries() = default;
   constexpr TLibraries(std::initializer_list<TLibrary> ALibs) {
-    for (TLibrary l : ALibs) FBits |= 1u << l;
+    for (TLibrary l : ALibs)
+      FBits |= 1u << l;
   }
   constexpr bool Contains(TLibrary ALib) const { return (FBits >> ALib) & 1u; }
   constexpr bool Empty() const { return FBits == 0; }

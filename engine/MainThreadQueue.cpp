@@ -14,7 +14,9 @@ TMainThreadQueue& TMainThreadQueue::Instance() {
   return queue;
 }
 
-bool TMainThreadQueue::IsMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+bool TMainThreadQueue::IsMainThread() {
+  return std::this_thread::get_id() == gMainThreadId;
+}
 
 void TMainThreadQueue::Synchronize(const std::function<void()>& ACall) {
   if (IsMainThread()) {
@@ -30,10 +32,12 @@ void TMainThreadQueue::Synchronize(const std::function<void()>& ACall) {
     wake = FWakeUp;
   }
   FPosted.notify_all();
-  if (wake) wake();
+  if (wake)
+    wake();
   std::unique_lock<std::mutex> g(FLock);
   FRan.wait(g, [&] { return call->Done; });
-  if (call->Error) std::rethrow_exception(call->Error);
+  if (call->Error)
+    std::rethrow_exception(call->Error);
 }
 
 bool TMainThreadQueue::CheckSynchronize(int ATimeoutMs) {
@@ -61,7 +65,8 @@ bool TMainThreadQueue::CheckSynchronize(int ATimeoutMs) {
 }
 
 void TMainThreadQueue::ServeUntil(const std::function<bool()>& ADone, int ASliceMs) {
-  while (!ADone()) CheckSynchronize(ASliceMs);
+  while (!ADone())
+    CheckSynchronize(ASliceMs);
 }
 
 void TMainThreadQueue::SetWakeUp(std::function<void()> AWakeUp) {

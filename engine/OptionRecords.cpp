@@ -4,35 +4,45 @@
 #include <cerrno>
 #include <cstdlib>
 
-void ResetInputOptions(TInputOptions& AOptions) { AOptions = TInputOptions{}; }
+void ResetInputOptions(TInputOptions& AOptions) {
+  AOptions = TInputOptions{};
+}
 
-void ResetOutputOptions(TOutputOptions& AOptions) { AOptions = TOutputOptions{}; }
+void ResetOutputOptions(TOutputOptions& AOptions) {
+  AOptions = TOutputOptions{};
+}
 
 std::string LowerCase(const std::string& AText) {
   std::string s = AText;
   for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
 }
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 // The whole text with its line ends made LF and its outer blanks and control characters cut.
 std::string NormaliseLines(const std::string& AText) {
   size_t b = 0;
   size_t e = AText.size();
-  while (b < e && IsBlankOrControl(AText[b])) ++b;
-  while (e > b && IsBlankOrControl(AText[e - 1])) --e;
+  while (b < e && IsBlankOrControl(AText[b]))
+    ++b;
+  while (e > b && IsBlankOrControl(AText[e - 1]))
+    --e;
   std::string out;
   out.reserve(e - b);
   static const std::string kCRLF = "<CRLF>";
   for (size_t i = b; i < e; ++i) {
     if (AText[i] == '\r') {
       out += '\n';
-      if (i + 1 < e && AText[i + 1] == '\n') ++i;
+      if (i + 1 < e && AText[i + 1] == '\n')
+        ++i;
     } else if (AText.compare(i, kCRLF.size(), kCRLF) == 0 && i + kCRLF.size() <= e) {
       out += '\n';
       i += kCRLF.size() - 1;
@@ -46,12 +56,14 @@ std::string NormaliseLines(const std::string& AText) {
 std::vector<std::string> SplitLines(const std::string& AText) {
   std::vector<std::string> lines;
   const std::string text = NormaliseLines(AText);
-  if (text.empty()) return lines;
+  if (text.empty())
+    return lines;
   size_t start = 0;
   for (;;) {
     size_t lf = text.find('\n', start);
     lines.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-    if (lf == std::string::npos) break;
+    if (lf == std::string::npos)
+      break;
     start = lf + 1;
   }
   return lines;
@@ -59,17 +71,20 @@ std::vector<std::string> SplitLines(const std::string& AText) {
 
 TExtOption SplitOption(const std::string& ALine) {
   const size_t eq = ALine.find('=');
-  if (eq == std::string::npos) return {ALine, ""};
+  if (eq == std::string::npos)
+    return {ALine, ""};
   return {ALine.substr(0, eq), ALine.substr(eq + 1)};
 }
 
 // A whole decimal integer, or the unset time when the text is not one.
 int64_t TimeFromText(const std::string& AText) {
-  if (AText.empty()) return AV_UNSET_TIME;
+  if (AText.empty())
+    return AV_UNSET_TIME;
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(AText.c_str(), &end, 10);
-  if (errno != 0 || end == AText.c_str() || *end != '\0') return AV_UNSET_TIME;
+  if (errno != 0 || end == AText.c_str() || *end != '\0')
+    return AV_UNSET_TIME;
   return v;
 }
 
@@ -77,7 +92,8 @@ int64_t TimeFromText(const std::string& AText) {
 
 std::vector<TExtOption> ParseExtOptions(const std::string& AText) {
   std::vector<TExtOption> options;
-  for (const std::string& line : SplitLines(AText)) options.push_back(SplitOption(line));
+  for (const std::string& line : SplitLines(AText))
+    options.push_back(SplitOption(line));
   return options;
 }
 

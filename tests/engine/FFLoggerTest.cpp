@@ -38,7 +38,7 @@ TEST(FFLoggerLevels, MapBothWays) {
   const struct {
     TLogLevel level;
     int av;
-  } cases[] = {{llQuiet, -8}, {llPanic, 0},    {llFatal, 8},    {llError, 16},
+  } cases[] = {{llQuiet, -8},   {llPanic, 0}, {llFatal, 8},    {llError, 16},
                {llWarning, 24}, {llInfo, 32}, {llVerbose, 40}, {llDebug, 48}};
   for (const auto& c : cases) {
     EXPECT_EQ(TFFLogger::LevelToAV(c.level), c.av);
@@ -104,7 +104,8 @@ TEST_F(LoggerFixture, LinesOfTwoThreadsNeverMix) {
   TFFLogger::Instance().TriggerEventInMainThread = true;
   const auto lines = cap.Lines();
   ASSERT_EQ(lines.size(), 400u);
-  for (const auto& l : lines) EXPECT_TRUE(l.Msg == "aaa" || l.Msg == "bbb") << l.Msg;
+  for (const auto& l : lines)
+    EXPECT_TRUE(l.Msg == "aaa" || l.Msg == "bbb") << l.Msg;
 }
 
 TEST_F(LoggerFixture, EngineMessagesFilteredWithVerboseException) {

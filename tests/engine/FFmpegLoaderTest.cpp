@@ -51,7 +51,8 @@ TEST(MediaError, ReasonTexts) {
       {AVERROR(EDOM), "Number syntax expected in filename"},
       {-1234, "Error number -1234 occurred"},
   };
-  for (const auto& c : cases) EXPECT_EQ(MediaErrorReason(c.code), c.reason) << c.code;
+  for (const auto& c : cases)
+    EXPECT_EQ(MediaErrorReason(c.code), c.reason) << c.code;
   EXPECT_EQ(MediaErrorText("a.mp4", AVERROR(ENOENT)), "a.mp4: No such file or directory");
 }
 

@@ -34,8 +34,7 @@ TEST(OptionRecords, ResetGivesUnsetValues) {
 }
 
 TEST(OptionRecords, ParseExtOptionsNormalisesLinesAndKeepsBlanks) {
-  const auto opts =
-      ParseExtOptions("  \t vb = 800000\r\nab=128000\rflag<CRLF>g=a=b\n\n");
+  const auto opts = ParseExtOptions("  \t vb = 800000\r\nab=128000\rflag<CRLF>g=a=b\n\n");
   ASSERT_EQ(opts.size(), 4u);
   EXPECT_EQ(opts[0].Name, "vb ");  // blanks round "=" belong to name and value
   EXPECT_EQ(opts[0].Value, " 800000");

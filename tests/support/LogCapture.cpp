@@ -11,7 +11,9 @@ TLogCapture::TLogCapture() {
   };
 }
 
-TLogCapture::~TLogCapture() { TFFLogger::Instance().OnLog = FPrevious; }
+TLogCapture::~TLogCapture() {
+  TFFLogger::Instance().OnLog = FPrevious;
+}
 
 std::vector<TLogLine> TLogCapture::Lines() const {
   std::lock_guard<std::mutex> g(FLock);
@@ -21,7 +23,8 @@ std::vector<TLogLine> TLogCapture::Lines() const {
 bool TLogCapture::Has(TLogLevel ALevel, const std::string& AText) const {
   std::lock_guard<std::mutex> g(FLock);
   for (const TLogLine& l : FLines) {
-    if (l.Level == ALevel && l.Msg.find(AText) != std::string::npos) return true;
+    if (l.Level == ALevel && l.Msg.find(AText) != std::string::npos)
+      return true;
   }
   return false;
 }
@@ -30,7 +33,8 @@ std::vector<std::string> TLogCapture::Errors() const {
   std::lock_guard<std::mutex> g(FLock);
   std::vector<std::string> out;
   for (const TLogLine& l : FLines) {
-    if (l.Level != llQuiet && l.Level <= llError) out.push_back(l.Msg);
+    if (l.Level != llQuiet && l.Level <= llError)
+      out.push_back(l.Msg);
   }
   return out;
 }

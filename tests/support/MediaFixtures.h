@@ -17,8 +17,8 @@ struct TVideoSpec {
   int FrameRateNum = 25;
   int FrameRateDen = 1;
   int BitRate = 400000;
-  std::string Tag;      // four-character code, e.g. "XVID"; empty: the container's default
-  int SarNum = 0;       // sample aspect; 0/0 leaves it unset
+  std::string Tag;  // four-character code, e.g. "XVID"; empty: the container's default
+  int SarNum = 0;   // sample aspect; 0/0 leaves it unset
   int SarDen = 0;
   std::string Language;
 };

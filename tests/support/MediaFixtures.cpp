@@ -1,0 +1,454 @@
+// Generates small media files for tests by encoding synthetic pictures and tones.
+#include "MediaFixtures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace fixtures {
+
+namespace {
+
+struct CodecCtxDeleter {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecCtxPtr = std::unique_ptr<AVCodecContext, CodecCtxDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+struct FormatCtx {
+  AVFormatContext* ctx = nullptr;
+  ~FormatCtx() {
+    if (ctx == nullptr)
+      return;
+    if (ctx->pb != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE))
+      avio_closep(&ctx->pb);
+    avformat_free_context(ctx);
+  }
+};
+
+[[noreturn]] void Fail(const std::string& AStep, int ACode = 0) {
+  std::string msg = "fixture: " + AStep;
+  if (ACode < 0) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(ACode, buf, sizeof buf);
+    msg += ": ";
+    msg += buf;
+  }
+  throw std::runtime_error(msg);
+}
+
+void Check(int ACode, const std::string& AStep) {
+  if (ACode < 0)
+    Fail(AStep, ACode);
+}
+
+// One encoded stream of the clip being written.
+struct Track {
+  AVStream* Stream = nullptr;
+  CodecCtxPtr Enc;
+  FramePtr Frame;
+  int64_t NextPts = 0;  // in the encoder's time base
+  int64_t EndPts = 0;
+  bool Done = false;
+  double Frequency = 440.0;
+  bool IsVideo = false;
+  bool IsSubtitle = false;
+  int SubtitleIndex = 0;
+};
+
+const AVCodec* FindEncoder(const std::string& AName) {
+  const AVCodec* c = avcodec_find_encoder_by_name(AName.c_str());
+  if (c == nullptr)
+    Fail("no encoder " + AName);
+  return c;
+}
+
+void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, double ADuration) {
+  const AVCodec* codec = FindEncoder(ASpec.Codec);
+  ATrack.IsVideo = true;
+  ATrack.Stream = avformat_new_stream(AOc, nullptr);
+  if (ATrack.Stream == nullptr)
+    Fail("new video stream");
+  ATrack.Enc.reset(avcodec_alloc_context3(codec));
+  AVCodecContext* c = ATrack.Enc.get();
+  c->width = ASpec.Width;
+  c->height = ASpec.Height;
+  c->time_base = AVRational{ASpec.FrameRateDen, ASpec.FrameRateNum};
+  c->framerate = AVRational{ASpec.FrameRateNum, ASpec.FrameRateDen};
+  c->pix_fmt = codec->pix_fmts != nullptr ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+  if (codec->pix_fmts != nullptr) {
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+      if (*p == AV_PIX_FMT_YUV420P)
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+    }
+  }
+  c->bit_rate = ASpec.BitRate;
+  c->gop_size = 12;
+  c->thread_count = 1;
+  if (ASpec.SarNum > 0 && ASpec.SarDen > 0) {
+    c->sample_aspect_ratio = AVRational{ASpec.SarNum, ASpec.SarDen};
+    ATrack.Stream->sample_aspect_ratio = c->sample_aspect_ratio;
+  }
+  if (c->codec_id == AV_CODEC_ID_MPEG2VIDEO)
+    c->max_b_frames = 2;
+  if (c->codec_id == AV_CODEC_ID_H264)
+    av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+  if (AOc->oformat->flags & AVFMT_GLOBALHEADER)
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.Codec);
+  Check(avcodec_parameters_from_context(ATrack.Stream->codecpar, c), "video parameters");
+  if (!ASpec.Tag.empty()) {
+    ATrack.Stream->codecpar->codec_tag =
+        MKTAG(ASpec.Tag[0], ASpec.Tag[1], ASpec.Tag[2], ASpec.Tag[3]);
+  }
+  ATrack.Stream->time_base = c->time_base;
+  ATrack.Stream->avg_frame_rate = c->framerate;
+  if (!ASpec.Language.empty()) {
+    av_dict_set(&ATrack.Stream->metadata, "language", ASpec.Language.c_str(), 0);
+  }
+  ATrack.Frame.reset(av_frame_alloc());
+  ATrack.Frame->format = c->pix_fmt;
+  ATrack.Frame->width = c->width;
+  ATrack.Frame->height = c->height;
+  Check(av_frame_get_buffer(ATrack.Frame.get(), 0), "video frame");
+  ATrack.EndPts =
+      static_cast<int64_t>(std::llround(ADuration * ASpec.FrameRateNum / ASpec.FrameRateDen));
+}
+
+void OpenAudio(AVFormatContext* AOc, Track& ATrack, const TAudioSpec& ASpec, double ADuration) {
+  const AVCodec* codec = FindEncoder(ASpec.Codec);
+  ATrack.Stream = avformat_new_stream(AOc, nullptr);
+  if (ATrack.Stream == nullptr)
+    Fail("new audio stream");
+  ATrack.Enc.reset(avcodec_alloc_context3(codec));
+  AVCodecContext* c = ATrack.Enc.get();
+  c->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  c->sample_rate = ASpec.SampleRate;
+  av_channel_layout_default(&c->ch_layout, ASpec.Channels);
+  c->bit_rate = ASpec.BitRate;
+  c->time_base = AVRational{1, ASpec.SampleRate};
+  c->thread_count = 1;
+  if (AOc->oformat->flags & AVFMT_GLOBALHEADER)
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.Codec);
+  Check(avcodec_parameters_from_context(ATrack.Stream->codecpar, c), "audio parameters");
+  ATrack.Stream->time_base = c->time_base;
+  if (!ASpec.Language.empty()) {
+    av_dict_set(&ATrack.Stream->metadata, "language", ASpec.Language.c_str(), 0);
+  }
+  ATrack.Frequency = ASpec.FrequencyHz;
+  ATrack.Frame.reset(av_frame_alloc());
+  ATrack.Frame->format = c->sample_fmt;
+  ATrack.Frame->sample_rate = c->sample_rate;
+  Check(av_channel_layout_copy(&ATrack.Frame->ch_layout, &c->ch_layout), "layout");
+  ATrack.Frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
+  Check(av_frame_get_buffer(ATrack.Frame.get(), 0), "audio frame");
+  ATrack.EndPts = static_cast<int64_t>(std::llround(ADuration * ASpec.SampleRate));
+}
+
+void OpenSubtitle(AVFormatContext* AOc, Track& ATrack, double ADuration) {
+  ATrack.IsSubtitle = true;
+  ATrack.Stream = avformat_new_stream(AOc, nullptr);
+  if (ATrack.Stream == nullptr)
+    Fail("new subtitle stream");
+  ATrack.Stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+  ATrack.Stream->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
+  ATrack.Stream->time_base = AVRational{1, 1000};
+  av_dict_set(&ATrack.Stream->metadata, "language", "chi", 0);
+  ATrack.EndPts = static_cast<int64_t>(ADuration * 1000);
+}
+
+// Fills the next picture: a gradient that moves a few pixels per frame.
+void FillPicture(AVFrame* AFrame, int64_t AIndex) {
+  Check(av_frame_make_writable(AFrame), "writable frame");
+  const int w = AFrame->width;
+  const int h = AFrame->height;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = AFrame->data[0] + static_cast<ptrdiff_t>(y) * AFrame->linesize[0];
+    for (int x = 0; x < w; ++x)
+      row[x] = static_cast<uint8_t>(x + y + AIndex * 3);
+  }
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* u = AFrame->data[1] + static_cast<ptrdiff_t>(y) * AFrame->linesize[1];
+    uint8_t* v = AFrame->data[2] + static_cast<ptrdiff_t>(y) * AFrame->linesize[2];
+    for (int x = 0; x < w / 2; ++x) {
+      u[x] = static_cast<uint8_t>(128 + y + AIndex * 2);
+      v[x] = static_cast<uint8_t>(64 + x + AIndex * 5);
+    }
+  }
+}
+
+// Fills the next block of a sine tone, in whatever sample format the encoder wants.
+void FillTone(AVFrame* AFrame, int64_t AFirstSample, double AFrequency) {
+  Check(av_frame_make_writable(AFrame), "writable frame");
+  const int channels = AFrame->ch_layout.nb_channels;
+  const auto fmt = static_cast<AVSampleFormat>(AFrame->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  for (int i = 0; i < AFrame->nb_samples; ++i) {
+    const double t = static_cast<double>(AFirstSample + i) / AFrame->sample_rate;
+    for (int ch = 0; ch < channels; ++ch) {
+      const double v = 0.4 * std::sin(2 * M_PI * AFrequency * (ch + 1) * t);
+      const int plane = planar ? ch : 0;
+      const int idx = planar ? i : i * channels + ch;
+      switch (fmt) {
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+          reinterpret_cast<int16_t*>(AFrame->data[plane])[idx] = static_cast<int16_t>(v * 32767);
+          break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+          reinterpret_cast<int32_t*>(AFrame->data[plane])[idx] =
+              static_cast<int32_t>(v * 2147483647.0);
+          break;
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP:
+          reinterpret_cast<float*>(AFrame->data[plane])[idx] = static_cast<float>(v);
+          break;
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP:
+          reinterpret_cast<double*>(AFrame->data[plane])[idx] = v;
+          break;
+        default:
+          Fail("unsupported sample format");
+      }
+    }
+  }
+}
+
+void WritePackets(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
+  for (;;) {
+    const int r = avcodec_receive_packet(ATrack.Enc.get(), APkt);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+      return;
+    Check(r, "encode");
+    av_packet_rescale_ts(APkt, ATrack.Enc->time_base, ATrack.Stream->time_base);
+    APkt->stream_index = ATrack.Stream->index;
+    Check(av_interleaved_write_frame(AOc, APkt), "write packet");
+  }
+}
+
+// Encodes the next frame of a track, or flushes it when it has reached its end.
+void Step(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
+  if (ATrack.IsSubtitle) {
+    // One cue a second, each 800 ms long, written as raw SubRip text.
+    static const char* const kCues[] = {"Hello", "字幕 two", "three"};
+    const char* text = kCues[ATrack.SubtitleIndex % 3];
+    Check(av_new_packet(APkt, static_cast<int>(std::strlen(text))), "subtitle packet");
+    std::memcpy(APkt->data, text, APkt->size);
+    APkt->pts = APkt->dts = ATrack.NextPts;
+    APkt->duration = 800;
+    APkt->stream_index = ATrack.Stream->index;
+    APkt->flags |= AV_PKT_FLAG_KEY;
+    Check(av_interleaved_write_frame(AOc, APkt), "write subtitle");
+    ++ATrack.SubtitleIndex;
+    ATrack.NextPts += 1000;
+    if (ATrack.NextPts >= ATrack.EndPts)
+      ATrack.Done = true;
+    return;
+  }
+  if (ATrack.NextPts >= ATrack.EndPts) {
+    Check(avcodec_send_frame(ATrack.Enc.get(), nullptr), "flush");
+    WritePackets(AOc, ATrack, APkt);
+    ATrack.Done = true;
+    return;
+  }
+  AVFrame* f = ATrack.Frame.get();
+  if (ATrack.IsVideo) {
+    FillPicture(f, ATrack.NextPts);
+    f->pts = ATrack.NextPts++;
+  } else {
+    FillTone(f, ATrack.NextPts, ATrack.Frequency);
+    f->pts = ATrack.NextPts;
+    ATrack.NextPts += f->nb_samples;
+  }
+  Check(avcodec_send_frame(ATrack.Enc.get(), f), "send frame");
+  WritePackets(AOc, ATrack, APkt);
+}
+
+AVRational TrackTimeBase(const Track& ATrack) {
+  return ATrack.IsSubtitle ? AVRational{1, 1000} : ATrack.Enc->time_base;
+}
+
+}  // namespace
+
+void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
+  FormatCtx oc;
+  Check(avformat_alloc_output_context2(&oc.ctx, nullptr, ASpec.FormatName.c_str(), APath.c_str()),
+        "output format " + ASpec.FormatName);
+  for (const auto& [key, value] : ASpec.Tags) {
+    av_dict_set(&oc.ctx->metadata, key.c_str(), value.c_str(), 0);
+  }
+  std::vector<Track> tracks((ASpec.Video ? 1 : 0) + ASpec.Audio.size() + (ASpec.Subtitle ? 1 : 0));
+  size_t t = 0;
+  if (ASpec.Video)
+    OpenVideo(oc.ctx, tracks[t++], *ASpec.Video, ASpec.DurationSec);
+  for (const TAudioSpec& a : ASpec.Audio)
+    OpenAudio(oc.ctx, tracks[t++], a, ASpec.DurationSec);
+  if (ASpec.Subtitle)
+    OpenSubtitle(oc.ctx, tracks[t++], ASpec.DurationSec);
+
+  Check(avio_open(&oc.ctx->pb, APath.c_str(), AVIO_FLAG_WRITE), "create " + APath);
+  Check(avformat_write_header(oc.ctx, nullptr), "write header");
+  PacketPtr pkt(av_packet_alloc());
+  for (;;) {
+    Track* next = nullptr;
+    for (Track& tr : tracks) {
+      if (tr.Done)
+        continue;
+      if (next == nullptr ||
+          av_compare_ts(tr.NextPts, TrackTimeBase(tr), next->NextPts, TrackTimeBase(*next)) < 0) {
+        next = &tr;
+      }
+    }
+    if (next == nullptr)
+      break;
+    Step(oc.ctx, *next, pkt.get());
+  }
+  Check(av_write_trailer(oc.ctx), "write trailer");
+}
+
+TFixtureDir::TFixtureDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/velnor-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("fixture: mkdtemp failed");
+  FPath = pattern;
+}
+
+TFixtureDir::~TFixtureDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(FPath, ec);
+}
+
+std::string TFixtureDir::File(const std::string& AName) const {
+  return FPath + "/" + AName;
+}
+
+TClipSpec StandardSpec(const std::string& AName) {
+  TClipSpec s;
+  TVideoSpec v;
+  TAudioSpec a;
+  if (AName == "mp4" || AName == "chinese") {
+    s.FormatName = "mp4";
+    s.Video = v;
+    s.Audio = {a};
+    s.Tags = {{"title", "Velnor test"}, {"artist", "Tester"}};
+  } else if (AName == "avi") {
+    s.FormatName = "avi";
+    v.Codec = "mpeg4";
+    v.Tag = "XVID";
+    a.Codec = "libmp3lame";
+    s.Video = v;
+    s.Audio = {a};
+  } else if (AName == "mkv") {
+    s.FormatName = "matroska";
+    s.Video = v;
+    a.Language = "eng";
+    TAudioSpec b;
+    b.Codec = "libmp3lame";
+    b.SampleRate = 22050;
+    b.Channels = 1;
+    b.BitRate = 64000;
+    b.FrequencyHz = 660;
+    b.Language = "fre";
+    s.Audio = {a, b};
+    s.Subtitle = true;
+    s.Tags = {{"title", "Matroska clip"}, {"comment", "two audio streams"}};
+  } else if (AName == "mpg") {
+    s.FormatName = "mpeg";
+    v.Codec = "mpeg2video";
+    v.Width = 352;
+    v.Height = 288;
+    v.BitRate = 1000000;
+    a.Codec = "mp2";
+    a.SampleRate = 48000;
+    a.BitRate = 192000;
+    s.Video = v;
+    s.Audio = {a};
+  } else if (AName == "flv") {
+    s.FormatName = "flv";
+    v.Codec = "flv";
+    a.Codec = "libmp3lame";
+    s.Video = v;
+    s.Audio = {a};
+  } else if (AName == "mp3") {
+    s.FormatName = "mp3";
+    a.Codec = "libmp3lame";
+    s.Audio = {a};
+    s.Tags = {{"title", "Sine"},
+              {"artist", "Velnor"},
+              {"album", "Fixtures"},
+              {"genre", "Test"},
+              {"TPE2", "Band"}};
+  } else if (AName == "wav") {
+    s.FormatName = "wav";
+    a.Codec = "pcm_s16le";
+    s.Audio = {a};
+  } else {
+    throw std::runtime_error("fixture: no standard clip " + AName);
+  }
+  return s;
+}
+
+std::map<std::string, std::string> MakeStandardClips(const std::string& ADir) {
+  static const std::pair<const char*, const char*> kClips[] = {
+      {"mp4", "clip.mp4"}, {"avi", "clip.avi"}, {"mkv", "clip.mkv"}, {"mpg", "clip.mpg"},
+      {"flv", "clip.flv"}, {"mp3", "clip.mp3"}, {"wav", "clip.wav"}, {"chinese", "视频 测试.mp4"}};
+  std::map<std::string, std::string> paths;
+  for (const auto& [name, file] : kClips) {
+    const std::string path = ADir + "/" + file;
+    MakeClip(path, StandardSpec(name));
+    paths[name] = path;
+  }
+  return paths;
+}
+
+void MakeTruncated(const std::string& ASource, const std::string& APath) {
+  const auto size = std::filesystem::file_size(ASource);
+  std::ifstream in(ASource, std::ios::binary);
+  std::vector<char> bytes(size / 2);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("fixture: cannot write " + APath);
+}
+
+void MakeEmptyFile(const std::string& APath) {
+  std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::runtime_error("fixture: cannot write " + APath);
+}
+
+void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ASeed) {
+  std::mt19937 gen(ASeed);
+  std::vector<char> bytes(ABytes);
+  for (char& b : bytes)
+    b = static_cast<char>(gen() & 0xff);
+  std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("fixture: cannot write " + APath);
+}
+
+}  // namespace fixtures
