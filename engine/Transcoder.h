@@ -12,6 +12,8 @@
 
 #include "FFmpegException.h"
 #include "OptionRecords.h"
+#include "OptionHolders.h"
+#include "OptionVocabulary.h"
 #include "RGBConverter.h"
 #include "TaskSettings.h"
 
@@ -26,7 +28,6 @@ extern "C" {
 }
 
 class TCustomFFmpeg;
-class TTaskOptionSet;
 
 // One opened input file.
 struct TInputFile {
@@ -140,7 +141,7 @@ struct TOutputStream {
   std::vector<AVBSFContext*> Bsfs;  // owned
 };
 
-class TTranscoder : public TTaskOptionHost {
+class TTranscoder : public IOptionTarget {
  public:
   TTranscoder(TCustomFFmpeg& ATask, int AMaxFiles);
   ~TTranscoder() override;
@@ -168,9 +169,17 @@ class TTranscoder : public TTaskOptionHost {
   // Frees inputs, outputs, buffers; deletes an output file whose size is 0.
   void FreeResources();
 
-  // TTaskOptionHost
+  // IOptionTarget: what option lines reach.
   TTaskSettings& Settings() override { return S; }
   void NewStream(AVMediaType AKind) override;
+  TOptionHolders& Holders() override { return FHolders; }
+  void SetFrameRate(const std::string& AText) override;
+  void SetFrameSize(const std::string& AText) override;
+  void SetAspect(const std::string& AText) override;
+  void SetCrop(TCropSide ASide, int AValue) override;
+  void SetTarget(const std::string& AValue) override;
+  void SetCodecTag(AVMediaType AKind, const std::string& AText) override;
+  int MaxFiles() const override { return FMaxFiles; }
 
  private:
   // set-up
@@ -186,7 +195,8 @@ class TTranscoder : public TTaskOptionHost {
   TOutputStream& NewOutputStream(TOutputFile& AFile, AVMediaType AKind);
   const AVCodec* ChooseEncoder(TOutputFile& AFile, AVMediaType AKind, const std::string& AName);
   void ApplyNewStreamDefaults(AVMediaType AKind);
-  void ApplyCodecName(AVMediaType AKind, const std::string& AValue);
+  // Codec strictness ("strict") in force for codec lookups.
+  int Strictness() const;
   void SetLibOptionChecked(const char* AName, int64_t AValue);
 
   // run
@@ -241,7 +251,7 @@ class TTranscoder : public TTaskOptionHost {
   TCustomFFmpeg& FTask;
   int FMaxFiles;
   TTaskSettings S;
-  std::unique_ptr<TTaskOptionSet> FOptions;
+  TOptionHolders FHolders;
 
   std::vector<TInputFile> FInputFiles;
   std::vector<TInputStream> FInputStreams;

@@ -17,7 +17,6 @@
 #include "FFmpegLoader.h"
 #include "FFmpegTask.h"
 #include "MediaError.h"
-#include "TaskOptionSet.h"
 #include "Transcoder.h"
 
 extern "C" {
@@ -559,7 +558,7 @@ void TTranscoder::OpenDecoders() {
     if (!ist.Dec || avcodec_parameters_to_context(ist.Dec, par) < 0)
       throw FFmpegException("Cannot allocate decoder context");
     ist.Dec->pkt_timebase = ist.St->time_base;
-    FOptions->ApplyToCodec(ist.Dec, par->codec_type, false);
+    FHolders.ApplyCodecOptions(ist.Dec, false);
     ApplyCodecThreads(ist.Dec);
     int err = 0;
     {

@@ -13,7 +13,7 @@
 #include "FFmpegLoader.h"
 #include "FFmpegTask.h"
 #include "MediaError.h"
-#include "TaskOptionSet.h"
+#include "OptionVocabulary.h"
 #include "Transcoder.h"
 #include "UnicodeNames.h"
 
@@ -75,7 +75,7 @@ int64_t UnixTimeOfLocalDateTime(double ADays) {
 }  // namespace
 
 TTranscoder::TTranscoder(TCustomFFmpeg& ATask, int AMaxFiles)
-    : FTask(ATask), FMaxFiles(AMaxFiles), FOptions(std::make_unique<TTaskOptionSet>(*this)) {}
+    : FTask(ATask), FMaxFiles(AMaxFiles), FHolders(SWS_BICUBIC) {}
 
 TTranscoder::~TTranscoder() {
   try {
@@ -167,7 +167,7 @@ void TTranscoder::ApplyInputOptions(const TInputOptions& O) {
     const std::string name = LowerCase(line.Name);
     if (IsSetupOnlyName(name))
       continue;
-    FOptions->Dispatch(name, line.Value);
+    ApplyExtOption(*this, name, line.Value);
   }
   if (!O.FileFormat.empty())
     SetForcedFormat(S, O.FileFormat);
@@ -199,10 +199,9 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
     }
   } guard{ic};
 
-  AVDictionary* opts = nullptr;
-  FOptions->ApplyToFormat(ic, false, &opts);
+  AVDictionary* opts = FHolders.FormatOptions(fmt ? fmt->priv_class : nullptr, false);
 
-  const int strict = FOptions->Strictness();
+  const int strict = Strictness();
   TInputFile file;
   file.FileName = AFileName;
   const AVMediaType kinds[3] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
@@ -376,30 +375,41 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
 
 // --- outputs ---
 
-void TTranscoder::ApplyCodecName(AVMediaType AKind, const std::string& AValue) {
-  if (AValue.empty())
-    return;
-  const bool copy = AValue == "copy";
-  const std::string name = copy ? std::string() : AValue;
+int TTranscoder::Strictness() const {
+  const auto* ctx =
+      static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
+  return ctx ? ctx->strict_std_compliance : FF_COMPLIANCE_NORMAL;
+}
+
+void TTranscoder::SetFrameRate(const std::string& AText) { SetFrameRateText(S, AText); }
+void TTranscoder::SetFrameSize(const std::string& AText) { SetFrameSizeText(S, AText); }
+void TTranscoder::SetAspect(const std::string& AText) { SetAspectText(S, AText); }
+void TTranscoder::SetCrop(TCropSide ASide, int AValue) { ::SetCrop(S, ASide, AValue); }
+
+void TTranscoder::SetTarget(const std::string& AValue) {
+  ApplyTargetPreset(S, AValue, "auto", "ntsc",
+                    [this](const std::string& AName, const std::string& AOptValue) {
+                      return SetLibraryOption(*this, AName, AOptValue);
+                    });
+}
+
+void TTranscoder::SetCodecTag(AVMediaType AKind, const std::string& AText) {
   switch (AKind) {
     case AVMEDIA_TYPE_VIDEO:
-      S.VideoCodecName = name;
-      S.VideoStreamCopy = copy;
+      S.VideoCodecTag = CodecTagFromText(AText, "video");
       break;
     case AVMEDIA_TYPE_AUDIO:
-      S.AudioCodecName = name;
-      S.AudioStreamCopy = copy;
+      S.AudioCodecTag = CodecTagFromText(AText, "audio");
       break;
     default:
-      S.SubtitleCodecName = name;
-      S.SubtitleStreamCopy = copy;
+      S.SubtitleCodecTag = CodecTagFromText(AText, "subtitle");
       break;
   }
 }
 
 void TTranscoder::SetLibOptionChecked(const char* AName, int64_t AValue) {
   const std::string value = std::to_string(AValue);
-  if (!FOptions->SetLibOption(AName, value))
+  if (!SetLibraryOption(*this, AName, value))
     TFFLogger::Instance().LogFmt(&FTask, llWarning, "Option %s=%s was not accepted", AName,
                                  value.c_str());
 }
@@ -475,7 +485,7 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
     const char* defNorm = O.NormDefault == ntPAL ? "pal" : "ntsc";
     ApplyTargetPreset(S, kTargets[O.TargetType], norm, defNorm,
                       [this](const std::string& AName, const std::string& AValue) {
-                        return FOptions->SetLibOption(AName, AValue);
+                        return SetLibraryOption(*this, AName, AValue);
                       });
   }
 
@@ -483,12 +493,12 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
     const std::string* v = FindDefault(ADefaults, AName);
     return v ? *v : std::string();
   };
-  ApplyCodecName(AVMEDIA_TYPE_AUDIO, def("def_acodec"));
-  ApplyCodecName(AVMEDIA_TYPE_VIDEO, def("def_vcodec"));
-  ApplyCodecName(AVMEDIA_TYPE_SUBTITLE, def("def_scodec"));
-  FOptions->ApplyPreset("apre", def("def_apre"));
-  FOptions->ApplyPreset("vpre", def("def_vpre"));
-  FOptions->ApplyPreset("spre", def("def_spre"));
+  SetCodecName(S, AVMEDIA_TYPE_AUDIO, def("def_acodec"));
+  SetCodecName(S, AVMEDIA_TYPE_VIDEO, def("def_vcodec"));
+  SetCodecName(S, AVMEDIA_TYPE_SUBTITLE, def("def_scodec"));
+  ::ApplyPreset(*this, "apre", def("def_apre"));
+  ::ApplyPreset(*this, "vpre", def("def_vpre"));
+  ::ApplyPreset(*this, "spre", def("def_spre"));
 
   for (const TExtOption& line : lines) {
     const std::string name = LowerCase(line.Name);
@@ -498,7 +508,7 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
     }
     if (IsSetupOnlyName(name) || IsDefaultListName(name))
       continue;
-    FOptions->Dispatch(name, line.Value);
+    ApplyExtOption(*this, name, line.Value);
   }
 
   ApplyOutputFields(O);
@@ -546,13 +556,13 @@ void TTranscoder::ApplyOutputFields(const TOutputOptions& O) {
   if (!O.FrameAspectRatio.empty())
     SetAspectText(S, O.FrameAspectRatio);
   if (O.CropTop > 0)
-    SetCrop(S, TCropSide::Top, O.CropTop);
+    SetCrop(TCropSide::Top, O.CropTop);
   if (O.CropBottom > 0)
-    SetCrop(S, TCropSide::Bottom, O.CropBottom);
+    SetCrop(TCropSide::Bottom, O.CropBottom);
   if (O.CropLeft > 0)
-    SetCrop(S, TCropSide::Left, O.CropLeft);
+    SetCrop(TCropSide::Left, O.CropLeft);
   if (O.CropRight > 0)
-    SetCrop(S, TCropSide::Right, O.CropRight);
+    SetCrop(TCropSide::Right, O.CropRight);
   if (O.GroupPictureSize > 0)
     SetLibOptionChecked("g", O.GroupPictureSize);
   if (O.VideoBitrate > 0)
@@ -711,7 +721,7 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
       av_opt_set_int(oc->priv_data, "preload", static_cast<int64_t>(S.MuxPreload * 1000000.0f), 0);
     if (S.LoopOutput >= 0 && oc->priv_data && av_opt_find(oc->priv_data, "loop", nullptr, 0, 0))
       av_opt_set_int(oc->priv_data, "loop", S.LoopOutput, 0);
-    FOptions->ApplyToFormat(oc, true, &f.MuxOptions);
+    FHolders.ApplyFormatOptions(oc, true);
     f.LimitFileSize = S.LimitFileSize;
     S.StreamIdMap = {};
 
@@ -763,7 +773,7 @@ TOutputStream& TTranscoder::NewOutputStream(TOutputFile& AFile, AVMediaType AKin
 const AVCodec* TTranscoder::ChooseEncoder(TOutputFile& AFile, AVMediaType AKind,
                                           const std::string& AName) {
   if (!AName.empty())
-    return FindCodec(AName, AKind, true, FOptions->Strictness());
+    return FindCodec(AName, AKind, true, Strictness());
   const AVCodecID id = av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AKind);
   return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
@@ -831,7 +841,7 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
   ost.CropLeft = S.CropLeft;
   ost.CropRight = S.CropRight;
   ost.Filters = S.VideoFilters;
-  ost.SwsFlags = FOptions->SwsFlags();
+  ost.SwsFlags = FHolders.ScalerFlags();
   const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
   st->sample_aspect_ratio = sar;
   if (S.VideoStreamCopy) {
@@ -852,7 +862,7 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
     if (!codec)
       enc->codec_id =
           av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AVMEDIA_TYPE_VIDEO);
-    FOptions->ApplyToCodec(enc, AVMEDIA_TYPE_VIDEO, true);
+    FHolders.ApplyCodecOptions(enc, true);
     if (codec && codec->supported_framerates && !S.ForceFps)
       rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     enc->time_base = av_inv_q(rate);
@@ -936,7 +946,7 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
     if (!codec)
       enc->codec_id =
           av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AVMEDIA_TYPE_AUDIO);
-    FOptions->ApplyToCodec(enc, AVMEDIA_TYPE_AUDIO, true);
+    FHolders.ApplyCodecOptions(enc, true);
     if (S.AudioQScale > -99999.0f) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.AudioQScale);
@@ -1019,7 +1029,7 @@ void TTranscoder::NewSubtitleStream(TOutputFile& AFile) {
   } else {
     const AVCodec* codec = nullptr;
     if (!S.SubtitleCodecName.empty()) {
-      codec = FindCodec(S.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, true, FOptions->Strictness());
+      codec = FindCodec(S.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, true, Strictness());
     } else {
       // Without a name the container's own subtitle encoder is taken when it can encode the
       // inputs' subtitles (text to text, bitmap to bitmap).
@@ -1045,7 +1055,7 @@ void TTranscoder::NewSubtitleStream(TOutputFile& AFile) {
     if (!ost.Enc)
       throw FFmpegException("Could not alloc stream");
     ost.Enc->codec_type = AVMEDIA_TYPE_SUBTITLE;
-    FOptions->ApplyToCodec(ost.Enc, AVMEDIA_TYPE_SUBTITLE, true);
+    FHolders.ApplyCodecOptions(ost.Enc, true);
     if (S.SubtitleCodecTag)
       ost.Enc->codec_tag = S.SubtitleCodecTag;
   }
@@ -1079,13 +1089,13 @@ void TTranscoder::ApplyNewStreamDefaults(AVMediaType AKind) {
       continue;
     const std::string n = name;
     if (n == "acodec")
-      ApplyCodecName(AVMEDIA_TYPE_AUDIO, value);
+      SetCodecName(S, AVMEDIA_TYPE_AUDIO, value);
     if (n == "vcodec")
-      ApplyCodecName(AVMEDIA_TYPE_VIDEO, value);
+      SetCodecName(S, AVMEDIA_TYPE_VIDEO, value);
     if (n == "scodec")
-      ApplyCodecName(AVMEDIA_TYPE_SUBTITLE, value);
+      SetCodecName(S, AVMEDIA_TYPE_SUBTITLE, value);
     if (n == "apre" || n == "vpre" || n == "spre")
-      FOptions->ApplyPreset(n, value);
+      ::ApplyPreset(*this, n, value);
     if (n == "s")
       SetFrameSizeText(S, value);
     if (n == "vf")
