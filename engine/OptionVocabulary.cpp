@@ -6,9 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -191,7 +191,7 @@ using THandler =
     std::function<void(IOptionTarget& T, const std::string& AName, const std::string& AValue)>;
 
 struct TRow {
-  std::initializer_list<std::string_view> Names;
+  std::vector<std::string_view> Names;
   THandler Handler;
 };
 
@@ -531,8 +531,11 @@ const std::vector<TRow>& Rows() {
   return kRows;
 }
 
-// The text of a preset file, or nothing when it cannot be read.
+// The text of a preset file; false when there is no such regular file or it cannot be read.
 bool ReadPresetFile(const std::string& AFileName, std::string& AText) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(AFileName, error))
+    return false;
   std::ifstream in(AFileName, std::ios::binary);
   if (!in)
     return false;

@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,6 +46,22 @@ std::string Matrix(int AZeroAt = -1, int ACount = 64) {
   return text;
 }
 
+// "<folder>/vstats_hhnnss.log" with the program's folder.
+bool IsVStatsName(const std::string& AName) {
+  const size_t slash = AName.rfind('/');
+  if (AName.empty() || AName[0] != '/' || slash == std::string::npos)
+    return false;
+  const std::string file = AName.substr(slash + 1);
+  if (file.size() != 17 || file.rfind("vstats_", 0) != 0 || file.substr(13) != ".log") {
+    return false;
+  }
+  for (size_t i = 7; i < 13; ++i) {
+    if (file[i] < '0' || file[i] > '9')
+      return false;
+  }
+  return true;
+}
+
 const std::vector<std::string> kDefaultNames = {
     "coder",      "flags",   "cmp",        "partitions",   "me_method", "subq",
     "me_range",   "g",       "keyint_min", "sc_threshold", "i_qfactor", "b_strategy",
@@ -60,7 +75,7 @@ TEST_F(OptionVocabularyTest, LinesChangeTheSettings) {
   using TCheck = std::function<void(const TTaskSettings&)>;
   const struct {
     const char* name;
-    const char* value;
+    std::string value;
     TCheck check;
   } cases[] = {
       {"f", "mp4", [](const TTaskSettings& S) { EXPECT_EQ(S.ForcedFormat, "mp4"); }},
@@ -161,8 +176,7 @@ TEST_F(OptionVocabularyTest, LinesChangeTheSettings) {
       {"vstats", "",
        [](const TTaskSettings& S) {
          EXPECT_TRUE(S.DoVStats);
-         EXPECT_TRUE(std::regex_match(S.VStatsFilename, std::regex("/.*/vstats_[0-9]{6}\\.log")))
-             << S.VStatsFilename;
+         EXPECT_TRUE(IsVStatsName(S.VStatsFilename)) << S.VStatsFilename;
        }},
       {"vfilters", "scale=320:240",
        [](const TTaskSettings& S) { EXPECT_EQ(S.VideoFilters, "scale=320:240"); }},
@@ -198,7 +212,7 @@ TEST_F(OptionVocabularyTest, LinesChangeTheSettings) {
        }},
       {"sbsf", "=null",
        [](const TTaskSettings& S) { EXPECT_TRUE(S.SubtitleBitstreamFilters.empty()); }},
-      {"intra_matrix", Matrix().c_str(),
+      {"intra_matrix", Matrix(),
        [](const TTaskSettings& S) {
          ASSERT_TRUE(S.IntraMatrix.has_value());
          EXPECT_EQ((*S.IntraMatrix)[0], 16);
