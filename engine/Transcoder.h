@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FFmpegException.h"
-#include "OptionRecords.h"
 #include "OptionHolders.h"
+#include "OptionRecords.h"
 #include "OptionVocabulary.h"
 #include "RGBConverter.h"
 #include "TaskSettings.h"

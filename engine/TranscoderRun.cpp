@@ -937,8 +937,14 @@ bool TTranscoder::SwitchJoinInput() {
   }
   int64_t position = 0;
   for (auto& o : FOutputStreams) {
+    // An audio stream's position counts the samples still waiting to be encoded.
+    int64_t pending = 0;
+    if (o->Fifo)
+      pending += av_audio_fifo_size(o->Fifo);
+    if (o->Swr && o->Enc)
+      pending += swr_get_delay(o->Swr, o->Enc->sample_rate);
     const double pos = o->EncodingNeeded && o->Enc
-                           ? static_cast<double>(o->SyncOpts) * av_q2d(o->Enc->time_base)
+                           ? static_cast<double>(o->SyncOpts + pending) * av_q2d(o->Enc->time_base)
                            : static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
     position = std::max(position, static_cast<int64_t>(pos * AV_TIME_BASE));
   }
@@ -1448,7 +1454,9 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
       }
     }
   } else {
-    AOst.SyncOpts = std::llrint(position) - fifoSize - delay;
+    // Timestamps pass through, but never backwards: overlapping sound follows on instead of
+    // giving the muxer a time it has had already.
+    AOst.SyncOpts = std::max<int64_t>(AOst.SyncOpts, std::llrint(position) - fifoSize - delay);
   }
 
   uint8_t** data = AFrame->extended_data;
@@ -1680,6 +1688,9 @@ void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
   int64_t size = 0;
   if (pb) {
     size = avio_tell(pb);
+    // After the trailer the writer may stand anywhere (AVI goes back to patch its header).
+    if (FOutputFiles[0]->TrailerWritten)
+      size = std::max(size, avio_size(pb));
     if (size < 0)
       size = avio_size(pb);
     if (size < 0)

@@ -283,11 +283,23 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
   }
   S.StartTime = 0;
 
+  // The picture and sound defaults come from the file's main stream of each kind, the one the
+  // stream mapping prefers too.
+  const int mainVideo = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int mainAudio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* st = ic->streams[i];
     AVCodecParameters* par = st->codecpar;
+    const bool isMain = static_cast<int>(i) == mainVideo || static_cast<int>(i) == mainAudio;
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
+        AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
+        S.InputVideoFrameRates.push_back(rate);
+        if (!isMain) {
+          if (S.VideoDisable)
+            st->discard = AVDISCARD_ALL;
+          break;
+        }
         S.FrameWidth = par->width;
         S.FrameHeight = par->height;
         AVRational sar =
@@ -300,9 +312,7 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
         }
         S.FramePixFmt = par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P
                                                        : static_cast<AVPixelFormat>(par->format);
-        AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
         S.FrameRate = rate;
-        S.InputVideoFrameRates.push_back(rate);
         if (st->avg_frame_rate.num > 0 && st->r_frame_rate.num > 0 &&
             av_cmp_q(st->avg_frame_rate, st->r_frame_rate) != 0 && S.Verbose >= 0)
           log.LogFmt(&FTask, llInfo,
@@ -318,6 +328,11 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
         break;
       }
       case AVMEDIA_TYPE_AUDIO:
+        if (!isMain) {
+          if (S.AudioDisable)
+            st->discard = AVDISCARD_ALL;
+          break;
+        }
         S.ChannelLayout =
             par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
         S.AudioChannels =
@@ -376,15 +391,22 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
 // --- outputs ---
 
 int TTranscoder::Strictness() const {
-  const auto* ctx =
-      static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
+  const auto* ctx = static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
   return ctx ? ctx->strict_std_compliance : FF_COMPLIANCE_NORMAL;
 }
 
-void TTranscoder::SetFrameRate(const std::string& AText) { SetFrameRateText(S, AText); }
-void TTranscoder::SetFrameSize(const std::string& AText) { SetFrameSizeText(S, AText); }
-void TTranscoder::SetAspect(const std::string& AText) { SetAspectText(S, AText); }
-void TTranscoder::SetCrop(TCropSide ASide, int AValue) { ::SetCrop(S, ASide, AValue); }
+void TTranscoder::SetFrameRate(const std::string& AText) {
+  SetFrameRateText(S, AText);
+}
+void TTranscoder::SetFrameSize(const std::string& AText) {
+  SetFrameSizeText(S, AText);
+}
+void TTranscoder::SetAspect(const std::string& AText) {
+  SetAspectText(S, AText);
+}
+void TTranscoder::SetCrop(TCropSide ASide, int AValue) {
+  ::SetCrop(S, ASide, AValue);
+}
 
 void TTranscoder::SetTarget(const std::string& AValue) {
   ApplyTargetPreset(S, AValue, "auto", "ntsc",

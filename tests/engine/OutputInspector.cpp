@@ -28,6 +28,50 @@ uint32_t HashPicture(const AVFrame* AFrame) {
   return h;
 }
 
+double AudioPeak(const AVFrame* AFrame) {
+  const AVSampleFormat fmt = static_cast<AVSampleFormat>(AFrame->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  const int channels = AFrame->ch_layout.nb_channels;
+  const int planes = planar ? channels : 1;
+  const int count = planar ? AFrame->nb_samples : AFrame->nb_samples * channels;
+  double peak = 0.0;
+  for (int p = 0; p < planes; ++p) {
+    const uint8_t* d = AFrame->extended_data[p];
+    for (int i = 0; i < count; ++i) {
+      double v = 0.0;
+      switch (av_get_packed_sample_fmt(fmt)) {
+        case AV_SAMPLE_FMT_S16:
+          v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0;
+          break;
+        case AV_SAMPLE_FMT_S32:
+          v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0;
+          break;
+        case AV_SAMPLE_FMT_FLT:
+          v = reinterpret_cast<const float*>(d)[i];
+          break;
+        case AV_SAMPLE_FMT_DBL:
+          v = reinterpret_cast<const double*>(d)[i];
+          break;
+        case AV_SAMPLE_FMT_U8:
+          v = (d[i] - 128) / 128.0;
+          break;
+        default:
+          break;
+      }
+      peak = std::max(peak, v < 0 ? -v : v);
+    }
+  }
+  return peak;
+}
+
+double MeanOfFirstPlane(const AVFrame* AFrame) {
+  double sum = 0.0;
+  for (int y = 0; y < AFrame->height; ++y)
+    for (int x = 0; x < AFrame->width; ++x)
+      sum += AFrame->data[0][y * AFrame->linesize[0] + x];
+  return AFrame->width > 0 && AFrame->height > 0 ? sum / (AFrame->width * AFrame->height) : 0.0;
+}
+
 }  // namespace
 
 TFileSummary InspectOutput(const std::string& APath, bool AHashes) {
@@ -49,6 +93,7 @@ TFileSummary InspectOutput(const std::string& APath, bool AHashes) {
   while ((e = av_dict_get(ic->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
     out.Tags.emplace_back(e->key, e->value);
   std::vector<AVCodecContext*> decs(ic->nb_streams, nullptr);
+  std::vector<double> lumaSum(ic->nb_streams, 0.0);
   std::vector<double> first(ic->nb_streams, 1e300), last(ic->nb_streams, -1e300),
       prev(ic->nb_streams, -1e300);
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -92,10 +137,12 @@ TFileSummary InspectOutput(const std::string& APath, bool AHashes) {
       const double t = ts == AV_NOPTS_VALUE ? 0.0 : ts * av_q2d(st->time_base);
       double dur = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(st->time_base) : 0.0;
       if (s.Kind == AVMEDIA_TYPE_AUDIO) {
+        s.Peak = std::max(s.Peak, AudioPeak(frame));
         s.Frames += frame->nb_samples;
         dur =
             frame->sample_rate ? static_cast<double>(frame->nb_samples) / frame->sample_rate : dur;
       } else {
+        lumaSum[i] += MeanOfFirstPlane(frame);
         ++s.Frames;
         if (prev[i] > -1e300)
           s.MaxGap = std::max(s.MaxGap, t - prev[i]);
@@ -123,6 +170,8 @@ TFileSummary InspectOutput(const std::string& APath, bool AHashes) {
       out.Streams[i].FirstTime = first[i];
       out.Streams[i].Duration = last[i] - first[i];
     }
+    if (out.Streams[i].Kind == AVMEDIA_TYPE_VIDEO && out.Streams[i].Frames > 0)
+      out.Streams[i].MeanLuma = lumaSum[i] / static_cast<double>(out.Streams[i].Frames);
     avcodec_free_context(&decs[i]);
   }
   av_frame_free(&frame);

@@ -1,6 +1,9 @@
 // Test helper: opens a converted file and decodes it completely, summarising its streams.
 #pragma once
 
+#include <strings.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,9 @@ struct TStreamSummary {
   int64_t Frames = 0;     // decoded pictures or audio samples
   double Duration = 0.0;  // s: last end minus first start of the decoded data
   double FirstTime = 0.0;
-  double MaxGap = 0.0;  // s, largest step between two consecutive pictures (video)
+  double MaxGap = 0.0;    // s, largest step between two consecutive pictures (video)
+  double Peak = 0.0;      // audio: largest sample magnitude, 1.0 full scale
+  double MeanLuma = 0.0;  // video: mean of the first plane over all pictures, 0..255
   std::string Language;
   std::vector<uint32_t> FrameHashes;  // one per decoded picture, for comparing runs
 };
@@ -37,6 +42,13 @@ struct TFileSummary {
         return &s;
     return nullptr;
   }
+  std::vector<const TStreamSummary*> All(int AKind) const {
+    std::vector<const TStreamSummary*> out;
+    for (const auto& s : Streams)
+      if (s.Kind == AKind)
+        out.push_back(&s);
+    return out;
+  }
   int Count(int AKind) const {
     int n = 0;
     for (const auto& s : Streams)
@@ -46,7 +58,7 @@ struct TFileSummary {
   }
   std::string Tag(const std::string& AKey) const {
     for (const auto& [k, v] : Tags)
-      if (k == AKey)
+      if (strcasecmp(k.c_str(), AKey.c_str()) == 0)
         return v;
     return std::string();
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "FFBaseComponent.h"
+#include "FFLogger.h"
 #include "MainThreadQueue.h"
 
 TClips& TClips::Instance() {
@@ -18,7 +19,14 @@ TClips::TClips() {
 }
 
 bool RunTask(TCustomFFmpeg& ATask, std::string* AError) {
+  // The conversion runs on this (the main) thread; codec threads that log while the main
+  // thread waits inside a codec could not have their lines delivered here, so lines go out
+  // directly for the run.
+  TFFLogger& logger = TFFLogger::Instance();
+  const bool marshal = logger.TriggerEventInMainThread;
+  logger.TriggerEventInMainThread = false;
   ATask.StartConvert(false, tpNormal);
+  logger.TriggerEventInMainThread = marshal;
   if (AError)
     *AError = ATask.FatalMessage();
   return ATask.Finished();
