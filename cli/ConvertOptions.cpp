@@ -1,7 +1,9 @@
 // Parsing velnor-convert's command line and choosing output paths.
 #include "ConvertOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -156,11 +158,19 @@ bool ParseConvertArgs(const std::vector<std::string>& AArgv, TConvertArgs& AArgs
         return false;
       }
     } else if (name == "--priority") {
-      if (value != "idle" && value != "lowest" && value != "lower" && value != "normal") {
+      static const std::pair<const char*, TThreadPriority> kPriorities[] = {
+          {"idle", tpIdle}, {"lowest", tpLowest}, {"lower", tpLower}, {"normal", tpNormal}};
+      bool known = false;
+      for (const auto& [text, priority] : kPriorities) {
+        if (value == text) {
+          AArgs.Priority = priority;
+          known = true;
+        }
+      }
+      if (!known) {
         AError = "--priority must be idle, lowest, lower or normal, not '" + value + "'";
         return false;
       }
-      AArgs.Priority = value;
     } else if (name == "-d" || name == "--outdir") {
       if (value.empty()) {
         AError = "-d needs a folder";
@@ -290,4 +300,30 @@ std::vector<TPlannedOutput> PlanOutputs(const TConvertArgs& AArgs) {
     plan.push_back(out);
   }
   return plan;
+}
+
+std::string TimeText(int64_t AMicroseconds) {
+  const int64_t seconds = AMicroseconds > 0 ? AMicroseconds / 1000000 : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
+std::string SizeText(int64_t ABytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f MB",
+                static_cast<double>(ABytes > 0 ? ABytes : 0) / (1024.0 * 1024.0));
+  return text;
+}
+
+std::string ProgressText(const TProgressInfo& AInfo) {
+  std::string percent = "--%";
+  if (AInfo.TotalDuration > 0) {
+    const int64_t p = std::clamp<int64_t>(AInfo.CurrentDuration * 100 / AInfo.TotalDuration, 0, 100);
+    percent = std::to_string(p) + "%";
+  }
+  const std::string fps = AInfo.FPS < 0 ? "-" : std::to_string(AInfo.FPS);
+  return percent + "  " + fps + " fps  " + TimeText(AInfo.CurrentDuration) + "  " +
+         SizeText(AInfo.CurrentSize);
 }

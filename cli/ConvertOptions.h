@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "FFmpegTask.h"
+
 // What the command line asks for.
 struct TConvertArgs {
   int Jobs = 1;                            // tasks converting at once (-j)
-  std::string Priority = "normal";         // worker priority: idle, lowest, lower or normal
+  TThreadPriority Priority = tpNormal;     // --priority: idle, lowest, lower or normal
   std::string OutDir;                      // -d; empty: each input's own folder
   std::string Ext;                         // --ext, always with its leading dot (".avi")
   std::string OutFile;                     // -o; only with exactly one input
@@ -42,3 +44,11 @@ struct TPlannedOutput {
 // task writes it. A path naming the same file as any input is always refused. Paths are
 // compared in canonical form.
 std::vector<TPlannedOutput> PlanOutputs(const TConvertArgs& AArgs);
+
+// The figures of one progress report: "42%  87 fps  00:00:08  1.25 MB" (percentage "--%"
+// when the total duration is unknown, fps "-" without video).
+std::string ProgressText(const TProgressInfo& AInfo);
+// "hh:mm:ss" of a duration in µs (hours not limited to 24).
+std::string TimeText(int64_t AMicroseconds);
+// Mebibytes with two decimals and "MB".
+std::string SizeText(int64_t ABytes);
