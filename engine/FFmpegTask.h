@@ -154,9 +154,12 @@ class TCustomFFmpeg {
   void ReportEnd();
   // Ends the task with AMessage as its fatal message without converting.
   void EndWithError(const std::string& AMessage);
+  // Reports the end of a task stopped before it started (on the helper thread).
+  void ReportEndNeverStarted();
   // Worker side of Pause: blocks while paused and not broken.
   void WaitWhilePaused();
-  void WaitSignal(bool TCustomFFmpeg::*ASignal, bool AServeMainThread);
+  // Waits until the signal is set; on the main thread serves the call queue meanwhile.
+  void WaitFor(bool TCustomFFmpeg::*ASignal);
 
   int32_t FMaxFiles;
   std::string FLastErrMsg;
