@@ -68,20 +68,24 @@ class TProgressView {
 
   // A line that stays above the progress block.
   void Print(const std::vector<TJob>& AJobs, const std::string& ALine) {
-    if (FTerminal) Erase();
+    if (FTerminal)
+      Erase();
     std::printf("%s\n", ALine.c_str());
-    if (FTerminal) Redraw(AJobs);
+    if (FTerminal)
+      Redraw(AJobs);
     std::fflush(stdout);
   }
 
   void Finish() {
-    if (FTerminal) Erase();
+    if (FTerminal)
+      Erase();
     std::fflush(stdout);
   }
 
  private:
   void Erase() {
-    for (int i = 0; i < FDrawn; ++i) std::fputs("\x1b[1A\r\x1b[2K", stdout);
+    for (int i = 0; i < FDrawn; ++i)
+      std::fputs("\x1b[1A\r\x1b[2K", stdout);
     FDrawn = 0;
   }
 
@@ -91,11 +95,13 @@ class TProgressView {
     const int width =
         ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
     for (size_t i = 0; i < AJobs.size(); ++i) {
-      if (AJobs[i].State != TJobState::jsRunning) continue;
-      std::string line = "[" + std::to_string(i + 1) + "] " + ProgressText(AJobs[i].Last) +
-                         "  " + fs::path(AJobs[i].Input).filename().string();
+      if (AJobs[i].State != TJobState::jsRunning)
+        continue;
+      std::string line = "[" + std::to_string(i + 1) + "] " + ProgressText(AJobs[i].Last) + "  " +
+                         fs::path(AJobs[i].Input).filename().string();
       // Lines must not wrap, or the block could not be erased again.
-      if (static_cast<int>(line.size()) >= width) line.resize(static_cast<size_t>(width - 1));
+      if (static_cast<int>(line.size()) >= width)
+        line.resize(static_cast<size_t>(width - 1));
       std::printf("%s\n", line.c_str());
       ++FDrawn;
     }
@@ -175,10 +181,13 @@ int Run(const TConvertArgs& AArgs) {
 
   engine.SetOnProgress([&](void*, PProgressInfo AInfo) {
     auto it = jobOfTask.find(AInfo->TaskIndex);
-    if (it == jobOfTask.end()) return;
+    if (it == jobOfTask.end())
+      return;
     TJob& job = jobs[it->second];
-    if (job.State == TJobState::jsWaiting) job.State = TJobState::jsRunning;
-    if (job.State != TJobState::jsRunning) return;
+    if (job.State == TJobState::jsWaiting)
+      job.State = TJobState::jsRunning;
+    if (job.State != TJobState::jsRunning)
+      return;
     job.Last = *AInfo;
     view.Update(jobs, it->second);
   });
@@ -191,7 +200,8 @@ int Run(const TConvertArgs& AArgs) {
         return;
       }
       auto it = jobOfTask.find(info.TaskIndex);
-      if (it == jobOfTask.end()) return;
+      if (it == jobOfTask.end())
+        return;
       TJob& job = jobs[it->second];
       if (info.Exception) {
         job.State = TJobState::jsFailed;
@@ -200,9 +210,9 @@ int Run(const TConvertArgs& AArgs) {
       } else {
         job.State = info.Finished ? TJobState::jsFinished : TJobState::jsStopped;
       }
-      const char* word = job.State == TJobState::jsFinished ? "done"
+      const char* word = job.State == TJobState::jsFinished  ? "done"
                          : job.State == TJobState::jsStopped ? "stopped"
-                                                               : "failed";
+                                                             : "failed";
       view.Print(jobs, "[" + std::to_string(it->second + 1) + "] " + word + "  " + job.Input);
     });
   });
@@ -247,7 +257,8 @@ int Run(const TConvertArgs& AArgs) {
     }
   }
   std::fflush(stdout);
-  if (gStopSignal != 0) return 128 + gStopSignal;
+  if (gStopSignal != 0)
+    return 128 + gStopSignal;
   return failed ? 1 : 0;
 }
 

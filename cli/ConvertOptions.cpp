@@ -320,7 +320,8 @@ std::string SizeText(int64_t ABytes) {
 std::string ProgressText(const TProgressInfo& AInfo) {
   std::string percent = "--%";
   if (AInfo.TotalDuration > 0) {
-    const int64_t p = std::clamp<int64_t>(AInfo.CurrentDuration * 100 / AInfo.TotalDuration, 0, 100);
+    const int64_t p =
+        std::clamp<int64_t>(AInfo.CurrentDuration * 100 / AInfo.TotalDuration, 0, 100);
     percent = std::to_string(p) + "%";
   }
   const std::string fps = AInfo.FPS < 0 ? "-" : std::to_string(AInfo.FPS);
