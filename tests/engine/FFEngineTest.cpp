@@ -546,6 +546,28 @@ TEST_F(FFEngineTest, StopFromAProgressHandlerDoesNotWaitForItself) {
   EXPECT_TRUE(stopped);
 }
 
+TEST_F(FFEngineTest, ClearTasksFromInsideAHandlerIsRefused) {
+  std::string refused;
+  bool final = false;
+  FEngine.SetOnTerminate([&](void*, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex != -1)
+      return;
+    final = true;
+    try {
+      FEngine.ClearTasks();
+    } catch (const FFmpegException& e) {
+      refused = e.what();
+    }
+  });
+  AddTasks(1, false);
+  FEngine.Start(0);
+  EXPECT_TRUE(final);
+  EXPECT_EQ(refused, "Cannot ClearTasks while working.");
+  EXPECT_EQ(FEngine.TasksCount(), 1);
+  FEngine.ClearTasks();  // outside the handler it works
+  EXPECT_EQ(FEngine.TasksCount(), 0);
+}
+
 TEST_F(FFEngineTest, StormOfRandomControlEndsEveryTaskOnce) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 3; ++round) {
