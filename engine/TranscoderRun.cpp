@@ -157,9 +157,12 @@ void ApplyVolume(AVFrame* AFrame, int AVolume) {
 }  // namespace
 
 void TTranscoder::ApplyCodecThreads(AVCodecContext* ACtx) const {
+  // Tasks converting at once share the machine: each codec gets cores / tasks threads. A task
+  // converting alone leaves the count to the library, whose automatic count uses the whole
+  // machine (libx264, for one, runs more threads than cores to keep them all busy).
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int running = std::max(1, RunningTaskCount());
-  ACtx->thread_count = std::max(1, cores / running);
+  const int running = RunningTaskCount();
+  ACtx->thread_count = running <= 1 ? 0 : std::max(1, cores / running);
 }
 
 void TTranscoder::Fail(const std::string& AMessage, bool AExitOnError) {
