@@ -868,6 +868,25 @@ void TTranscoder::MainLoop() {
       file.Retry = true;
       continue;
     }
+    if (ret < 0 && ret != AVERROR_EOF && !(file.Ctx->pb && file.Ctx->pb->eof_reached))
+      TFFLogger::Instance().Log(&FTask, llVerbose, MediaErrorText(file.FileName, ret));
+    if (ret < 0 && S.LoopInput && !FJoinMode && file.Duration > 0 &&
+        av_seek_frame(file.Ctx, -1,
+                      file.Ctx->start_time != AV_NOPTS_VALUE ? file.Ctx->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD) >= 0) {
+      // Looping input: read it again from its start, following on where it ended.
+      file.TsOffset += file.Duration;
+      for (int k = 0; k < file.NbStreams; ++k) {
+        TInputStream& s = FInputStreams[file.IstIndex + k];
+        if (!s.Dec)
+          continue;
+        // The pictures still held by the decoder come out first; then it starts afresh.
+        ProcessPacket(file.IstIndex + k, nullptr);
+        avcodec_flush_buffers(s.Dec);
+        s.NextPts = AV_NOPTS_VALUE;
+      }
+      continue;
+    }
     if (ret < 0) {
       file.EofReached = true;
       if (S.Shortest && !FJoinMode)
@@ -892,8 +911,9 @@ void TTranscoder::MainLoop() {
     AdjustPacketTimes(file, ist, FPacket);
 
     bool processed = true;
-    if (S.RecordingTime != std::numeric_limits<int64_t>::max() && FPacket->pts != AV_NOPTS_VALUE &&
-        ToMicros(FPacket->pts, ist.St->time_base) >= S.StartTime + S.RecordingTime) {
+    const int64_t packetTime = FPacket->pts != AV_NOPTS_VALUE ? FPacket->pts : FPacket->dts;
+    if (S.RecordingTime != std::numeric_limits<int64_t>::max() && packetTime != AV_NOPTS_VALUE &&
+        ToMicros(packetTime, ist.St->time_base) >= S.StartTime + S.RecordingTime) {
       ist.IsPastRecordingTime = true;
       av_packet_unref(FPacket);
       // Once every used stream of the file is past the recording time the file has nothing
@@ -1407,6 +1427,12 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
   TFFLogger& log = TFFLogger::Instance();
   AVCodecContext* enc = AOst.Enc;
   const AVSampleFormat inFmt = static_cast<AVSampleFormat>(AFrame->format);
+  // Sound without a known channel order is taken in the usual order for its channel count.
+  if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    const int channels = AFrame->ch_layout.nb_channels;
+    av_channel_layout_uninit(&AFrame->ch_layout);
+    av_channel_layout_default(&AFrame->ch_layout, channels);
+  }
   const bool differs = inFmt != enc->sample_fmt || AFrame->sample_rate != enc->sample_rate ||
                        av_channel_layout_compare(&AFrame->ch_layout, &enc->ch_layout) != 0;
   if ((differs || AOst.Resample) &&

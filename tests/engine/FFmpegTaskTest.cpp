@@ -42,8 +42,11 @@ TEST_P(TaskConversion, ConvertsTheClip) {
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   EXPECT_EQ(oo.FileName, out);
   std::string error;
+  TLogCapture log;
   ASSERT_TRUE(RunTask(task, &error)) << error;
   EXPECT_FALSE(task.FatalException());
+  for (const std::string& line : log.Errors())
+    ADD_FAILURE() << "logged: " << line;
 
   const TFileSummary s = InspectOutput(out);
   ASSERT_TRUE(s.Opened) << s.Error;
