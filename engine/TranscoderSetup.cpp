@@ -57,17 +57,12 @@ const std::string* FindDefault(const std::vector<TExtOption>& AList, const std::
   return nullptr;
 }
 
-// Seconds since 1970-01-01 UTC of a local date-time given as days since 1899-12-30.
+// Seconds since 1970-01-01 UTC of a local date-time given as days since 1899-12-30: the
+// value's calendar fields are read as local wall-clock time.
 int64_t UnixTimeOfLocalDateTime(double ADays) {
-  const double secs = (ADays - 25569.0) * 86400.0;  // as if the value were UTC
-  const time_t asUtc = static_cast<time_t>(std::floor(secs));
-  struct tm local {};
-  gmtime_r(&asUtc, &local);
-  local.tm_isdst = -1;
-  const time_t t = timegm(&local);
-  // Local wall-clock fields -> UTC seconds through the machine's time-zone bias.
+  const time_t fieldsAsUtc = static_cast<time_t>(std::floor((ADays - 25569.0) * 86400.0 + 0.5));
   struct tm fields {};
-  gmtime_r(&t, &fields);
+  gmtime_r(&fieldsAsUtc, &fields);
   fields.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&fields));
 }

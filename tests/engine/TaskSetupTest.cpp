@@ -375,3 +375,38 @@ TEST(TaskSetup, StartWithoutInputOrOutputEndsWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaskSetup, InfoTimeStampBecomesTheCreationTime) {
+  fixtures::TFixtureDir dir;
+  // 2010-01-01 12:00 local time.
+  struct tm local {};
+  local.tm_year = 110;
+  local.tm_mday = 1;
+  local.tm_hour = 12;
+  local.tm_isdst = -1;
+  const time_t expected = mktime(&local);
+  struct tm utc {};
+  gmtime_r(&expected, &utc);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("wav"), nullptr));
+  TOutputOptions oo;
+  oo.Info.TimeStamp = 40179.5;
+  const std::string out = dir.File("stamped.mkv");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  ASSERT_TRUE(RunTask(task));
+  EXPECT_EQ(InspectOutput(out).Tag("creation_time").substr(0, 19), text);
+
+  TFFmpeg none(20);
+  ASSERT_TRUE(none.AddInputFile(TClips::Instance().Path("wav"), nullptr));
+  const std::string plain = dir.File("plain.mkv");
+  ASSERT_TRUE(none.SetOutputFile(plain, nullptr));
+  ASSERT_TRUE(RunTask(none));
+  EXPECT_EQ(InspectOutput(plain).Tag("creation_time"), "") << "-1.0 stores no time";
+}
+
+}  // namespace
