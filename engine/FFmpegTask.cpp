@@ -61,7 +61,8 @@ TCustomFFmpeg::TCustomFFmpeg(int32_t AMaxFiles) : FMaxFiles(AMaxFiles) {
 TCustomFFmpeg::~TCustomFFmpeg() {
   Stop(true);
   if (FThread.joinable()) {
-    if (FThread.get_id() == std::this_thread::get_id())
+    if (FThread.get_id() == std::this_thread::get_id() ||
+        FWorkerId.load() == std::this_thread::get_id())
       FThread.detach();
     else
       FThread.join();
@@ -212,18 +213,22 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
   FFinished = false;
   FTerminated = false;
   FPaused = false;
-  FConverting = true;
-  ++gRunningTasks;
-  if (!AUseThread) {
-    RunConversion();
-    return false;
-  }
+  // The signals are armed before the task counts as converting, so that a Stop seeing it
+  // converting also waits for its end.
   {
     std::lock_guard<std::mutex> lock(FStateLock);
     FStopDone = false;
   }
-  FHasThread = true;
+  FHasThread = AUseThread;
+  ++gRunningTasks;
+  FConverting = true;
+  if (!AUseThread) {
+    FWorkerId = std::this_thread::get_id();
+    RunConversion();
+    return false;
+  }
   FThread = std::thread([this, APriority] {
+    FWorkerId = std::this_thread::get_id();
     ApplyThreadPriority(APriority);
     RunConversion();
   });
@@ -310,7 +315,7 @@ void TCustomFFmpeg::WaitFor(bool TCustomFFmpeg::*ASignal) {
 }
 
 void TCustomFFmpeg::Stop(bool AWaitFor) {
-  const bool onWorker = FThread.joinable() && FThread.get_id() == std::this_thread::get_id();
+  const bool onWorker = FWorkerId.load() == std::this_thread::get_id();
   if (FConverting) {
     FBroken = true;
     {

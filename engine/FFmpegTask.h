@@ -184,6 +184,7 @@ class TCustomFFmpeg {
   bool FStopDone = true;       // no conversion body in progress
   bool FTerminateDone = true;  // no end report of a never-started task in progress
   std::thread FThread;         // worker or end-report helper; joined by the destructor
+  std::atomic<std::thread::id> FWorkerId{};  // the conversion's worker, once it runs
 };
 
 // The task as the component keeps it: the transcoder plus one probe per opened input. The

@@ -561,3 +561,28 @@ TEST(TranscodeLoop, ThreadedRunReportsItsEndOnTheWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranscodeLoop, DestroyingARunningTaskStopsItFirst) {
+  fixtures::TFixtureDir dir;
+  const std::string out = dir.File("out.avi");
+  int ends = 0;
+  {
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(LongClip(), nullptr));
+    ASSERT_TRUE(task.SetOutputFile(out, nullptr));
+    task.OnTerminate = [&ends](TCustomFFmpeg* ASender) {
+      ++ends;
+      EXPECT_FALSE(ASender->Finished());
+    };
+    ASSERT_TRUE(task.StartConvert(true, tpLower));
+    EXPECT_TRUE(task.Converting());
+  }
+  EXPECT_EQ(ends, 1);
+  if (FileExists(out)) {
+    EXPECT_TRUE(InspectOutput(out).Opened) << "what is left is a valid file";
+  }
+}
+
+}  // namespace
