@@ -1638,7 +1638,10 @@ void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
       size_t sdSize = 0;
       const uint8_t* sd = av_packet_get_side_data(FOutPacket, AV_PKT_DATA_QUALITY_STATS, &sdSize);
       if (sd && sdSize >= 4) {
-        AOst.LastQuality = static_cast<float>(AV_RL32(sd)) / FF_QP2LAMBDA;
+        // Packets without a quantiser of their own (flushed ones) carry a negative value.
+        const int32_t quality = static_cast<int32_t>(AV_RL32(sd));
+        if (quality >= 0)
+          AOst.LastQuality = static_cast<float>(quality) / FF_QP2LAMBDA;
         if (sdSize >= 6 + 3 * 8 && (enc->flags & AV_CODEC_FLAG_PSNR)) {
           for (int p = 0; p < 3; ++p) {
             AOst.PsnrError[p] = AV_RL64(sd + 8 + 8 * p);

@@ -277,6 +277,7 @@ TEST(TranscodeLoop, ProgressReportsFollowTheDesign) {
     EXPECT_LE(reports[i].FrameNumber, reports[i + 1].FrameNumber);
     EXPECT_GE(reports[i].CurrentDuration, 10000);
     EXPECT_GT(reports[i].Quality, 0.0f);
+    EXPECT_LE(reports[i].Quality, 31.0f);
   }
   const TProgressInfo& last = reports.back();
   EXPECT_EQ(last.FileIndex, -1);
@@ -405,10 +406,16 @@ TEST(TranscodeLoop, X264WithTheDefaultPreset) {
   oo.VideoBitrate = 300000;
   const std::string out = dir.File("out.mp4");
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  float quality = -1.0f;
+  task.OnProgress = [&quality](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    quality = AInfo.Quality;
+  };
   TLogCapture log;
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+  EXPECT_GT(quality, 0.0f);
+  EXPECT_LE(quality, 51.0f);
   const TFileSummary s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
   EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
