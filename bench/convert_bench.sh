@@ -33,6 +33,7 @@ clip="$work/clip.mp4"
 echo "Generating the 1280x720 25 fps 20 s clip ..."
 "$make_clip" "$clip" 20 1280 720
 cat "$clip" >/dev/null  # warm the page cache
+echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- the commands, with the same settings on both sides ---
 avi_x=(-x vcodec=mpeg4 -x b=816000 -x vtag=XVID -x acodec=libmp3lame -x ab=128000 -x ar=44100)
@@ -66,18 +67,24 @@ ffmpeg_d() {
 }
 for i in 2 3 4; do ln -s "$clip" "$work/clip$i.mp4"; done
 
-# Runs a variant under /usr/bin/time; keeps its best wall time and highest peak memory.
-declare -A wall peak
+# Runs a variant under /usr/bin/time; keeps its best wall time, its best processor time (user +
+# system, which other load on the machine disturbs less) and its highest peak memory.
+declare -A wall cpu peak
 measure() {
   local v=$1 out="$work/time.txt"
-  /usr/bin/time -f "%e %M" -o "$out" bash -c "$(declare -f "$v"); $(declare -p work clip convert avi_x avi_f x264_x x264_f mp3_x mp3_f); $v" >/dev/null 2>"$work/$v.err" || {
+  /usr/bin/time -f "%e %M %U %S" -o "$out" bash -c "$(declare -f "$v"); $(declare -p work clip convert avi_x avi_f x264_x x264_f mp3_x mp3_f); $v" >/dev/null 2>"$work/$v.err" || {
     echo "convert_bench: $v failed:" >&2
     cat "$work/$v.err" >&2
     exit 1
   }
-  read -r t m <"$out"
+  read -r t m u s <"$out"
   if [[ -z "${wall[$v]:-}" ]] || awk -v a="$t" -v b="${wall[$v]}" 'BEGIN { exit !(a < b) }'; then
     wall[$v]=$t
+  fi
+  local c
+  c=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')
+  if [[ -z "${cpu[$v]:-}" ]] || awk -v a="$c" -v b="${cpu[$v]}" 'BEGIN { exit !(a < b) }'; then
+    cpu[$v]=$c
   fi
   if [[ -z "${peak[$v]:-}" || $m -gt ${peak[$v]} ]]; then peak[$v]=$m; fi
 }
@@ -102,17 +109,21 @@ for f in a_ours.avi a_ffmpeg.avi b_ours.mp4 b_ffmpeg.mp4 c_ours.mp3 c_ffmpeg.mp3
 done
 
 echo
-printf "%-4s %12s %12s %8s %6s   %12s %12s %8s %6s\n" case "ours s" "ffmpeg s" ratio goal \
-  "ours MiB" "ffmpeg MiB" ratio goal
+printf "%-4s %9s %9s %7s %6s  %9s %9s %7s  %9s %9s %7s %6s\n" case "ours s" "ffmpeg s" ratio goal \
+  "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB" ratio goal
 for c in "${cases[@]}"; do
   goal=1.05
   tasks=1
   if [[ $c == d ]]; then goal=0.90; tasks=2; fi
-  awk -v c="$c" -v ow="${wall[ours_$c]}" -v fw="${wall[ffmpeg_$c]}" -v om="${peak[ours_$c]}" \
-      -v fm="${peak[ffmpeg_$c]}" -v g="$goal" -v n="$tasks" 'BEGIN {
-    wr = ow / fw; mr = (om / n) / fm
-    printf "%-4s %12.2f %12.2f %8.3f %6s   %12.1f %12.1f %8.3f %6s\n", c, ow, fw, wr, \
-      (wr <= g ? "met" : "MISSED"), om / 1024, fm / 1024, mr, (mr <= 1.3 ? "met" : "MISSED")
+  awk -v c="$c" -v ow="${wall[ours_$c]}" -v fw="${wall[ffmpeg_$c]}" -v oc="${cpu[ours_$c]}" \
+      -v fc="${cpu[ffmpeg_$c]}" -v om="${peak[ours_$c]}" -v fm="${peak[ffmpeg_$c]}" -v g="$goal" \
+      -v n="$tasks" 'BEGIN {
+    wr = ow / fw; cr = oc / fc; mr = (om / n) / fm
+    printf "%-4s %9.2f %9.2f %7.3f %6s  %9.2f %9.2f %7.3f  %9.1f %9.1f %7.3f %6s\n", c, ow, fw, \
+      wr, (wr <= g ? "met" : "MISSED"), oc, fc, cr, om / 1024, fm / 1024, mr, \
+      (mr <= 1.3 ? "met" : "MISSED")
   }'
 done
-echo "(memory ratio of d: velnor-convert's peak / 2 tasks at once, against one ffmpeg run)"
+echo "(cpu: user + system seconds; memory ratio of d: velnor-convert's peak / 2 tasks at once,"
+echo " against one ffmpeg run)"
+echo "load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -94,7 +94,7 @@ void TFFLogger::InstallAVLogCallback() {
 void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
   const bool pass = ALevel <= FLogLevel || (ALevel == llVerbose && FLogLevel != llQuiet);
   if (pass)
-    Deliver(Sender, CurrentThreadID(), ALevel, AMsg);
+    Deliver(Sender, CurrentThreadID(), ALevel, AMsg, true);
 }
 
 void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...) {
@@ -111,15 +111,18 @@ void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...)
   Log(Sender, ALevel, msg);
 }
 
-void TFFLogger::Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel,
-                        const std::string& AMsg) {
+void TFFLogger::Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel, const std::string& AMsg,
+                        bool AWait) {
   const TLogEvent handler = OnLog;
   if (!handler)
     return;
-  if (TriggerEventInMainThread && !TMainThreadQueue::IsMainThread()) {
+  if (!TriggerEventInMainThread || TMainThreadQueue::IsMainThread()) {
+    handler(Sender, AThreadID, ALevel, AMsg);
+  } else if (AWait) {
     TMainThreadQueue::Instance().Synchronize([&] { handler(Sender, AThreadID, ALevel, AMsg); });
   } else {
-    handler(Sender, AThreadID, ALevel, AMsg);
+    TMainThreadQueue::Instance().Post(
+        [handler, Sender, AThreadID, ALevel, AMsg] { handler(Sender, AThreadID, ALevel, AMsg); });
   }
 }
 
@@ -153,7 +156,10 @@ void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, v
     if (pending.empty())
       logger.FPending.erase(tid);
   }
+  // Library lines are queued without waiting: they may come from a codec's own threads while
+  // the main thread is inside that codec (a conversion run on the main thread), and waiting
+  // there would never end.
   for (const std::string& line : lines) {
-    logger.Deliver(&logger, tid, AVToLevel(ALevel), line);
+    logger.Deliver(&logger, tid, AVToLevel(ALevel), line, false);
   }
 }

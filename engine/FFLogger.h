@@ -67,7 +67,10 @@ class TFFLogger {
 
  private:
   TFFLogger();
-  void Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel, const std::string& AMsg);
+  // Calls OnLog; off the main thread with TriggerEventInMainThread the call is marshalled,
+  // waiting for it when AWait is set.
+  void Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel, const std::string& AMsg,
+               bool AWait);
 
   TLogLevel FLogLevel;
   std::mutex FPendingLock;

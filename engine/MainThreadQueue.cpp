@@ -25,19 +25,34 @@ void TMainThreadQueue::Synchronize(const std::function<void()>& ACall) {
   }
   auto call = std::make_shared<TCall>();
   call->Fn = ACall;
+  call->Waited = true;
+  Enqueue(call);
+  std::unique_lock<std::mutex> g(FLock);
+  FRan.wait(g, [&] { return call->Done; });
+  if (call->Error)
+    std::rethrow_exception(call->Error);
+}
+
+void TMainThreadQueue::Post(std::function<void()> ACall) {
+  if (IsMainThread()) {
+    ACall();
+    return;
+  }
+  auto call = std::make_shared<TCall>();
+  call->Fn = std::move(ACall);
+  Enqueue(call);
+}
+
+void TMainThreadQueue::Enqueue(const std::shared_ptr<TCall>& ACall) {
   std::function<void()> wake;
   {
     std::lock_guard<std::mutex> g(FLock);
-    FCalls.push_back(call);
+    FCalls.push_back(ACall);
     wake = FWakeUp;
   }
   FPosted.notify_all();
   if (wake)
     wake();
-  std::unique_lock<std::mutex> g(FLock);
-  FRan.wait(g, [&] { return call->Done; });
-  if (call->Error)
-    std::rethrow_exception(call->Error);
 }
 
 bool TMainThreadQueue::CheckSynchronize(int ATimeoutMs) {
@@ -53,7 +68,9 @@ bool TMainThreadQueue::CheckSynchronize(int ATimeoutMs) {
     try {
       call->Fn();
     } catch (...) {
-      call->Error = std::current_exception();
+      // A posted call has nobody to hand its error to; a waited one rethrows in its caller.
+      if (call->Waited)
+        call->Error = std::current_exception();
     }
     {
       std::lock_guard<std::mutex> g(FLock);

@@ -21,6 +21,10 @@ class TMainThreadQueue {
   // is rethrown here. Called on the main thread, it runs ACall at once.
   void Synchronize(const std::function<void()>& ACall);
 
+  // Queues ACall for the main thread and returns at once; calls run in the order posted.
+  // Called on the main thread, it runs ACall at once.
+  void Post(std::function<void()> ACall);
+
   // Main thread only: runs every call posted so far. When none is waiting, waits up to
   // ATimeoutMs for one. Returns true when at least one call ran.
   bool CheckSynchronize(int ATimeoutMs = 0);
@@ -35,6 +39,7 @@ class TMainThreadQueue {
  private:
   struct TCall {
     std::function<void()> Fn;
+    bool Waited = false;  // a Synchronize caller blocks on Done
     bool Done = false;
     std::exception_ptr Error;
   };
@@ -44,4 +49,6 @@ class TMainThreadQueue {
   std::condition_variable FRan;     // workers wait for their call
   std::deque<std::shared_ptr<TCall>> FCalls;
   std::function<void()> FWakeUp;
+
+  void Enqueue(const std::shared_ptr<TCall>& ACall);
 };

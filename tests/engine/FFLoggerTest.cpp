@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
@@ -142,4 +144,37 @@ TEST_F(LoggerFixture, WorkerLinesAreDeliveredOnTheMainThread) {
   log.OnLog = capture;
   EXPECT_TRUE(onMain);
   EXPECT_TRUE(cap.Has(llError, "from worker"));
+}
+
+TEST_F(LoggerFixture, LibraryLinesFromOtherThreadsDoNotWaitForTheMainThread) {
+  TLogCapture cap;
+  // A codec's own thread may log while the main thread is busy inside that codec: the line is
+  // queued and the thread goes on.
+  std::thread codecThread([] { Piece(nullptr, AV_LOG_INFO, "queued\n"); });
+  codecThread.join();
+  EXPECT_TRUE(cap.Lines().empty());
+  TMainThreadQueue::Instance().CheckSynchronize();
+  ASSERT_EQ(cap.Lines().size(), 1u);
+  EXPECT_EQ(cap.Lines()[0].Msg, "queued");
+}
+
+TEST(MainThreadQueue, RunsCallsInOrderAndRethrowsInTheWaitingCaller) {
+  TMainThreadQueue& q = TMainThreadQueue::Instance();
+  std::vector<int> order;
+  std::atomic<bool> threw{false};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    q.Post([&] { order.push_back(1); });
+    q.Synchronize([&] { order.push_back(2); });
+    try {
+      q.Synchronize([] { throw std::runtime_error("handler failed"); });
+    } catch (const std::runtime_error& e) {
+      threw = std::string(e.what()) == "handler failed";
+    }
+    done = true;
+  });
+  q.ServeUntil([&] { return done.load(); });
+  worker.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(threw);
 }
