@@ -19,9 +19,9 @@ TClips::TClips() {
 }
 
 bool RunTask(TCustomFFmpeg& ATask, std::string* AError) {
-  // The conversion runs on this (the main) thread; codec threads that log while the main
-  // thread waits inside a codec could not have their lines delivered here, so lines go out
-  // directly for the run.
+  // The conversion runs on this (the main) thread, which serves no queued calls meanwhile:
+  // lines that codec threads log go out directly, so they have reached the handler when the
+  // run returns.
   TFFLogger& logger = TFFLogger::Instance();
   const bool marshal = logger.TriggerEventInMainThread;
   logger.TriggerEventInMainThread = false;
