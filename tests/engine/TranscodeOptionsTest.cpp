@@ -301,3 +301,29 @@ TEST(TranscodeOptions, LoopedInputFillsTheRecordingTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranscodeOptions, ShortestEndsWithTheShortestInput) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec spec = fixtures::StandardSpec("wav");
+  spec.DurationSec = 1.0;
+  const std::string sound = dir.File("short.wav");
+  fixtures::MakeClip(sound, spec);
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  ASSERT_TRUE(task.AddInputFile(sound, nullptr));
+  TOutputOptions oo = OutputOptionsFromText("map=0.0\nmap=1.0\nshortest=1");
+  oo.VideoCodec = "mpeg4";
+  const std::string out = dir.File("short.mkv");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  std::string error;
+  ASSERT_TRUE(RunTask(task, &error)) << error;
+  const TFileSummary s = InspectOutput(out);
+  ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 25.0, 4.0);
+  ASSERT_NE(s.First(AVMEDIA_TYPE_AUDIO), nullptr);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 1.0, 0.1);
+}
+
+}  // namespace
