@@ -1,0 +1,583 @@
+// The engine component: task list, scheduling over worker threads, stop/pause/resume, events.
+#include "FFEngine.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "AVProbe.h"
+#include "FFLogger.h"
+#include "FFmpegLoader.h"
+#include "MainThreadQueue.h"
+
+namespace {
+
+// Components whose event handler runs on this thread right now (innermost last).
+thread_local std::vector<const TCustomFFEngine*> tlsHandlerOwners;
+
+class THandlerScope {
+ public:
+  explicit THandlerScope(const TCustomFFEngine* AOwner) { tlsHandlerOwners.push_back(AOwner); }
+  ~THandlerScope() { tlsHandlerOwners.pop_back(); }
+  THandlerScope(const THandlerScope&) = delete;
+  THandlerScope& operator=(const THandlerScope&) = delete;
+};
+
+bool InHandlerOf(const TCustomFFEngine* AOwner) {
+  return std::find(tlsHandlerOwners.begin(), tlsHandlerOwners.end(), AOwner) !=
+         tlsHandlerOwners.end();
+}
+
+// Locks AMutex; on the main thread it serves the main-thread queue while the lock is busy,
+// since its holder may be a worker waiting for the main thread.
+template <class TMutex>
+std::unique_lock<TMutex> LockServing(TMutex& AMutex) {
+  std::unique_lock<TMutex> lock(AMutex, std::try_to_lock);
+  if (lock.owns_lock())
+    return lock;
+  if (!TMainThreadQueue::IsMainThread()) {
+    lock.lock();
+    return lock;
+  }
+  while (!lock.try_lock())
+    TMainThreadQueue::Instance().CheckSynchronize(1);
+  return lock;
+}
+
+// Runs ACall on the main thread when asked to and not already there; the caller waits.
+void CallMarshalled(bool AInMainThread, const std::function<void()>& ACall) {
+  if (AInMainThread && !TMainThreadQueue::IsMainThread()) {
+    TMainThreadQueue::Instance().Synchronize(ACall);
+  } else {
+    ACall();
+  }
+}
+
+}  // namespace
+
+TCustomFFEngine::TCustomFFEngine()
+    : TFFBaseComponent(kEngineLibraries), FAVProbe(std::make_unique<TAVProbe>()) {}
+
+TCustomFFEngine::~TCustomFFEngine() {
+  // The owner may be inside Stop's wait on another path; make sure the run is over first.
+  try {
+    if (FWorking.load() && !FTerminated.load())
+      Stop(true);
+  } catch (const std::exception& e) {
+    TFFLogger::Instance().LogFmt(this, llError, "engine stop on destruction: %s", e.what());
+  }
+  JoinEventThreads();
+  // No event may be in progress when the locks go away.
+  { auto l = LockServing(FHookLock); }
+  { auto l = LockServing(FPreviewLock); }
+  { auto l = LockServing(FProgressLock); }
+  { auto l = LockServing(FTerminateLock); }
+  // From here on task notifications (a never-started task reports its end when destroyed) are
+  // ignored.
+  FDestroying = true;
+  FWorking = false;
+  FTasks.clear();
+  FAVProbe.reset();
+}
+
+// --- Task list ---
+
+void TCustomFFEngine::CheckWorking(const char* AName) const {
+  if (FWorking.load())
+    throw FFmpegException(FormatText("Cannot %s while working.", AName));
+}
+
+TFFmpeg* TCustomFFEngine::TaskAt(int32_t ATaskIndex) const {
+  if (ATaskIndex < 0 || ATaskIndex >= static_cast<int32_t>(FTasks.size()))
+    return nullptr;
+  return FTasks[static_cast<size_t>(ATaskIndex)].get();
+}
+
+int32_t TCustomFFEngine::IndexOf(const TCustomFFmpeg* ATask) const {
+  for (size_t i = 0; i < FTasks.size(); ++i) {
+    if (FTasks[i].get() == ATask)
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t TCustomFFEngine::TasksCount() const {
+  return static_cast<int32_t>(FTasks.size());
+}
+
+bool TCustomFFEngine::CheckLibraries() {
+  static const std::pair<TLibrary, const char*> kNames[] = {
+      {avCodec, "LibAVCodec not loaded."},   {avFilter, "LibAVFilter not loaded."},
+      {avFormat, "LibAVFormat not loaded."}, {avUtil, "LibAVUtil not loaded."},
+      {swScale, "LibSwScale not loaded."},   {myUtil, "MyUtil not loaded."}};
+  const TFFmpegLoader& loader = TFFmpegLoader::Instance();
+  for (const auto& [lib, text] : kNames) {
+    if (!loader.Loaded(lib)) {
+      FLastErrMsg = text;
+      return false;
+    }
+  }
+  return true;
+}
+
+void TCustomFFEngine::BindProbe(TFFmpeg* ATask, int AFileIndex) {
+  auto probe = std::make_shared<TAVProbe>();
+  // The probe only reads the context; the task keeps owning it.
+  probe->SetFileHandle(const_cast<AVFormatContext*>(ATask->InputContext(AFileIndex)));
+  ATask->SetInputProbe(AFileIndex, std::move(probe));
+}
+
+void TCustomFFEngine::Connect(TFFmpeg* ATask) {
+  ATask->OnProgress = [this](TCustomFFmpeg* ASender, const TProgressInfo& AInfo) {
+    TaskProgress(ASender, AInfo);
+  };
+  ATask->OnTerminate = [this](TCustomFFmpeg* ASender) { TaskEnded(ASender); };
+  ATask->OnCustomHook = [this](TCustomFFmpeg* ASender, THookInfo& AInfo) {
+    TaskCustomHook(ASender, AInfo);
+  };
+  ATask->OnPreviewBitmap = [this](TCustomFFmpeg* ASender, const TPreviewInfo& AInfo) {
+    TaskPreviewBitmap(ASender, AInfo);
+  };
+}
+
+int32_t TCustomFFEngine::AddTask(const std::string& AFileName, PInputOptions AOptions) {
+  CheckWorking("AddTask");
+  if (!CheckLibraries())
+    return -1;
+  try {
+    auto task = std::make_unique<TFFmpeg>(CustomMaxFiles);
+    task->SetVerbose(Verbose);
+    task->SetPreview(FPreview);
+    task->SetPreviewBitmap(FPreviewBitmap);
+    if (!task->AddInputFile(AFileName, AOptions)) {
+      FLastErrMsg = task->LastErrMsg();
+      return -1;
+    }
+    BindProbe(task.get(), 0);
+    Connect(task.get());
+    FTasks.push_back(std::move(task));
+    return static_cast<int32_t>(FTasks.size()) - 1;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return -1;
+  }
+}
+
+int32_t TCustomFFEngine::AddTask(const std::string& AFileName, const std::string& AExtOptions) {
+  CheckWorking("AddTask");
+  TInputOptions options = InputOptionsFromText(AExtOptions);
+  return AddTask(AFileName, &options);
+}
+
+bool TCustomFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileName,
+                                   PInputOptions AOptions) {
+  CheckWorking("AddInputFile");
+  TFFmpeg* task = TaskAt(ATaskIndex);
+  if (task == nullptr) {
+    FLastErrMsg = FormatText("invalid task index %d", ATaskIndex);
+    return false;
+  }
+  if (task->nb_input_files() >= task->MaxFiles()) {
+    FLastErrMsg = FormatText("max input files %d reached", task->MaxFiles());
+    return false;
+  }
+  try {
+    if (!task->AddInputFile(AFileName, AOptions)) {
+      FLastErrMsg = task->LastErrMsg();
+      return false;
+    }
+    BindProbe(task, task->nb_input_files() - 1);
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return false;
+  }
+}
+
+bool TCustomFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileName,
+                                   const std::string& AExtOptions) {
+  CheckWorking("AddInputFile");
+  TInputOptions options = InputOptionsFromText(AExtOptions);
+  return AddInputFile(ATaskIndex, AFileName, &options);
+}
+
+bool TCustomFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFileName,
+                                    POutputOptions AOptions) {
+  CheckWorking("SetOutputFile");
+  TFFmpeg* task = TaskAt(ATaskIndex);
+  if (task == nullptr) {
+    FLastErrMsg = FormatText("invalid task index %d", ATaskIndex);
+    return false;
+  }
+  if (task->nb_output_files() >= task->MaxFiles()) {
+    FLastErrMsg = FormatText("max output files %d reached", task->MaxFiles());
+    return false;
+  }
+  try {
+    if (!task->SetOutputFile(AFileName, AOptions)) {
+      FLastErrMsg = task->LastErrMsg();
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+    return false;
+  }
+}
+
+bool TCustomFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFileName,
+                                    const std::string& AExtOptions) {
+  CheckWorking("SetOutputFile");
+  TOutputOptions options = OutputOptionsFromText(AExtOptions);
+  return SetOutputFile(ATaskIndex, AFileName, &options);
+}
+
+void TCustomFFEngine::RemoveTask(int32_t ATaskIndex) {
+  CheckWorking("RemoveTask");
+  if (TaskAt(ATaskIndex) == nullptr)
+    return;
+  // Outside a run the task's end is no event: destroying it reports to nobody.
+  FTasks.erase(FTasks.begin() + ATaskIndex);
+}
+
+void TCustomFFEngine::Exchange(int32_t ATaskIndex1, int32_t ATaskIndex2) {
+  CheckWorking("Exchange");
+  if (TaskAt(ATaskIndex1) == nullptr || TaskAt(ATaskIndex2) == nullptr)
+    return;
+  std::swap(FTasks[static_cast<size_t>(ATaskIndex1)], FTasks[static_cast<size_t>(ATaskIndex2)]);
+}
+
+void TCustomFFEngine::ClearTasks() {
+  if ((FWorking.load() && !FTerminated.load()) || InHandlerOf(this)) {
+    throw FFmpegException("Cannot ClearTasks while working.");
+  }
+  {
+    // A worker may still be leaving its end report; the lock waits for it to let go.
+    auto lock = LockServing(FTerminateLock);
+    FWorking = false;
+    FCompleteTasks = 0;
+    FCurrentTask = -1;
+    FPendingTasks = 0;
+    FTerminated = false;
+    FThreadMode = false;
+  }
+  // Each task's destructor waits for its worker thread to leave.
+  FTasks.clear();
+  FLastErrMsg.clear();
+  // Reap the event threads of the last run that have ended.
+  std::lock_guard<std::mutex> g(FEventLock);
+  auto done = std::stable_partition(FEventThreads.begin(), FEventThreads.end(),
+                                    [](const TEventThread& t) { return !t.Done->load(); });
+  for (auto it = done; it != FEventThreads.end(); ++it)
+    it->Thread.join();
+  FEventThreads.erase(done, FEventThreads.end());
+}
+
+TAVProbe* TCustomFFEngine::TaskAVProbe(int32_t ATaskIndex, int32_t AFileIndex) const {
+  TFFmpeg* task = TaskAt(ATaskIndex);
+  if (task == nullptr || AFileIndex < 0 || AFileIndex >= task->nb_input_files())
+    return nullptr;
+  return task->InputProbe(AFileIndex);
+}
+
+// --- Properties ---
+
+void TCustomFFEngine::SetProgressInterval(int32_t AValue) {
+  FProgressInterval = AValue <= 100 ? 100 : AValue;
+}
+
+void TCustomFFEngine::SetPreview(bool AValue) {
+  FPreview = AValue;
+  for (auto& task : FTasks)
+    task->SetPreview(AValue);
+}
+
+void TCustomFFEngine::SetPreviewBitmap(bool AValue) {
+  FPreviewBitmap = AValue;
+  for (auto& task : FTasks)
+    task->SetPreviewBitmap(AValue);
+}
+
+void TCustomFFEngine::SetOnProgress(TProgressEvent AHandler) {
+  std::lock_guard<std::mutex> g(FHandlerLock);
+  FOnProgress = std::move(AHandler);
+}
+
+void TCustomFFEngine::SetOnPreviewBitmap(TPreviewBitmapEvent AHandler) {
+  std::lock_guard<std::mutex> g(FHandlerLock);
+  FOnPreviewBitmap = std::move(AHandler);
+}
+
+void TCustomFFEngine::SetOnCustomHook(TCustomHookEvent AHandler) {
+  std::lock_guard<std::mutex> g(FHandlerLock);
+  FOnCustomHook = std::move(AHandler);
+}
+
+void TCustomFFEngine::SetOnTerminate(TTerminateEvent AHandler) {
+  std::lock_guard<std::mutex> g(FHandlerLock);
+  FOnTerminate = std::move(AHandler);
+}
+
+// --- Run control ---
+
+void TCustomFFEngine::Start(int32_t AThreadCount) {
+  CheckWorking("StartTask");
+  // The workers own their inputs from now on and close them at their end; the bound probes
+  // must not read them any more.
+  for (auto& task : FTasks) {
+    for (int i = 0; i < task->nb_input_files(); ++i) {
+      if (TAVProbe* probe = task->InputProbe(i))
+        probe->SetFileHandle(nullptr);
+    }
+  }
+  {
+    auto lock = LockServing(FTerminateLock);
+    FCompleteTasks = 0;
+    FCurrentTask = 0;
+    FPendingTasks = TasksCount();
+    FTerminated = false;
+    FThreadMode = AThreadCount > 0;
+    FRunPriority = ThreadPriority;
+    FWorking = true;
+    if (FTasks.empty()) {
+      EndRun();
+      return;
+    }
+  }
+  if (!FThreadMode.load()) {
+    while (StartNext()) {
+    }
+    return;
+  }
+  for (int32_t i = 0; i < AThreadCount; ++i) {
+    if (!StartNext())
+      break;
+  }
+}
+
+bool TCustomFFEngine::StartNext() {
+  auto lock = LockServing(FTerminateLock);
+  if (FPendingTasks <= 0)
+    return false;
+  --FPendingTasks;
+  TFFmpeg* task = FTasks[static_cast<size_t>(FCurrentTask)].get();
+  // Counted before the start: a task that fails at once reports its end (and may take the
+  // next task) from inside StartConvert.
+  ++FCurrentTask;
+  task->ProgressInterval = static_cast<int64_t>(FProgressInterval.load()) * 1000;
+  if (FThreadMode.load()) {
+    // Only creates the worker; the lock makes the start of the next task one step.
+    task->StartConvert(true, FRunPriority);
+    return true;
+  }
+  lock.unlock();
+  task->StartConvert(false, FRunPriority);
+  return true;
+}
+
+void TCustomFFEngine::Pause() {
+  for (auto& task : FTasks)
+    task->Pause();
+}
+
+void TCustomFFEngine::Resume() {
+  for (auto& task : FTasks)
+    task->Resume();
+}
+
+void TCustomFFEngine::Stop(bool AWaitFor) {
+  if (!FWorking.load())
+    return;
+  {
+    auto lock = LockServing(FTerminateLock);
+    FPendingTasks = 0;
+  }
+  // A handler of ours on this thread holds up a task (or holds the terminate lock that the end
+  // reports need): waiting here could never end.
+  const bool wait = AWaitFor && !InHandlerOf(this);
+  for (auto& task : FTasks)
+    task->Stop(wait);
+}
+
+// --- Ending tasks and the run ---
+
+void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
+  // Outside a run (a never-started task being destroyed) the end is no event.
+  if (FDestroying.load() || !FWorking.load())
+    return;
+  auto lock = LockServing(FTerminateLock);
+  bool assigned = false;
+  {
+    std::lock_guard<std::mutex> g(FHandlerLock);
+    assigned = static_cast<bool>(FOnTerminate);
+  }
+  if (assigned) {
+    FTerminateInfo.TaskIndex = IndexOf(ATask);
+    FTerminateInfo.Finished = ATask->Finished();
+    FTerminateInfo.Exception = ATask->FatalException();
+    FTerminateInfo.ExceptionMsg = FTerminateInfo.Exception ? ATask->FatalMessage() : "";
+    DeliverTerminate(FTerminateInfo, false);
+  }
+  ++FCompleteTasks;
+  if (FPendingTasks <= 0) {
+    if (FCompleteTasks >= TasksCount())
+      EndRun();
+  } else if (FThreadMode.load()) {
+    StartNext();
+  }
+}
+
+void TCustomFFEngine::EndRun() {
+  if (FTerminated.load())
+    return;
+  // Set first, so that a final handler may already clear the list.
+  FTerminated = true;
+  bool assigned = false;
+  {
+    std::lock_guard<std::mutex> g(FHandlerLock);
+    assigned = static_cast<bool>(FOnTerminate);
+  }
+  if (!assigned)
+    return;
+  FTerminateInfo.TaskIndex = -1;
+  FTerminateInfo.Finished = true;
+  FTerminateInfo.Exception = false;
+  FTerminateInfo.ExceptionMsg.clear();
+  DeliverTerminate(FTerminateInfo, true);
+}
+
+void TCustomFFEngine::DeliverTerminate(const TTerminateInfo& AInfo, bool AFinal) {
+  TTerminateEvent handler;
+  {
+    std::lock_guard<std::mutex> g(FHandlerLock);
+    handler = FOnTerminate;
+  }
+  if (!handler)
+    return;
+  if (!FThreadMode.load()) {
+    THandlerScope scope(this);
+    handler(this, AInfo);
+    return;
+  }
+  // TDoTerminateThread: its own copies of the record and the handler.
+  SpawnEventThread(
+      [this, handler, info = AInfo, AFinal]() {
+        if (AFinal) {
+          // The final event follows every task event of the run.
+          std::unique_lock<std::mutex> l(FEventLock);
+          FEventDone.wait(l, [this] { return FTaskEventsBusy == 0; });
+        }
+        THandlerScope scope(this);
+        handler(this, info);
+      },
+      !AFinal);
+}
+
+void TCustomFFEngine::SpawnEventThread(std::function<void()> ABody, bool ATaskEvent) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard<std::mutex> g(FEventLock);
+  // Reap the threads that have ended.
+  auto ended = std::stable_partition(FEventThreads.begin(), FEventThreads.end(),
+                                     [](const TEventThread& t) { return !t.Done->load(); });
+  for (auto it = ended; it != FEventThreads.end(); ++it)
+    it->Thread.join();
+  FEventThreads.erase(ended, FEventThreads.end());
+  if (ATaskEvent)
+    ++FTaskEventsBusy;
+  TEventThread entry;
+  entry.Done = done;
+  entry.Thread = std::thread([this, body = std::move(ABody), done, ATaskEvent]() {
+    try {
+      body();
+    } catch (const std::exception& e) {
+      TFFLogger::Instance().LogFmt(this, llError, "OnTerminate handler failed: %s", e.what());
+    } catch (...) {
+      TFFLogger::Instance().Log(this, llError, "OnTerminate handler failed");
+    }
+    std::lock_guard<std::mutex> l(FEventLock);
+    if (ATaskEvent)
+      --FTaskEventsBusy;
+    done->store(true);
+    FEventDone.notify_all();
+  });
+  FEventThreads.push_back(std::move(entry));
+}
+
+void TCustomFFEngine::JoinEventThreads() {
+  auto allDone = [this] {
+    std::lock_guard<std::mutex> g(FEventLock);
+    return std::all_of(FEventThreads.begin(), FEventThreads.end(),
+                       [](const TEventThread& t) { return t.Done->load(); });
+  };
+  if (TMainThreadQueue::IsMainThread()) {
+    TMainThreadQueue::Instance().ServeUntil(allDone, 20);
+  } else {
+    std::unique_lock<std::mutex> l(FEventLock);
+    FEventDone.wait(l, [this] {
+      return std::all_of(FEventThreads.begin(), FEventThreads.end(),
+                         [](const TEventThread& t) { return t.Done->load(); });
+    });
+  }
+  std::lock_guard<std::mutex> g(FEventLock);
+  for (auto& t : FEventThreads)
+    t.Thread.join();
+  FEventThreads.clear();
+}
+
+// --- Events from the tasks ---
+
+void TCustomFFEngine::TaskProgress(TCustomFFmpeg* ATask, const TProgressInfo& AInfo) {
+  TProgressEvent handler;
+  {
+    std::lock_guard<std::mutex> g(FHandlerLock);
+    handler = FOnProgress;
+  }
+  if (!handler)
+    return;
+  auto lock = LockServing(FProgressLock);
+  FProgressInfo = AInfo;
+  FProgressInfo.TaskIndex = IndexOf(ATask);
+  CallMarshalled(TriggerEventInMainThread.load(), [&] {
+    THandlerScope scope(this);
+    handler(this, &FProgressInfo);
+  });
+}
+
+void TCustomFFEngine::TaskPreviewBitmap(TCustomFFmpeg* ATask, const TPreviewInfo& AInfo) {
+  TPreviewBitmapEvent handler;
+  {
+    std::lock_guard<std::mutex> g(FHandlerLock);
+    handler = FOnPreviewBitmap;
+  }
+  if (!handler)
+    return;
+  auto lock = LockServing(FPreviewLock);
+  FPreviewInfo = AInfo;
+  FPreviewInfo.TaskIndex = IndexOf(ATask);
+  CallMarshalled(TriggerEventInMainThread.load(), [&] {
+    THandlerScope scope(this);
+    handler(this, FPreviewInfo);
+  });
+}
+
+void TCustomFFEngine::TaskCustomHook(TCustomFFmpeg* ATask, THookInfo& AInfo) {
+  TCustomHookEvent handler;
+  {
+    std::lock_guard<std::mutex> g(FHandlerLock);
+    handler = FOnCustomHook;
+  }
+  if (!handler) {
+    // Nothing drew on the picture: no need to copy it back.
+    AInfo.Update = false;
+    return;
+  }
+  auto lock = LockServing(FHookLock);
+  FHookInfo = AInfo;
+  FHookInfo.TaskIndex = IndexOf(ATask);
+  {
+    THandlerScope scope(this);
+    handler(this, &FHookInfo);
+  }
+  AInfo.Update = FHookInfo.Update;
+  AInfo.StopHook = FHookInfo.StopHook;
+}

@@ -1,0 +1,204 @@
+// One conversion task: its input and output files, the set-up of their streams, the
+// transcoding run on a worker thread or the caller's, and the run control (stop, pause,
+// resume) with the notifications the engine component listens to.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FFmpegException.h"
+#include "OptionRecords.h"
+
+struct AVFormatContext;
+class TAVProbe;  // preview/AVProbe.h; the engine library never needs the complete type
+class TTranscoder;
+
+enum TThreadPriority : int32_t {
+  tpIdle,
+  tpLowest,
+  tpLower,
+  tpNormal,
+  tpHigher,
+  tpHighest,
+  tpTimeCritical
+};
+
+// Applies APriority to the calling thread: idle -> SCHED_IDLE, lowest nice 19, lower nice 10,
+// normal nice 0, higher -5, highest -10, time-critical -15. Raising above normal needs the
+// right to do so; without it the thread stays at normal, silently.
+void ApplyThreadPriority(TThreadPriority APriority);
+
+// Held while a task applies its post hooks (previews) and while the component changes a
+// task's preview switches. Process-wide.
+std::mutex& PostHookLock();
+
+// Number of tasks of the process that are converting right now. Each codec of a task gets
+// max(1, cores / this count at the time it is opened) threads.
+int RunningTaskCount();
+
+class TCustomFFmpeg {
+ public:
+  // Notifications to the component; assign them before StartConvert. ASender is this task.
+  // Progress values of Part "progress report": the TaskIndex field is left for the receiver.
+  using TProgressNotify = std::function<void(TCustomFFmpeg* ASender, const TProgressInfo& AInfo)>;
+  // The end of the task; called exactly once per started or stopped task, on the thread that
+  // ran the conversion (or a helper thread for a task stopped before it started).
+  using TTerminateNotify = std::function<void(TCustomFFmpeg* ASender)>;
+  // A decoded picture for the custom hook, on the worker thread; the handler may draw on the
+  // bitmap and sets Update/StopHook. TaskIndex is left for the receiver.
+  using THookNotify = std::function<void(TCustomFFmpeg* ASender, THookInfo& AInfo)>;
+  // An output picture for the preview-bitmap event, at most every 100 ms.
+  using TPreviewNotify = std::function<void(TCustomFFmpeg* ASender, const TPreviewInfo& AInfo)>;
+  // Paints an output picture into the task's conversion preview window; returns false when
+  // the window cannot be shown (the task then switches its preview window off). Called under
+  // PostHookLock on the worker thread.
+  using TPreviewPainter =
+      std::function<bool(TCustomFFmpeg* ASender, const TRGBBitmap& ABitmap, int64_t APts)>;
+  // Closes the task's preview window (switch cleared); under PostHookLock.
+  using TPreviewCloser = std::function<void(TCustomFFmpeg* ASender)>;
+
+  // A task for at most AMaxFiles inputs and AMaxFiles outputs, settings reset. Throws
+  // FFmpegException "Invalid max files %d, must be in 1..512" when AMaxFiles lies outside
+  // 1..512.
+  explicit TCustomFFmpeg(int32_t AMaxFiles);
+  // Stops the task and waits for its end (Stop(true)), then frees everything.
+  virtual ~TCustomFFmpeg();
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // --- Building (caller's thread, before StartConvert) ---
+
+  // Applies AOptions (when not null) to the settings and opens AFileName as the next input.
+  // On failure the input is not kept, LastErrMsg says why and the stored record of that index
+  // is reset. A non-null AOptions with an empty FileName receives AFileName.
+  bool AddInputFile(const std::string& AFileName, TInputOptions* AOptions);
+  // Applies AOptions (when not null) and creates the output AFileName with its streams. On
+  // failure nothing of the output is kept (a file created on the way is removed again),
+  // LastErrMsg says why and the stored record of that index is reset.
+  bool SetOutputFile(const std::string& AFileName, TOutputOptions* AOptions);
+
+  const std::string& LastErrMsg() const { return FLastErrMsg; }
+  int32_t MaxFiles() const { return FMaxFiles; }
+  int nb_input_files() const;
+  int nb_output_files() const;  // distinct output files (a joined output counts once)
+  // Copies of the records given, by file index (unset records for indexes never given).
+  const TInputOptions& InputOptions(int AIndex) const;
+  const TOutputOptions& OutputOptions(int AIndex) const;
+  // The opened container of input AIndex, or null; valid until the conversion ends (the
+  // conversion closes its inputs). For binding a probe to the opened input.
+  const AVFormatContext* InputContext(int AIndex) const;
+  // True when an output record set CustomHook: decoded pictures go to OnCustomHook.
+  bool CustomHook() const;
+
+  // --- Run control ---
+
+  // Starts the conversion: with AUseThread on a worker thread at APriority and returns true
+  // ("a thread was started"); otherwise converts now, on the calling thread, and returns false.
+  // Does nothing and returns false when the task is converting or has terminated. A task
+  // without output or input ends at once with an error ("At least one output file must be
+  // specified", "At least one input file must be specified"), reported through OnTerminate.
+  bool StartConvert(bool AUseThread, TThreadPriority APriority);
+  // Requests the end of the conversion before its next packet; resumes a paused worker first.
+  // A task that never started reports its end from a helper thread. With AWaitFor, returns
+  // after the end was reported, serving the main-thread call queue meanwhile when called on
+  // the main thread.
+  void Stop(bool AWaitFor);
+  // Holds the worker thread before its next packet; no effect without a worker thread.
+  void Pause();
+  void Resume();
+
+  bool Converting() const { return FConverting.load(); }
+  bool Broken() const { return FBroken.load(); }
+  bool Finished() const { return FFinished.load(); }
+  bool Terminated() const { return FTerminated.load(); }
+  bool Paused() const { return FPaused.load(); }
+  bool FatalException() const { return FFatalException.load(); }
+  std::string FatalMessage() const;
+
+  // Minimum time between two progress reports, µs (500,000 by default).
+  int64_t ProgressInterval = 500000;
+  // Log detail of the task (-1 quiet ... 3 chatty); also the settings' verbose.
+  void SetVerbose(int AVerbose);
+  int Verbose() const;
+
+  // Preview switches; PostHookLock is taken inside. Clearing the window switch closes the
+  // window through OnPreviewClose.
+  void SetPreview(bool AValue);
+  void SetPreviewBitmap(bool AValue);
+  bool Preview() const { return FPreview.load(); }
+  bool PreviewBitmap() const { return FPreviewBitmap.load(); }
+
+  TProgressNotify OnProgress;
+  TTerminateNotify OnTerminate;
+  THookNotify OnCustomHook;
+  TPreviewNotify OnPreviewBitmap;
+  TPreviewPainter OnPreviewPaint;
+  TPreviewCloser OnPreviewClose;
+
+  // Caller's value, for the component (for example its own bookkeeping).
+  void* UserData = nullptr;
+
+ protected:
+  friend class TTranscoder;
+
+  // Body of a conversion: transcodes, catches the error, closes codecs, frees everything and
+  // reports the end.
+  void RunConversion();
+  void ReportEnd();
+  // Ends the task with AMessage as its fatal message without converting.
+  void EndWithError(const std::string& AMessage);
+  // Reports the end of a task stopped before it started (on the helper thread).
+  void ReportEndNeverStarted();
+  // Worker side of Pause: blocks while paused and not broken.
+  void WaitWhilePaused();
+  // Waits until the signal is set; on the main thread serves the call queue meanwhile.
+  void WaitFor(bool TCustomFFmpeg::*ASignal);
+
+  int32_t FMaxFiles;
+  std::string FLastErrMsg;
+  std::unique_ptr<TTranscoder> FTranscoder;
+  std::vector<TInputOptions> FInputOptions;
+  std::vector<TOutputOptions> FOutputOptions;
+
+  std::atomic<bool> FConverting{false};
+  std::atomic<bool> FBroken{false};
+  std::atomic<bool> FFinished{false};
+  std::atomic<bool> FTerminated{false};
+  std::atomic<bool> FFatalException{false};
+  std::atomic<bool> FPaused{false};
+  std::atomic<bool> FPreview{false};
+  std::atomic<bool> FPreviewBitmap{false};
+  std::atomic<bool> FHasThread{false};
+  std::string FFatalMessage;
+
+  // Guards the signals, the pause state and FFatalMessage.
+  mutable std::mutex FStateLock;
+  std::condition_variable FStateChanged;
+  bool FStopDone = true;       // no conversion body in progress
+  bool FTerminateDone = true;  // no end report of a never-started task in progress
+  std::thread FThread;         // worker or end-report helper; joined by the destructor
+};
+
+// The task as the component keeps it: the transcoder plus one probe per opened input. The
+// probe is created and bound by the component (which links the probe library); the task only
+// keeps it alive.
+class TFFmpeg : public TCustomFFmpeg {
+ public:
+  explicit TFFmpeg(int32_t AMaxFiles);
+  ~TFFmpeg() override;
+
+  TAVProbe* InputProbe(int AIndex) const;
+  // Keeps AProbe for input AIndex (the shared pointer carries its own deleter, so the engine
+  // needs no complete TAVProbe).
+  void SetInputProbe(int AIndex, std::shared_ptr<TAVProbe> AProbe);
+
+ private:
+  std::vector<std::shared_ptr<TAVProbe>> FProbes;
+};

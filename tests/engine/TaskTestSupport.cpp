@@ -1,0 +1,44 @@
+// Shared clips and task runners for the engine's task tests.
+#include "TaskTestSupport.h"
+
+#include <sys/stat.h>
+
+#include "FFBaseComponent.h"
+#include "MainThreadQueue.h"
+
+TClips& TClips::Instance() {
+  static TClips clips;
+  return clips;
+}
+
+TClips::TClips() {
+  TFFBaseComponent loader(kEngineLibraries);
+  loader.LoadAVLib("");
+  FPaths = fixtures::MakeStandardClips(FDir.Path());
+}
+
+bool RunTask(TCustomFFmpeg& ATask, std::string* AError) {
+  ATask.StartConvert(false, tpNormal);
+  if (AError)
+    *AError = ATask.FatalMessage();
+  return ATask.Finished();
+}
+
+bool RunTaskThreaded(TCustomFFmpeg& ATask, std::string* AError) {
+  ATask.StartConvert(true, tpNormal);
+  TMainThreadQueue::Instance().ServeUntil([&ATask] { return ATask.Terminated(); }, 5);
+  ATask.Stop(true);
+  if (AError)
+    *AError = ATask.FatalMessage();
+  return ATask.Finished();
+}
+
+bool FileExists(const std::string& APath) {
+  struct stat st {};
+  return stat(APath.c_str(), &st) == 0;
+}
+
+int64_t FileSize(const std::string& APath) {
+  struct stat st {};
+  return stat(APath.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
