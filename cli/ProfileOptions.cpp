@@ -3,10 +3,12 @@
 #include "ProfileOptions.h"
 
 #include <charconv>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
 #include "ChoiceLists.h"
+#include "FFEngine.h"
 #include "ProfileCatalogue.h"
 #include "ProfileJob.h"
 
@@ -44,6 +46,27 @@ bool ProbeJob(int32_t AProfile, const std::string& ACode, const std::string& AIn
               TProfileJob& AJob, std::string& AError) {
   return MakeProfileJob(AProfile, ACode, AInputFile, {}, TIfExistsPolicy::AutoRename, AJob, AError,
                         [](const std::string&) { return false; });
+}
+
+// Canonical form of a path that may not exist yet.
+std::filesystem::path CanonicalPath(const std::string& APath) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = fs::weakly_canonical(fs::absolute(APath, error), error);
+  return error ? fs::path(APath).lexically_normal() : path;
+}
+
+bool SamePath(const std::filesystem::path& ACanonical, const std::filesystem::path& AOther) {
+  std::error_code error;
+  return ACanonical == AOther || (std::filesystem::equivalent(ACanonical, AOther, error) && !error);
+}
+
+bool AnyIs(const std::vector<std::filesystem::path>& APaths, const std::filesystem::path& APath) {
+  for (const auto& path : APaths) {
+    if (SamePath(path, APath))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,6 +128,10 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
     rest.push_back(AArgv[i]);
 
   if (AArgs.Listing()) {
+    if (!rest.empty() || AArgs.Profile != 0 || choicesGiven) {
+      AError = "--list-profiles and --list-choices take no other arguments";
+      return false;
+    }
     AArgv = std::move(rest);
     return true;
   }
@@ -195,13 +222,69 @@ bool ProfileOutputOptions(const TProfileArgs& AArgs, const std::string& AInputFi
   return true;
 }
 
+std::vector<TPlannedOutput> PlanProfileOutputs(const TConvertArgs& AArgs,
+                                               const TProfileArgs& AProfile) {
+  if (!AArgs.OutFile.empty())
+    return PlanOutputs(AArgs);
+  std::vector<std::filesystem::path> inputs;
+  for (const std::string& input : AArgs.Inputs)
+    inputs.push_back(CanonicalPath(input));
+  std::vector<std::filesystem::path> taken;  // outputs of earlier tasks
+  const TIfExistsPolicy policy =
+      AArgs.Overwrite ? TIfExistsPolicy::Overwrite : TIfExistsPolicy::AutoRename;
+  // Under --rename a name planned for an earlier task counts as taken, like an existing file.
+  const TFileExists exists = [&](const std::string& APath) {
+    return PathExists(APath) ||
+           (policy == TIfExistsPolicy::AutoRename && AnyIs(taken, CanonicalPath(APath)));
+  };
+
+  std::vector<TPlannedOutput> plan;
+  for (const std::string& input : AArgs.Inputs) {
+    TPlannedOutput output;
+    const std::string folder =
+        AArgs.OutDir.empty() ? std::filesystem::path(input).parent_path().string() : AArgs.OutDir;
+    TProfileJob job;
+    if (!MakeProfileJob(AProfile.Profile, AProfile.ChoiceCode, input, folder, policy, job,
+                        output.Error, exists)) {
+      plan.push_back(output);
+      continue;
+    }
+    const std::string& path = job.Params.Video_OutPutFileName;
+    const std::filesystem::path canonical = CanonicalPath(path);
+    if (AnyIs(inputs, canonical)) {
+      output.Error = "output " + path + " is the same file as an input";
+    } else if (AnyIs(taken, canonical)) {
+      output.Error = "output " + path + " is already written by another task";
+    } else {
+      output.Path = path;
+      taken.push_back(canonical);
+    }
+    plan.push_back(output);
+  }
+  return plan;
+}
+
+std::string SetProfileOutput(TCustomFFEngine& AEngine, int32_t ATaskIndex,
+                             const TProfileArgs& AArgs, const std::string& AInputFile,
+                             const std::string& AOutputFile, const std::string& AExtOptions) {
+  TOutputOptions record;
+  std::string error;
+  if (!ProfileOutputOptions(AArgs, AInputFile, AExtOptions, record, error))
+    return error;
+  if (!AEngine.SetOutputFile(ATaskIndex, AOutputFile, &record))
+    return AEngine.LastErrMsg();
+  return {};
+}
+
 std::string ProfileUsage() {
   return R"(Output profiles (the catalogue of 151 formats that the program offers):
   --profile N        convert with profile N: its container, codecs, frame size, frame rate,
                      bit rates, channels and sample rate, exactly as the window sets them. The
                      output is <input base name> plus the profile's extension, in -d or the
-                     input's folder; --rename and --overwrite apply. --ext is not allowed
-                     (the profile chooses it); -o names the output; -x lines are added.
+                     input's folder. When that file exists, or is the input itself, --rename
+                     (default) writes <base>_1, <base>_2, ... instead; --overwrite replaces
+                     an existing file but never an input. --ext is not allowed (the profile
+                     chooses it); -o names the output; -x lines are added to the profile.
                      Example: velnor-convert --profile 102 clip.mp4
                        writes clip_1.mp4 beside clip.mp4 (H.264 + MP3, 25 fps, 1200 kbit/s)
   --choices CODE     the twelve-digit choice code of the profile's six parameter lists

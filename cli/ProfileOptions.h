@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ConvertOptions.h"
 #include "OptionRecords.h"
+
+class TCustomFFEngine;
 
 struct TProfileArgs {
   int32_t Profile = 0;     // --profile N; 0 none
@@ -21,7 +24,8 @@ struct TProfileArgs {
 
 // Takes the profile options ("--profile N", "--profile=N", "--choices CODE", "--list-profiles",
 // "--list-choices N") out of AArgv, the arguments after the program name, and leaves every
-// other argument in its order; nothing after "--" is looked at. The numbers and the code are
+// other argument in its order; nothing after "--" is looked at. The listing options stand
+// alone: other arguments with them are a usage error. The numbers and the code are
 // checked against the catalogue. Returns false with a one-line reason in AError for a usage
 // error. When a profile is given and neither "--ext" nor "-o"/"--output" is, "--ext" with the
 // profile's output extension is added, so that the outputs are named after the profile; "--ext"
@@ -46,6 +50,22 @@ std::string ChoiceListsText(int32_t AProfileNumber);
 bool ProfileOutputOptions(const TProfileArgs& AArgs, const std::string& AInputFile,
                           const std::string& AExtOptions, TOutputOptions& ARecord,
                           std::string& AError);
+
+// The output path of every input under a profile, in order, named as the window names a job's
+// output: without -o, the input's base name with the profile's output extension in -d or the
+// input's own folder; under --rename (the default) a path that exists, or that an earlier task
+// of this run writes, becomes base_1, base_2, ...; under --overwrite an existing file is
+// replaced, but a path that an earlier task writes is refused. The input itself is never
+// chosen (it is renamed away from under either policy) and no other input is either. With -o
+// the tool's own planning (PlanOutputs) applies.
+std::vector<TPlannedOutput> PlanProfileOutputs(const TConvertArgs& AArgs,
+                                               const TProfileArgs& AProfile);
+
+// Sets the output AOutputFile of task ATaskIndex with the profile's record for AInputFile (see
+// ProfileOutputOptions). Returns an empty text on success, otherwise why it failed.
+std::string SetProfileOutput(TCustomFFEngine& AEngine, int32_t ATaskIndex,
+                             const TProfileArgs& AArgs, const std::string& AInputFile,
+                             const std::string& AOutputFile, const std::string& AExtOptions);
 
 // The --help section of these options.
 std::string ProfileUsage();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
+#include "MediaFixtures.h"
 #include "ProfileJob.h"
 #include "ProfileOptions.h"
 
@@ -102,6 +104,8 @@ TEST(ProfileOptions, RefusesBadNumbersCodesAndCombinations) {
       {{"--profile", "2112", "--choices", "010004000000", "a.mp4"}, "resolution index 1"},
       {{"--profile", "102", "--ext", ".avi", "a.mp4"}, "--ext cannot be used with --profile"},
       {{"--profile", "102", "--ext=.avi", "a.mp4"}, "--ext cannot be used with --profile"},
+      {{"--list-profiles", "a.mp4"}, "take no other arguments"},
+      {{"--list-choices", "400", "--profile", "400"}, "take no other arguments"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Argv));
@@ -197,4 +201,43 @@ TEST(ProfileOptions, HelpNamesEveryOptionWithAnExample) {
         "velnor-convert --profile 102 clip.mp4"}) {
     EXPECT_TRUE(Contains(help, name)) << name;
   }
+}
+
+TEST(ProfileOptions, OutputsAreNamedAsTheWindowNamesThemAndNeverReplaceAnInput) {
+  fixtures::TFixtureDir dir;
+  for (const char* name : {"a.mp4", "a.avi"})
+    std::ofstream(dir.File(name)) << "x";
+  TProfileArgs profile;
+  profile.Profile = 102;  // .mp4
+
+  TConvertArgs args;
+  args.Inputs = {dir.File("a.mp4"), dir.File("a.avi")};
+  args.Ext = ".mp4";
+  // Renaming: away from the input itself, then away from the name the first task takes.
+  std::vector<TPlannedOutput> plan = PlanProfileOutputs(args, profile);
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0].Path, dir.File("a_1.mp4"));
+  EXPECT_EQ(plan[1].Path, dir.File("a_2.mp4"));
+
+  // Overwriting replaces existing files but never an input.
+  args.Overwrite = true;
+  plan = PlanProfileOutputs(args, profile);
+  EXPECT_EQ(plan[0].Path, dir.File("a_1.mp4"));
+  EXPECT_EQ(plan[1].Path, "");
+  EXPECT_EQ(plan[1].Error, "output " + dir.File("a.mp4") + " is the same file as an input");
+
+  args.Overwrite = false;
+  args.OutDir = dir.File("out");
+  profile.Profile = 2106;  // .ra
+  plan = PlanProfileOutputs(args, profile);
+  EXPECT_EQ(plan[0].Path, dir.File("out/a.ra"));
+  EXPECT_EQ(plan[1].Path, dir.File("out/a_1.ra"));
+
+  // -o names the output itself.
+  args.OutDir.clear();
+  args.Inputs = {dir.File("a.avi")};
+  args.OutFile = dir.File("named.wav");
+  plan = PlanProfileOutputs(args, profile);
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_EQ(plan[0].Path, dir.File("named.wav"));
 }
