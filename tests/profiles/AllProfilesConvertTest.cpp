@@ -4,13 +4,16 @@
 // sample rate and channels, decodable to the end and as long as the input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "FFEngine.h"
 #include "LogCapture.h"
+#include "MainThreadQueue.h"
 #include "MediaFixtures.h"
 #include "OutputInspection.h"
 #include "ProfileExpectations.h"
@@ -18,6 +21,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
 
 namespace {
@@ -25,7 +29,9 @@ namespace {
 constexpr double kDurationToleranceSec = 0.2;
 // Mpeg-1 video codes its aspect from a short table of pixel shapes.
 constexpr double kAspectTolerance = 0.015;
-constexpr double kRateTolerance = 0.03;
+// Pictures more or fewer than the frame rate gives over the clip: the first and the last
+// picture may fall either side of the clip's end.
+constexpr int64_t kPictureTolerance = 2;
 
 // The input clips, made once per process.
 struct TClip {
@@ -44,6 +50,13 @@ class TClips {
 
  private:
   TClips() {
+    // The encoders that make the clips talk at the library's default level.
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_ERROR);
+    MakeClips();
+    av_log_set_level(level);
+  }
+  void MakeClips() {
     fixtures::TClipSpec video;
     video.FormatName = "mp4";
     video.DurationSec = 2.0;
@@ -91,22 +104,27 @@ struct TConversion {
 };
 
 // Converts AInput into AOutput with the record, as the window's run does: one task added with
-// an unset input record, its output set, the engine started, the end awaited.
+// an unset input record, its output set, the engine started with one worker thread, and the
+// main thread serving the engine's calls until the run has ended.
 TConversion Convert(const std::string& AInput, const std::string& AOutput, TOutputOptions ARecord) {
   TConversion result;
   TFFEngine engine;
-  engine.TriggerEventInMainThread = false;
   if (!engine.LoadAVLib("LibAV")) {
     result.Message = "LoadAVLib: " + engine.LastErrMsg();
     return result;
   }
+  std::mutex lock;
   TTerminateInfo ended;
   bool taskEnded = false;
+  std::atomic<bool> runEnded = false;
   engine.SetOnTerminate([&](void*, const TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex == 0) {
-      ended = AInfo;
-      taskEnded = true;
+    if (AInfo.TaskIndex < 0) {
+      runEnded = true;
+      return;
     }
+    const std::lock_guard<std::mutex> guard(lock);
+    ended = AInfo;
+    taskEnded = true;
   });
   TInputOptions input;
   ResetInputOptions(input);
@@ -119,7 +137,9 @@ TConversion Convert(const std::string& AInput, const std::string& AOutput, TOutp
     result.Message = "SetOutputFile: " + engine.LastErrMsg();
     return result;
   }
-  engine.Start(0);
+  engine.Start(1);
+  TMainThreadQueue::Instance().ServeUntil([&] { return runEnded.load(); });
+  const std::lock_guard<std::mutex> guard(lock);
   if (!taskEnded) {
     result.Message = "the task reported no end";
   } else if (ended.Exception) {
@@ -136,13 +156,25 @@ std::string CodecName(AVCodecID AId) {
   return avcodec_get_name(AId);
 }
 
+std::string StreamsText(const TInspectedOutput& AOutput) {
+  std::string text = AOutput.FormatName + ":";
+  for (const TInspectedStream& stream : AOutput.Streams) {
+    const char* kind = av_get_media_type_string(stream.Kind);
+    text += std::string(" ") + (kind != nullptr ? kind : "unknown") + " " + CodecName(stream.Codec);
+  }
+  return text;
+}
+
 void CheckOutput(const TExpectedOutput& AExpected, const TInspectedOutput& AActual) {
   ASSERT_TRUE(AActual.Opened) << AActual.Error;
   EXPECT_EQ(AActual.Error, "");
   EXPECT_GT(AActual.FileSize, 0);
   EXPECT_EQ(AActual.Count(AVMEDIA_TYPE_VIDEO), AExpected.Video ? 1 : 0);
   EXPECT_EQ(AActual.Count(AVMEDIA_TYPE_AUDIO), AExpected.Audio ? 1 : 0);
-  EXPECT_EQ(AActual.Streams.size(), (AExpected.Video ? 1u : 0u) + (AExpected.Audio ? 1u : 0u));
+  EXPECT_EQ(AActual.Count(AVMEDIA_TYPE_DATA), AExpected.NavigationStream ? 1 : 0);
+  EXPECT_EQ(AActual.Streams.size(), (AExpected.Video ? 1u : 0u) + (AExpected.Audio ? 1u : 0u) +
+                                        (AExpected.NavigationStream ? 1u : 0u))
+      << StreamsText(AActual);
   if (AActual.DurationSec >= 0) {
     EXPECT_NEAR(AActual.DurationSec, AExpected.DurationSec, kDurationToleranceSec) << "container";
   }
@@ -155,10 +187,11 @@ void CheckOutput(const TExpectedOutput& AExpected, const TInspectedOutput& AActu
     EXPECT_EQ(video->Width, want.Width);
     EXPECT_EQ(video->Height, want.Height);
     EXPECT_EQ(video->DecodeErrors, 0);
-    EXPECT_NEAR(video->PicturesPerSecond, want.PicturesPerSecond,
-                want.PicturesPerSecond * kRateTolerance)
-        << "encoder rate " << RationalText(want.FrameRate) << ", " << video->Pictures
-        << " pictures";
+    const auto pictures = std::llround(AExpected.DurationSec * want.PicturesPerSecond);
+    EXPECT_NEAR(static_cast<double>(video->Pictures), static_cast<double>(pictures),
+                static_cast<double>(kPictureTolerance))
+        << "encoder rate " << RationalText(want.FrameRate) << ", " << video->PicturesPerSecond
+        << " pictures per second by their times";
     EXPECT_NEAR(video->DisplayAspect(), want.DisplayAspect, want.DisplayAspect * kAspectTolerance)
         << "sample aspect " << RationalText(video->SampleAspect);
     EXPECT_NEAR(video->DurationSec, AExpected.DurationSec, kDurationToleranceSec);
@@ -230,6 +263,7 @@ TEST(ProfileExpectations, FollowTheChoicesTargetsAndContainers) {
 
   const TExpectedOutput dvd = ExpectedOutput(1201, clip);  // DVD NTSC
   EXPECT_EQ(dvd.FormatName, "dvd");
+  EXPECT_TRUE(dvd.NavigationStream);
   ASSERT_TRUE(dvd.Video && dvd.Audio);
   EXPECT_EQ(dvd.Video->Codec, AV_CODEC_ID_MPEG2VIDEO);
   EXPECT_EQ(dvd.Video->Width, 704);  // the resolution box's default, not the preset's 720

@@ -129,6 +129,7 @@ TExpectedOutput ExpectedOutput(int32_t AProfileNumber, const TClipFacts& AInput)
       target != nullptr ? av_guess_format(std::string(target->Name).c_str(), nullptr, nullptr)
                         : av_guess_format(nullptr, outputName.c_str(), nullptr);
   expected.FormatName = container->name;
+  expected.NavigationStream = expected.FormatName == "dvd";
 
   // The six boxes' defaults replace the catalogue's size, rates, bit rates and aspect.
   const std::string sizeText = DefaultValue(offer, TChoiceKind::Resolution).Text;

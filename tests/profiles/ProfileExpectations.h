@@ -51,6 +51,9 @@ struct TExpectedOutput {
   std::string FormatName;  // the container the engine writes ("mp4", "svcd", "dvd", ...)
   std::optional<TExpectedVideo> Video;
   std::optional<TExpectedAudio> Audio;
+  // A DVD program stream carries the disc's navigation packets, which a reader lists as one
+  // data stream beside the picture and the sound.
+  bool NavigationStream = false;
   double DurationSec = 0.0;
   // The catalogue's requests that the current libraries refuse and that the engine mends, one
   // line each ("audio codec aac -> mp2"); empty when the profile converts as designed.
