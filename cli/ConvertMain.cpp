@@ -237,22 +237,24 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
   }
   view.Finish();
 
-  // Summary, one line per input in command-line order.
+  // Summary, one line per input in command-line order. The size is the output file's own.
   bool failed = false;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const TJob& job = jobs[i];
+    std::error_code ec;
+    const auto size = job.Output.empty() ? 0 : fs::file_size(job.Output, ec);
+    const std::string figures =
+        TimeText(job.Last.CurrentDuration) + "  " + SizeText(ec ? 0 : static_cast<int64_t>(size));
     switch (job.State) {
       case TJobState::jsFinished:
-        std::printf("[%zu] finished  %s -> %s  %s  %s\n", i + 1, job.Input.c_str(),
-                    job.Output.c_str(), TimeText(job.Last.CurrentDuration).c_str(),
-                    SizeText(job.Last.CurrentSize).c_str());
+        std::printf("[%zu] finished  %s -> %s  %s\n", i + 1, job.Input.c_str(), job.Output.c_str(),
+                    figures.c_str());
         break;
       case TJobState::jsStopped:
       case TJobState::jsWaiting:
       case TJobState::jsRunning:
-        std::printf("[%zu] stopped   %s -> %s  %s  %s\n", i + 1, job.Input.c_str(),
-                    job.Output.c_str(), TimeText(job.Last.CurrentDuration).c_str(),
-                    SizeText(job.Last.CurrentSize).c_str());
+        std::printf("[%zu] stopped   %s -> %s  %s\n", i + 1, job.Input.c_str(), job.Output.c_str(),
+                    figures.c_str());
         failed = true;
         break;
       case TJobState::jsFailed:

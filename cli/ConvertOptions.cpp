@@ -91,7 +91,7 @@ second, the converted time and the output size; it is updated in place on a term
 printed as plain lines otherwise. A summary line per task follows at the end.
 
 Ctrl-C stops every task; outputs written so far are closed properly and stay as shortened
-files.
+files. A second Ctrl-C ends the program at once.
 
 Exit status: 0 every task finished; 1 a task failed or was refused (its message is on
 standard error); 2 usage error; 130 interrupted by Ctrl-C (143 by SIGTERM).

@@ -455,8 +455,15 @@ void TCustomFFEngine::DeliverTerminate(const TTerminateInfo& AInfo, bool AFinal)
   if (!handler)
     return;
   if (!FThreadMode.load()) {
-    THandlerScope scope(this);
-    handler(this, AInfo);
+    // The end report must go on whatever the handler does.
+    try {
+      THandlerScope scope(this);
+      handler(this, AInfo);
+    } catch (const std::exception& e) {
+      TFFLogger::Instance().LogFmt(this, llError, "OnTerminate handler failed: %s", e.what());
+    } catch (...) {
+      TFFLogger::Instance().Log(this, llError, "OnTerminate handler failed");
+    }
     return;
   }
   // TDoTerminateThread: its own copies of the record and the handler.

@@ -60,7 +60,9 @@ class TCustomFFEngine : public TFFBaseComponent {
   // Creates a task for CustomMaxFiles files, applies AOptions (may be null) and opens AFileName
   // as its input 0; binds a probe to the opened input. Returns the task index or -1.
   int32_t AddTask(const std::string& AFileName, PInputOptions AOptions);
-  // Same with the input record built from ExtOptions text.
+  // Same with the input record built from ExtOptions text. (The stream forms of AddTask and
+  // SetOutputStream, "stream:%d:%s" names, are not offered: no I/O protocol of that name is
+  // registered.)
   int32_t AddTask(const std::string& AFileName, const std::string& AExtOptions);
   // Adds a further input to a task; false with "max input files %d reached" when it is full.
   bool AddInputFile(int32_t ATaskIndex, const std::string& AFileName, PInputOptions AOptions);

@@ -3,15 +3,14 @@
 
 #include <unistd.h>
 #include <charconv>
-#include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "FFLogger.h"
 #include "FrameHooks.h"
@@ -25,21 +24,6 @@ extern "C" {
 }
 
 namespace {
-
-std::string Format(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* AFormat, ...) {
-  va_list args;
-  va_start(args, AFormat);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, AFormat, copy);
-  va_end(copy);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0)
-    std::vsnprintf(text.data(), text.size() + 1, AFormat, args);
-  va_end(args);
-  return text;
-}
 
 [[noreturn]] void Fail(const std::string& AMessage) {
   throw FFmpegException(AMessage);
@@ -66,7 +50,7 @@ T ToInteger(const std::string& AText) {
     ++first;
   const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-    Fail(Format("'%s' is not a valid integer value", AText.c_str()));
+    Fail(FormatText("'%s' is not a valid integer value", AText.c_str()));
   }
   return value;
 }
@@ -88,7 +72,7 @@ double ToFloat(const std::string& AText) {
   const auto [end, ec] =
       std::from_chars(first, t.data() + t.size(), value, std::chars_format::general);
   if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-    Fail(Format("'%s' is not a valid floating point value", AText.c_str()));
+    Fail(FormatText("'%s' is not a valid floating point value", AText.c_str()));
   }
   return value;
 }
@@ -100,14 +84,14 @@ bool ToFlag(const std::string& AText) {
 int64_t ParseTime(const std::string& AName, const std::string& AValue, bool ADuration) {
   int64_t us = 0;
   if (av_parse_time(&us, AValue.c_str(), ADuration ? 1 : 0) < 0) {
-    Fail(Format("Invalid %s specification for %s: %s", ADuration ? "duration" : "date",
-                AName.c_str(), AValue.c_str()));
+    Fail(FormatText("Invalid %s specification for %s: %s", ADuration ? "duration" : "date",
+                    AName.c_str(), AValue.c_str()));
   }
   return us;
 }
 
 [[noreturn]] void FailInvalidValue(const std::string& AName, const std::string& AValue) {
-  Fail(Format("Invalid value \"%s\" for option \"%s\"", AValue.c_str(), AName.c_str()));
+  Fail(FormatText("Invalid value \"%s\" for option \"%s\"", AValue.c_str(), AName.c_str()));
 }
 
 // "a.b": two non-negative integers.
@@ -157,7 +141,7 @@ std::array<uint16_t, 64> ParseMatrix(const std::string& AText) {
     const bool numberOk = end != p && v >= 1 && v <= 255;
     const bool separatorOk = i == 63 || (end != nullptr && *end == ',');
     if (!numberOk || !separatorOk) {
-      Fail(Format("Syntax error in matrix \"%s\" at coeff %d", AText.c_str(), i));
+      Fail(FormatText("Syntax error in matrix \"%s\" at coeff %d", AText.c_str(), i));
     }
     m[i] = static_cast<uint16_t>(v);
     if (i < 63)
@@ -171,7 +155,7 @@ void AddBitstreamFilter(std::vector<std::string>& AChain, const std::string& AVa
   if (name.empty())
     return;  // nothing before "=": ignored
   if (av_bsf_get_by_name(name.c_str()) == nullptr) {
-    Fail(Format("Unknown bitstream filter %s", name.c_str()));
+    Fail(FormatText("Unknown bitstream filter %s", name.c_str()));
   }
   AChain.push_back(name);
 }
@@ -237,7 +221,7 @@ const std::vector<TRow>& Rows() {
       {{"loglevel"},
        [](IOptionTarget&, const std::string&, const std::string& V) {
          if (!TFFLogger::Instance().OptLogLevel(V)) {
-           Fail(Format("'%s' is not a valid integer value", V.c_str()));
+           Fail(FormatText("'%s' is not a valid integer value", V.c_str()));
          }
        }},
       {{"f"}, TextTo(&S::ForcedFormat)},
@@ -254,7 +238,7 @@ const std::vector<TRow>& Rows() {
          auto& maps = T.Settings().StreamMaps;
          const int limit = T.MaxFiles() * kMaxStreams;
          if (static_cast<int>(maps.size()) >= limit) {
-           Fail(Format("Too many stream maps (at most %d)", limit));
+           Fail(FormatText("Too many stream maps (at most %d)", limit));
          }
          maps.push_back(m);
        }},
@@ -271,7 +255,7 @@ const std::vector<TRow>& Rows() {
          }
          auto& maps = T.Settings().MetaDataMaps;
          if (static_cast<int>(maps.size()) >= T.MaxFiles()) {
-           Fail(Format("Too many metadata maps (at most %d)", T.MaxFiles()));
+           Fail(FormatText("Too many metadata maps (at most %d)", T.MaxFiles()));
          }
          maps.push_back(m);
        }},
@@ -296,7 +280,7 @@ const std::vector<TRow>& Rows() {
          const int index = ToInt(V.substr(0, colon));
          const double scale = ToFloat(V.substr(colon + 1));
          if (index < 0) FailInvalidValue(N, V);
-         if (index >= kMaxStreams) Fail(Format("stream index over MAX_STREAMS(%d)", kMaxStreams));
+         if (index >= kMaxStreams) Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
          T.Settings().InputTsScale[static_cast<size_t>(index)] = scale;
        }},
       {{"timestamp"},
@@ -355,7 +339,7 @@ const std::vector<TRow>& Rows() {
            return;
          }
          const AVPixelFormat f = av_get_pix_fmt(V.c_str());
-         if (f == AV_PIX_FMT_NONE) Fail(Format("Unknown pixel format requested: %s", V.c_str()));
+         if (f == AV_PIX_FMT_NONE) Fail(FormatText("Unknown pixel format requested: %s", V.c_str()));
          T.Settings().FramePixFmt = f;
        }},
       {{"croptop", "cropbottom", "cropleft", "cropright"},
@@ -413,7 +397,7 @@ const std::vector<TRow>& Rows() {
          char hhnnss[8];
          std::strftime(hhnnss, sizeof hhnnss, "%H%M%S", &local);
          T.Settings().VStatsFilename =
-             Format("%svstats_%s.log", ProgramFolder().c_str(), hhnnss);
+             FormatText("%svstats_%s.log", ProgramFolder().c_str(), hhnnss);
          T.Settings().DoVStats = true;
        }},
       {{"vstats_file"},
@@ -476,11 +460,11 @@ const std::vector<TRow>& Rows() {
                 e2 == V.data() + V.size() && index >= 0;
          }
          if (!ok) {
-           Fail(Format("Invalid value \"%s\" for option \"%s\", required syntax is "
+           Fail(FormatText("Invalid value \"%s\" for option \"%s\", required syntax is "
                        "\"index:value\"",
                        V.c_str(), N.c_str()));
          }
-         if (index >= kMaxStreams) Fail(Format("stream index over MAX_STREAMS(%d)", kMaxStreams));
+         if (index >= kMaxStreams) Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
          T.Settings().StreamIdMap[static_cast<size_t>(index)] = id;
        }},
       {{"aq"}, FloatTo(&S::AudioQScale)},
@@ -614,7 +598,7 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
   if (presetName.empty()) {
     presetName = AValue;
     if (!ReadPresetFile(AValue, text))
-      Fail(Format("Preset \"%s\" not found", AValue.c_str()));
+      Fail(FormatText("Preset \"%s\" not found", AValue.c_str()));
   }
 
   // Lines: CR LF and lone CR become LF; each line trimmed, empty ones skipped.
@@ -640,7 +624,7 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
     const std::string value =
         eq == std::string::npos ? std::string() : TrimBlanks(line.substr(eq + 1));
     if (name.empty() || value.empty()) {
-      Fail(Format("%s: Invalid syntax: \"%s\"", presetName.c_str(), line.c_str()));
+      Fail(FormatText("%s: Invalid syntax: \"%s\"", presetName.c_str(), line.c_str()));
     }
     const std::string lower = LowerCase(name);
     if (lower == "acodec") {
@@ -650,8 +634,8 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
     } else if (lower == "scodec") {
       SetCodecName(S, AVMEDIA_TYPE_SUBTITLE, value);
     } else if (!SetLibraryOption(ATarget, name, value)) {
-      Fail(Format("%s: Invalid option or argument: \"%s\", parsed as \"%s\" = \"%s\"",
-                  presetName.c_str(), line.c_str(), name.c_str(), value.c_str()));
+      Fail(FormatText("%s: Invalid option or argument: \"%s\", parsed as \"%s\" = \"%s\"",
+                      presetName.c_str(), line.c_str(), name.c_str(), value.c_str()));
     }
   }
 }

@@ -546,7 +546,42 @@ TEST_F(FFEngineTest, StopFromAProgressHandlerDoesNotWaitForItself) {
   EXPECT_TRUE(stopped);
 }
 
+TEST_F(FFEngineTest, ClearTasksFromInsideAHandlerIsRefused) {
+  std::string refused;
+  bool final = false;
+  FEngine.SetOnTerminate([&](void*, const TTerminateInfo& AInfo) {
+    if (AInfo.TaskIndex != -1)
+      return;
+    final = true;
+    try {
+      FEngine.ClearTasks();
+    } catch (const FFmpegException& e) {
+      refused = e.what();
+    }
+  });
+  AddTasks(1, false);
+  FEngine.Start(0);
+  EXPECT_TRUE(final);
+  EXPECT_EQ(refused, "Cannot ClearTasks while working.");
+  EXPECT_EQ(FEngine.TasksCount(), 1);
+  FEngine.ClearTasks();  // outside the handler it works
+  EXPECT_EQ(FEngine.TasksCount(), 0);
+}
+
 TEST_F(FFEngineTest, StormOfRandomControlEndsEveryTaskOnce) {
+  // Longer tasks than the other tests', so that the control calls meet running workers.
+  fixtures::TClipSpec spec;
+  spec.FormatName = "avi";
+  spec.DurationSec = 3.0;
+  fixtures::TVideoSpec video;
+  video.Codec = "mpeg4";
+  video.Width = 160;
+  video.Height = 120;
+  spec.Video = video;
+  spec.Audio.emplace_back();
+  spec.Audio.back().Codec = "libmp3lame";
+  const std::string clip = FDir.File("storm.avi");
+  fixtures::MakeClip(clip, spec);
   std::mt19937 random(20240611);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -555,7 +590,7 @@ TEST_F(FFEngineTest, StormOfRandomControlEndsEveryTaskOnce) {
     log.Attach(engine);
     engine.SetProgressInterval(100);
     for (int i = 0; i < 20; ++i) {
-      ASSERT_EQ(engine.AddTask(FClip, nullptr), i) << engine.LastErrMsg();
+      ASSERT_EQ(engine.AddTask(clip, nullptr), i) << engine.LastErrMsg();
       TOutputOptions o = SmallOutput(false);
       ASSERT_TRUE(engine.SetOutputFile(
           i, FDir.File("storm" + std::to_string(round) + "_" + std::to_string(i) + ".avi"), &o))

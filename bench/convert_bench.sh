@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Times velnor-convert against the ffmpeg command-line tool with the same encoder settings on
+# a generated 1280x720 25 fps 20 s clip with stereo audio, side by side in one run.
+#
+# Usage: bench/convert_bench.sh RELEASE_BUILD_DIR [ROUNDS]
+#   RELEASE_BUILD_DIR  a release build that has built velnor-convert and make_convert_clip
+#   ROUNDS             each variant runs this often, interleaved; the best wall time counts and
+#                      the highest peak memory (3)
+#
+# Cases:
+#   a  MPEG-4 816 kbit/s, tag XVID + MP3 128 kbit/s 44.1 kHz into AVI
+#   b  libx264 1200 kbit/s with the "libx264-default" preset + MP3 into MP4 (ffmpeg gets the
+#      preset's lines as the current libx264 options)
+#   c  MP3 128 kbit/s 44.1 kHz, audio only
+#   d  four jobs of (a): velnor-convert -j 2 against four ffmpeg runs one after the other
+# Goals: a-c at most 1.05x ffmpeg's wall time, d at most 0.9x; peak memory at most 1.3x per
+# task converting at once (velnor-convert's peak in d is divided by 2).
+set -euo pipefail
+
+build=${1:?usage: convert_bench.sh RELEASE_BUILD_DIR [ROUNDS]}
+rounds=${2:-3}
+convert="$build/cli/velnor-convert"
+make_clip="$build/bench/make_convert_clip"
+for tool in "$convert" "$make_clip"; do
+  [[ -x "$tool" ]] || { echo "convert_bench: $tool is missing; build the release dir first" >&2; exit 2; }
+done
+command -v ffmpeg >/dev/null || { echo "convert_bench: ffmpeg not found" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "convert_bench: /usr/bin/time not found" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velnor-convert-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+clip="$work/clip.mp4"
+echo "Generating the 1280x720 25 fps 20 s clip ..."
+"$make_clip" "$clip" 20 1280 720
+cat "$clip" >/dev/null  # warm the page cache
+
+# --- the commands, with the same settings on both sides ---
+avi_x=(-x vcodec=mpeg4 -x b=816000 -x vtag=XVID -x acodec=libmp3lame -x ab=128000 -x ar=44100)
+avi_f=(-c:v mpeg4 -b:v 816000 -vtag XVID -c:a libmp3lame -b:a 128000 -ar 44100)
+x264_x=(-x vcodec=libx264 -x vpre=libx264-default -x b=1200000 -x acodec=libmp3lame
+        -x ab=128000 -x ar=44100)
+# The lines of "libx264-default" as the engine maps them onto the current libx264 wrapper.
+x264_f=(-c:v libx264 -b:v 1200000 -coder 1 -x264-params deblock=true -cmp +chroma
+        -partitions i4x4,i8x8,p8x8,b8x8 -motion-est hex -subq 7 -me_range 16 -g 250
+        -keyint_min 25 -sc_threshold 40 -i_qfactor 0.71 -b_strategy 1 -qcomp 0.6 -qmin 10
+        -qmax 51 -qdiff 4 -bf 3 -refs 3 -direct-pred 1 -trellis 1 -mixed-refs 1 -weightb 1
+        -8x8dct 1 -fast-pskip 1 -weightp 2 -c:a libmp3lame -b:a 128000 -ar 44100)
+mp3_x=(-x vn=1 -x acodec=libmp3lame -x ab=128000 -x ar=44100)
+mp3_f=(-vn -c:a libmp3lame -b:a 128000 -ar 44100)
+
+ours_a() { "$convert" --overwrite -o "$work/a_ours.avi" "${avi_x[@]}" "$clip"; }
+ffmpeg_a() { ffmpeg -nostdin -v error -y -i "$clip" "${avi_f[@]}" "$work/a_ffmpeg.avi"; }
+ours_b() { "$convert" --overwrite -o "$work/b_ours.mp4" "${x264_x[@]}" "$clip"; }
+ffmpeg_b() { ffmpeg -nostdin -v error -y -i "$clip" "${x264_f[@]}" "$work/b_ffmpeg.mp4"; }
+ours_c() { "$convert" --overwrite -o "$work/c_ours.mp3" "${mp3_x[@]}" "$clip"; }
+ffmpeg_c() { ffmpeg -nostdin -v error -y -i "$clip" "${mp3_f[@]}" "$work/c_ffmpeg.mp3"; }
+ours_d() {
+  "$convert" --overwrite -j 2 -d "$work/d_ours" --ext .avi "${avi_x[@]}" \
+    "$clip" "$work/clip2.mp4" "$work/clip3.mp4" "$work/clip4.mp4"
+}
+ffmpeg_d() {
+  local i
+  for i in 1 2 3 4; do
+    ffmpeg -nostdin -v error -y -i "$clip" "${avi_f[@]}" "$work/d_ffmpeg_$i.avi"
+  done
+}
+for i in 2 3 4; do ln -s "$clip" "$work/clip$i.mp4"; done
+
+# Runs a variant under /usr/bin/time; keeps its best wall time and highest peak memory.
+declare -A wall peak
+measure() {
+  local v=$1 out="$work/time.txt"
+  /usr/bin/time -f "%e %M" -o "$out" bash -c "$(declare -f "$v"); $(declare -p work clip convert avi_x avi_f x264_x x264_f mp3_x mp3_f); $v" >/dev/null 2>"$work/$v.err" || {
+    echo "convert_bench: $v failed:" >&2
+    cat "$work/$v.err" >&2
+    exit 1
+  }
+  read -r t m <"$out"
+  if [[ -z "${wall[$v]:-}" ]] || awk -v a="$t" -v b="${wall[$v]}" 'BEGIN { exit !(a < b) }'; then
+    wall[$v]=$t
+  fi
+  if [[ -z "${peak[$v]:-}" || $m -gt ${peak[$v]} ]]; then peak[$v]=$m; fi
+}
+
+cases=(a b c d)
+for ((r = 1; r <= rounds; r++)); do
+  echo "Round $r of $rounds ..."
+  for c in "${cases[@]}"; do  # interleaved, so that load changes hit both sides
+    measure "ours_$c"
+    measure "ffmpeg_$c"
+  done
+done
+
+describe() {  # codec, tag, bit rate of each stream of a file
+  ffprobe -v error -show_entries stream=codec_name,codec_tag_string,bit_rate,sample_rate \
+    -of csv=p=0 "$1" | tr '\n' ' '
+}
+echo
+echo "Outputs (codec, tag, bit rate, sample rate per stream):"
+for f in a_ours.avi a_ffmpeg.avi b_ours.mp4 b_ffmpeg.mp4 c_ours.mp3 c_ffmpeg.mp3; do
+  printf "  %-14s %s\n" "$f" "$(describe "$work/$f")"
+done
+
+echo
+printf "%-4s %12s %12s %8s %6s   %12s %12s %8s %6s\n" case "ours s" "ffmpeg s" ratio goal \
+  "ours MiB" "ffmpeg MiB" ratio goal
+for c in "${cases[@]}"; do
+  goal=1.05
+  tasks=1
+  if [[ $c == d ]]; then goal=0.90; tasks=2; fi
+  awk -v c="$c" -v ow="${wall[ours_$c]}" -v fw="${wall[ffmpeg_$c]}" -v om="${peak[ours_$c]}" \
+      -v fm="${peak[ffmpeg_$c]}" -v g="$goal" -v n="$tasks" 'BEGIN {
+    wr = ow / fw; mr = (om / n) / fm
+    printf "%-4s %12.2f %12.2f %8.3f %6s   %12.1f %12.1f %8.3f %6s\n", c, ow, fw, wr, \
+      (wr <= g ? "met" : "MISSED"), om / 1024, fm / 1024, mr, (mr <= 1.3 ? "met" : "MISSED")
+  }'
+done
+echo "(memory ratio of d: velnor-convert's peak / 2 tasks at once, against one ffmpeg run)"

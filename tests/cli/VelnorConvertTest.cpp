@@ -1,0 +1,251 @@
+// The velnor-convert tool as a user runs it: outputs, naming, exit status, messages, Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MediaFixtures.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A started tool: its standard output comes through a pipe, standard error goes to a file.
+class TChild {
+ public:
+  TChild(const fixtures::TFixtureDir& ADir, std::vector<std::string> AArgs)
+      : FErrFile(ADir.File("stderr.txt")) {
+    int fds[2] = {-1, -1};
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::string tool = VELNOR_CONVERT_TOOL;
+    std::vector<char*> argv{tool.data()};
+    for (std::string& a : AArgs)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&FPid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    FOut = fds[0];
+    EXPECT_EQ(rc, 0) << "cannot start " << tool;
+  }
+
+  ~TChild() {
+    if (FOut >= 0)
+      close(FOut);
+  }
+
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  // Reads standard output up to and including the next line; false at its end.
+  bool ReadLine(std::string& ALine) {
+    ALine.clear();
+    char c = 0;
+    while (read(FOut, &c, 1) == 1) {
+      FAllOut += c;
+      if (c == '\n')
+        return true;
+      ALine += c;
+    }
+    return !ALine.empty();
+  }
+
+  void Signal(int ASignal) { kill(FPid, ASignal); }
+
+  TRun Wait() {
+    std::string line;
+    while (ReadLine(line)) {
+    }
+    int status = 0;
+    waitpid(FPid, &status, 0);
+    TRun run;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Out = FAllOut;
+    run.Err = ReadAll(FErrFile);
+    return run;
+  }
+
+ private:
+  std::string FErrFile;
+  pid_t FPid = -1;
+  int FOut = -1;
+  std::string FAllOut;
+};
+
+TRun RunTool(const fixtures::TFixtureDir& ADir, const std::vector<std::string>& AArgs) {
+  TChild child(ADir, AArgs);
+  return child.Wait();
+}
+
+// Opens a media file and gives its duration in µs; -1 when it cannot be read.
+int64_t MediaDuration(const std::string& APath) {
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, APath.c_str(), nullptr, nullptr) < 0)
+    return -1;
+  int64_t duration = -1;
+  if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->nb_streams > 0) {
+    duration = ctx->duration;
+  }
+  avformat_close_input(&ctx);
+  return duration;
+}
+
+const std::vector<std::string> kAviOptions = {"-x", "vcodec=mpeg4", "-x", "acodec=libmp3lame",
+                                              "-x", "ab=128000"};
+
+std::vector<std::string> Concat(std::vector<std::string> A, const std::vector<std::string>& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+class VelnorConvertTool : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    av_log_set_level(AV_LOG_ERROR);
+    Dir = new fixtures::TFixtureDir;
+    Clip = new std::string(Dir->File("clip.mp4"));
+    fixtures::MakeClip(*Clip, fixtures::StandardSpec("mp4"));
+  }
+  static void TearDownTestSuite() {
+    delete Clip;
+    delete Dir;
+  }
+
+  // A private copy of the clip under AName in the test's own folder.
+  std::string CopyClip(const std::string& AName) {
+    const std::string path = FDir.File(AName);
+    fs::copy_file(*Clip, path);
+    return path;
+  }
+
+  static fixtures::TFixtureDir* Dir;
+  static std::string* Clip;
+  fixtures::TFixtureDir FDir;
+};
+
+fixtures::TFixtureDir* VelnorConvertTool::Dir = nullptr;
+std::string* VelnorConvertTool::Clip = nullptr;
+
+TEST_F(VelnorConvertTool, ConvertsEveryInputAndSummarises) {
+  const std::string a = CopyClip("a.mp4");
+  const std::string b = CopyClip("b.mp4");
+  const TRun run = RunTool(FDir, Concat({"-j", "2", "--ext", ".avi", a, b}, kAviOptions));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  for (const auto& [input, output] : {std::pair{a, "a.avi"}, std::pair{b, "b.avi"}}) {
+    EXPECT_GT(MediaDuration(FDir.File(output)), 1500000) << output;
+    EXPECT_NE(run.Out.find("finished  " + input + " -> " + FDir.File(output)), std::string::npos)
+        << run.Out;
+  }
+}
+
+TEST_F(VelnorConvertTool, RenamesOrOverwritesExistingOutputs) {
+  const std::string a = CopyClip("a.mp4");
+  std::ofstream(FDir.File("a.mp3")) << "old";
+  const std::vector<std::string> mp3 = {"-x", "acodec=libmp3lame", "-x", "vn=1"};
+
+  TRun run = RunTool(FDir, Concat({"--ext", "mp3", a}, mp3));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadAll(FDir.File("a.mp3")), "old");
+  EXPECT_GT(MediaDuration(FDir.File("a_1.mp3")), 0);
+
+  run = RunTool(FDir, Concat({"--overwrite", "--ext", "mp3", a}, mp3));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_GT(MediaDuration(FDir.File("a.mp3")), 0);
+  EXPECT_FALSE(fs::exists(FDir.File("a_2.mp3")));
+}
+
+TEST_F(VelnorConvertTool, RefusesToWriteOverAnInput) {
+  const std::string a = CopyClip("a.mp4");
+  const auto before = fs::file_size(a);
+  for (const char* policy : {"--rename", "--overwrite"}) {
+    const TRun run = RunTool(FDir, {policy, "-o", FDir.File("./a.mp4"), a});
+    EXPECT_EQ(run.Status, 1) << policy;
+    EXPECT_NE(run.Err.find("same file as an input"), std::string::npos) << run.Err;
+    EXPECT_EQ(fs::file_size(a), before);
+  }
+}
+
+TEST_F(VelnorConvertTool, ExitStatusTellsHowTheRunWent) {
+  const std::string a = CopyClip("a.mp4");
+  const std::string broken = FDir.File("broken.mp4");
+  fixtures::MakeRandomFile(broken, 2000);
+  const struct {
+    std::vector<std::string> argv;
+    int status;
+    const char* err;  // part of standard error
+  } cases[] = {
+      {{"--help"}, 0, ""},
+      {{}, 2, "no input"},
+      {{"--ext", ".avi", "-j", "x", a}, 2, "-j"},
+      {Concat({"--ext", ".avi", FDir.File("missing.mp4"), a}, kAviOptions), 1, "missing.mp4: "},
+      {Concat({"--ext", ".avi", broken}, kAviOptions), 1, "broken.mp4: "},
+      {{"--ext", ".avi", "-x", "vcodec=nosuchcodec", a}, 1, "a.mp4: "},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunTool(FDir, c.argv);
+    EXPECT_EQ(run.Status, c.status) << run.Err;
+    EXPECT_NE(run.Err.find(c.err), std::string::npos) << run.Err;
+  }
+  // The working input of the mixed run was converted all the same.
+  EXPECT_GT(MediaDuration(FDir.File("a.avi")), 0);
+  EXPECT_NE(RunTool(FDir, {"--help"}).Out.find("Usage: velnor-convert"), std::string::npos);
+}
+
+TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
+  // A 6 s input read at its own rate: the conversion lasts about as long, so the first
+  // progress line comes while it is still running.
+  const std::string input = FDir.File("long.mp4");
+  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+  spec.DurationSec = 6.0;
+  fixtures::MakeClip(input, spec);
+  TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
+  std::string line;
+  while (child.ReadLine(line) && line.find('%') == std::string::npos) {
+  }
+  ASSERT_NE(line.find('%'), std::string::npos) << "no progress line";
+  child.Signal(SIGINT);
+  const TRun run = child.Wait();
+  EXPECT_EQ(run.Status, 130) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("stopped"), std::string::npos) << run.Out;
+  const int64_t duration = MediaDuration(FDir.File("long.avi"));
+  EXPECT_GT(duration, 0);
+  EXPECT_LT(duration, 5500000);
+}
+
+}  // namespace
