@@ -95,7 +95,8 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
     }
     if (name != "--profile" && name != "--choices" && name != "--list-choices") {
       rest.push_back(arg);
-      // Keep an option's value with it, so that a value is never taken for an option of ours.
+      // Keep an option's value with it, so that a value is never taken for an option of ours
+      // (the valued options of ParseConvertArgs).
       if ((name == "-o" || name == "--output" || name == "--ext" || name == "-d" ||
            name == "--outdir" || name == "-x" || name == "-i" || name == "-j" || name == "--jobs" ||
            name == "--priority") &&
