@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "FFEngine.h"
 #include "FFLogger.h"
 #include "MainThreadQueue.h"
+#include "ProfileOptions.h"
 
 namespace fs = std::filesystem;
 
@@ -118,7 +120,7 @@ std::string ProgramFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-int Run(const TConvertArgs& AArgs) {
+int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
   if (!AArgs.OutDir.empty()) {
     std::error_code ec;
     fs::create_directories(AArgs.OutDir, ec);
@@ -147,7 +149,8 @@ int Run(const TConvertArgs& AArgs) {
   engine.SetProgressInterval(terminal ? 500 : 1000);
 
   // One task per input; refused inputs keep their message.
-  const std::vector<TPlannedOutput> plan = PlanOutputs(AArgs);
+  const std::vector<TPlannedOutput> plan =
+      AProfile.Profile != 0 ? PlanProfileOutputs(AArgs, AProfile) : PlanOutputs(AArgs);
   const std::string inputText = JoinOptionLines(AArgs.InputOptions);
   const std::string outputText = JoinOptionLines(AArgs.OutputOptions);
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -164,8 +167,11 @@ int Run(const TConvertArgs& AArgs) {
       job.Message = engine.LastErrMsg();
       continue;
     }
-    if (!engine.SetOutputFile(index, job.Output, outputText)) {
-      job.Message = engine.LastErrMsg();
+    job.Message =
+        AProfile.Profile != 0
+            ? SetProfileOutput(engine, index, AProfile, job.Input, job.Output, outputText)
+            : (engine.SetOutputFile(index, job.Output, outputText) ? "" : engine.LastErrMsg());
+    if (!job.Message.empty()) {
       engine.RemoveTask(index);
       continue;
     }
@@ -269,14 +275,21 @@ int Run(const TConvertArgs& AArgs) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   TConvertArgs parsed;
+  TProfileArgs profile;
   std::string error;
-  if (!ParseConvertArgs(args, parsed, error)) {
+  if (!ExtractProfileArgs(args, profile, error) ||
+      (!profile.Listing() && !ParseConvertArgs(args, parsed, error))) {
     std::fprintf(stderr, "velnor-convert: %s\nTry 'velnor-convert --help'.\n", error.c_str());
     return 2;
   }
-  if (parsed.Help) {
-    std::fputs(ConvertUsage().c_str(), stdout);
+  if (profile.Listing()) {
+    PrintProfileListings(profile, std::cout);
     return 0;
   }
-  return Run(parsed);
+  if (parsed.Help) {
+    std::fputs(ConvertUsage().c_str(), stdout);
+    std::fputs(("\n" + ProfileUsage()).c_str(), stdout);
+    return 0;
+  }
+  return Run(parsed, profile);
 }

@@ -1,0 +1,48 @@
+// A job's profile as the main window makes it when a file is added: the profile controls set to
+// a profile and a choice code, the current profile parameters read from them, the proposed
+// output path and the job's output record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ChoiceLists.h"
+#include "OptionRecords.h"
+#include "ProfileCatalogue.h"
+#include "ProfileParameters.h"
+
+struct TProfileJob {
+  TProfilePosition Position{};
+  int32_t ProfileNumber = 0;
+  // Selected index of each box, by ChoiceSlot, and the same as a twelve-digit choice code.
+  TChoiceIndexes Choices{};
+  std::string ChoiceCode;
+  // The profile's parameters with the six choices in place of size, rates, bit rates and
+  // aspect; Video_OutPutFileName holds the proposed output path.
+  TProfileParameters Params;
+  // The output record of the job (OutputOptionsFromProfile of Params).
+  TOutputOptions Output;
+};
+
+// An English name of a box for messages and listings ("resolution", "video bit rate", ...).
+std::string_view ChoiceKindName(TChoiceKind AKind);
+
+// The index of each box's default item for a profile, by ChoiceSlot; nothing when the catalogue
+// has no such profile.
+std::optional<TChoiceIndexes> DefaultChoiceIndexes(int32_t AProfileNumber);
+// The same as a twelve-digit choice code; empty when the catalogue has no such profile.
+std::string DefaultChoiceCode(int32_t AProfileNumber);
+
+// Builds the job for AInputFile exactly as the window does when the file is added with profile
+// AProfileNumber selected: the category and format are selected, the six boxes filled with the
+// format's lists and defaults, then, when AChoiceCode is not empty, its indexes selected;
+// ApplyProfile proposes the output path in AFolder under APolicy; ReadChoices takes the boxes'
+// values; OutputOptionsFromProfile makes the record. On failure returns false with AError
+// saying why (an unknown profile number, a code that is not twelve digits, or an index that is
+// not a position of its box's list) and leaves AJob unspecified.
+bool MakeProfileJob(int32_t AProfileNumber, std::string_view AChoiceCode,
+                    const std::string& AInputFile, std::string_view AFolder,
+                    TIfExistsPolicy APolicy, TProfileJob& AJob, std::string& AError,
+                    const TFileExists& AExists = PathExists);

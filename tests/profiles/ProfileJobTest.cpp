@@ -1,0 +1,164 @@
+// A job's profile as the window makes it on adding: default and given choice codes, the
+// parameters and record they give, the proposed path, and refused numbers and codes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ProfileControls.h"
+#include "ProfileJob.h"
+
+namespace {
+
+TFileExists Existing(std::set<std::string> APaths) {
+  return [paths = std::move(APaths)](const std::string& APath) { return paths.count(APath) > 0; };
+}
+
+bool Make(int32_t ANumber, std::string_view ACode, TProfileJob& AJob, std::string& AError,
+          const TFileExists& AExists = Existing({})) {
+  return MakeProfileJob(ANumber, ACode, "/in/clip.mkv", "/out", TIfExistsPolicy::AutoRename, AJob,
+                        AError, AExists);
+}
+
+}  // namespace
+
+TEST(ProfileJob, DefaultChoiceCodesFollowTheOfferTable) {
+  EXPECT_EQ(DefaultChoiceCode(400), "000610000904");
+  EXPECT_EQ(DefaultChoiceCode(2112), "000004000000");
+  EXPECT_EQ(DefaultChoiceCode(702), "120302020703");
+  EXPECT_EQ(DefaultChoiceCode(107), "");
+  EXPECT_FALSE(DefaultChoiceIndexes(99).has_value());
+  // Every profile has a default in every box.
+  for (const TProfileFormat& format : ProfileFormats()) {
+    const auto indexes = DefaultChoiceIndexes(format.ProfileNumber);
+    ASSERT_TRUE(indexes.has_value()) << format.ProfileNumber;
+    for (const int32_t index : *indexes)
+      EXPECT_GE(index, 0) << format.ProfileNumber;
+  }
+}
+
+TEST(ProfileJob, DefaultChoicesReplaceTheCatalogueValues) {
+  struct TCase {
+    int32_t Number;
+    std::string_view Code;  // empty: the defaults
+    std::string FrameSize;
+    int32_t VideoBitrate;  // in the record; -1 unset
+    std::string FrameRate;
+    std::string Aspect;
+    int32_t AudioBitrate;
+    int32_t SampleRate;
+    std::string ExpectedCode;
+  };
+  const TCase cases[] = {
+      // The catalogue row holds 816000 and "25"; the boxes' defaults win.
+      {400, "", "", 900000, "25.00", "", 128000, 44100, "000610000904"},
+      {2112, "", "", -1, "", "", 7400, 8000, "000004000000"},
+      {702, "", "720*406", 768000, "25.00", "16:9", 128000, 48000, "120302020703"},
+      // A disc format keeps the video bit-rate box's value, not the catalogue's -1000.
+      {1201, "", "704*480", 1200000, "29.97", "", 128000, 44100, "120410001004"},
+      {1302, "020113000205", "1280*720", 1200000, "29.97", "", 192000, 48000, "020113000205"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Number);
+    TProfileJob job;
+    std::string error;
+    ASSERT_TRUE(Make(c.Number, c.Code, job, error)) << error;
+    EXPECT_EQ(job.ChoiceCode, c.ExpectedCode);
+    EXPECT_EQ(job.ProfileNumber, c.Number);
+    EXPECT_EQ(ProfileNumber(job.Position), c.Number);
+    EXPECT_EQ(job.Output.FrameSize, c.FrameSize);
+    EXPECT_EQ(job.Output.VideoBitrate, c.VideoBitrate);
+    EXPECT_EQ(job.Output.FrameRate, c.FrameRate);
+    EXPECT_EQ(job.Output.FrameAspectRatio, c.Aspect);
+    EXPECT_EQ(job.Output.AudioBitrate, c.AudioBitrate);
+    EXPECT_EQ(job.Output.AudioSampleRate, c.SampleRate);
+  }
+}
+
+TEST(ProfileJob, RecordCarriesTheProfilesCodecsTargetAndSwitches) {
+  TProfileJob job;
+  std::string error;
+  ASSERT_TRUE(Make(1201, "", job, error)) << error;
+  EXPECT_EQ(job.Output.TargetType, ttDVD);
+  EXPECT_EQ(job.Output.NormType, ntNTSC);
+  EXPECT_EQ(job.Output.VideoCodec, "");
+  EXPECT_EQ(job.Output.AudioCodec, "");
+  EXPECT_EQ(job.Output.AudioChannels, -1);
+  EXPECT_FALSE(job.Output.DisableVideo);
+
+  ASSERT_TRUE(Make(102, "", job, error)) << error;
+  EXPECT_EQ(job.Output.VideoCodec, "libx264");
+  EXPECT_EQ(job.Output.VideoPreset, "libx264-default");
+  EXPECT_EQ(job.Output.AudioCodec, "libmp3lame");
+  EXPECT_EQ(job.Output.AudioChannels, 2);
+  EXPECT_EQ(job.Output.AudioVolume, 256);
+  EXPECT_EQ(job.Output.TargetType, ttIgnore);
+  EXPECT_EQ(job.Output.FileName, "");
+
+  ASSERT_TRUE(Make(2112, "", job, error)) << error;
+  EXPECT_TRUE(job.Output.DisableVideo);
+  EXPECT_EQ(job.Output.AudioCodec, "libopencore_amrnb");
+  EXPECT_EQ(job.Output.AudioChannels, 1);
+  EXPECT_EQ(job.Params.Video_VideoBitrate, kBitrateLeftToTarget);
+}
+
+TEST(ProfileJob, TheJobMatchesTheWindowsControlsAfterSelectingItsCode) {
+  // Selecting the job's profile and code on a fresh set of controls shows the same choices.
+  for (const int32_t number : {100, 309, 702, 1302, 2112}) {
+    SCOPED_TRACE(number);
+    TProfileJob job;
+    std::string error;
+    ASSERT_TRUE(Make(number, "", job, error)) << error;
+    TProfileControls controls;
+    FillCategoryMenu(controls);
+    controls.CategoryMenu.SetItemIndexSilently(job.Position.Category);
+    ASSERT_TRUE(FillFormatList(controls));
+    ASSERT_TRUE(controls.FormatList.SetItemIndex(job.Position.Format));
+    ASSERT_TRUE(FillChoiceLists(controls));
+    EXPECT_EQ(SelectedChoiceIndexes(controls), job.Choices);
+    TProfileParameters params = job.Params;
+    ASSERT_TRUE(ReadChoices(controls, params));
+    EXPECT_EQ(params.Video_FrameSize, job.Params.Video_FrameSize);
+    EXPECT_EQ(params.Video_VideoBitrate, job.Params.Video_VideoBitrate);
+  }
+}
+
+TEST(ProfileJob, OutputPathTakesTheProfilesExtensionAndTheIfExistsPolicy) {
+  TProfileJob job;
+  std::string error;
+  ASSERT_TRUE(Make(1302, "", job, error, Existing({"/out/clip.mp4"}))) << error;
+  EXPECT_EQ(job.Params.Video_OutPutFileName, "/out/clip_1.mp4");
+  ASSERT_TRUE(MakeProfileJob(1302, "", "/in/clip.mkv", "/out", TIfExistsPolicy::Overwrite, job,
+                             error, Existing({"/out/clip.mp4"})))
+      << error;
+  EXPECT_EQ(job.Params.Video_OutPutFileName, "/out/clip.mp4");
+  ASSERT_TRUE(Make(2106, "", job, error)) << error;
+  EXPECT_EQ(job.Params.Video_OutPutFileName, "/out/clip.ra");
+}
+
+TEST(ProfileJob, RefusesUnknownProfilesAndCodesThatDoNotFit) {
+  struct TCase {
+    int32_t Number;
+    std::string_view Code;
+    std::string_view MessagePart;
+  };
+  const TCase cases[] = {
+      {107, "", "Unknown profile number 107"},
+      {99, "", "Unknown profile number 99"},
+      {400, "12345", "is not twelve digits"},
+      {400, "00061000090a", "is not twelve digits"},
+      {400, "2706100009041", "is not twelve digits"},
+      // RE1 has 27 items, 00 to 26.
+      {400, "270610000904", "resolution index 27"},
+      // An audio-only format offers one item in each video box.
+      {2112, "000104000000", "video bit rate index 1"},
+      {2112, "000008000000", "audio bit rate index 8"},
+      {309, "000000020000", "aspect index 2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Code));
+    TProfileJob job;
+    std::string error;
+    EXPECT_FALSE(Make(c.Number, c.Code, job, error));
+    EXPECT_NE(error.find(c.MessagePart), std::string::npos) << error;
+  }
+}
