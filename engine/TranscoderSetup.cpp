@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "CodecFallback.h"
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
 #include "FFmpegTask.h"
@@ -592,6 +593,17 @@ void TTranscoder::ApplyOutputFields(const TOutputOptions& O) {
     SetLibOptionChecked("bt", O.VideoBitRateTolerance);
   if (O.VideoBufSize > 0)
     SetLibOptionChecked("bufsize", O.VideoBufSize);
+  // A disc target fixes the rate-control range around its own bit rate (VCD: exactly 1150
+  // kbit/s). A bit rate that the record chooses outside that range would make the encoder
+  // refuse to open, so the range widens to take it in unless the record sets the limits too.
+  if (O.TargetType != ttIgnore && O.VideoBitrate > 0) {
+    const auto* video =
+        static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
+    if (O.VideoMinRate <= 0 && video->rc_min_rate > O.VideoBitrate)
+      SetLibOptionChecked("minrate", O.VideoBitrate);
+    if (O.VideoMaxRate <= 0 && video->rc_max_rate > 0 && video->rc_max_rate < O.VideoBitrate)
+      SetLibOptionChecked("maxrate", O.VideoBitrate);
+  }
   S.VideoSyncMethod = O.VideoSyncMethod;
   if (!O.VideoTag.empty())
     S.VideoCodecTag = CodecTagFromText(O.VideoTag, "video");
@@ -870,6 +882,14 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
     if (rate.num > 65535)
       av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
     const AVCodec* codec = ChooseEncoder(AFile, AVMEDIA_TYPE_VIDEO, S.VideoCodecName);
+    uint32_t codecTag = S.VideoCodecTag;
+    if (codec) {
+      const TCodecChoice choice = MendOutputCodec(
+          AFile.Ctx->oformat, AVMEDIA_TYPE_VIDEO, codec, codecTag,
+          TStreamShape{.Width = S.FrameWidth, .Height = S.FrameHeight, .FrameRate = rate}, &FTask);
+      codec = choice.Encoder;
+      codecTag = choice.CodecTag;
+    }
     ost.EncCodec = codec;
     ost.Enc = avcodec_alloc_context3(codec);
     if (!ost.Enc)
@@ -925,8 +945,8 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
       enc->flags |= AV_CODEC_FLAG_PASS1;
     if (S.DoPass == 2)
       enc->flags |= AV_CODEC_FLAG_PASS2;
-    if (S.VideoCodecTag)
-      enc->codec_tag = S.VideoCodecTag;
+    if (codecTag)
+      enc->codec_tag = codecTag;
     if ((S.VideoGlobalHeader & 1) ||
         (S.VideoGlobalHeader == 0 && (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)))
       enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -954,6 +974,14 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
     st->codecpar->codec_tag = S.AudioCodecTag;
   } else {
     const AVCodec* codec = ChooseEncoder(AFile, AVMEDIA_TYPE_AUDIO, S.AudioCodecName);
+    uint32_t codecTag = S.AudioCodecTag;
+    if (codec) {
+      const TCodecChoice choice = MendOutputCodec(
+          AFile.Ctx->oformat, AVMEDIA_TYPE_AUDIO, codec, codecTag,
+          TStreamShape{.SampleRate = S.AudioSampleRate, .Channels = S.AudioChannels}, &FTask);
+      codec = choice.Encoder;
+      codecTag = choice.CodecTag;
+    }
     ost.EncCodec = codec;
     ost.Enc = avcodec_alloc_context3(codec);
     if (!ost.Enc)
@@ -1022,8 +1050,8 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
     }
     enc->sample_rate = rate;
     enc->time_base = AVRational{1, rate};
-    if (S.AudioCodecTag)
-      enc->codec_tag = S.AudioCodecTag;
+    if (codecTag)
+      enc->codec_tag = codecTag;
     if (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)
       enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
