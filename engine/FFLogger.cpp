@@ -12,6 +12,7 @@
 #include "FFmpegLoader.h"
 #include "MainThreadQueue.h"
 #include "OptionRecords.h"
+#include "TextFormat.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -53,9 +54,8 @@ TLogLevel TFFLogger::LogLevel() const {
 }
 
 void TFFLogger::SetLogLevel(TLogLevel ALevel) {
-  if (ALevel == FLogLevel)
+  if (FLogLevel.exchange(ALevel) == ALevel)
     return;
-  FLogLevel = ALevel;
   if (TFFmpegLoader::Instance().Loaded(avUtil)) {
     gAVLogLevel = LevelToAV(ALevel);
     av_log_set_level(gAVLogLevel);
@@ -92,7 +92,8 @@ void TFFLogger::InstallAVLogCallback() {
 }
 
 void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
-  const bool pass = ALevel <= FLogLevel || (ALevel == llVerbose && FLogLevel != llQuiet);
+  const TLogLevel level = FLogLevel.load();
+  const bool pass = ALevel <= level || (ALevel == llVerbose && level != llQuiet);
   if (pass)
     Deliver(Sender, CurrentThreadID(), ALevel, AMsg, true);
 }
@@ -100,13 +101,7 @@ void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
 void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...) {
   va_list args;
   va_start(args, AFormat);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, AFormat, copy);
-  va_end(copy);
-  std::string msg(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0)
-    std::vsnprintf(msg.data(), msg.size() + 1, AFormat, args);
+  const std::string msg = VFormatText(AFormat, args);
   va_end(args);
   Log(Sender, ALevel, msg);
 }
@@ -137,6 +132,7 @@ void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, v
     std::lock_guard<std::mutex> g(logger.FPendingLock);
     std::string& pending = logger.FPending[tid];
     char buf[2048];
+    buf[0] = '\0';
     int used = 0;
     if (AContext != nullptr && pending.empty()) {
       const AVClass* avc = *static_cast<AVClass**>(AContext);
@@ -146,7 +142,9 @@ void TFFLogger::AVLogCallback(void* AContext, int ALevel, const char* AFormat, v
           used = 0;
       }
     }
-    std::vsnprintf(buf + used, sizeof buf - static_cast<size_t>(used), AFormat, AArgs);
+    // A format the C library cannot apply adds nothing rather than undefined bytes.
+    if (std::vsnprintf(buf + used, sizeof buf - static_cast<size_t>(used), AFormat, AArgs) < 0)
+      buf[used] = '\0';
     pending += buf;
     size_t lf;
     while ((lf = pending.find('\n')) != std::string::npos) {

@@ -2,6 +2,7 @@
 // messages and hands whole lines to OnLog, on the main thread when asked to.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -72,7 +73,8 @@ class TFFLogger {
   void Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel, const std::string& AMsg,
                bool AWait);
 
-  TLogLevel FLogLevel;
+  // Read by every thread that logs, written on the main thread.
+  std::atomic<TLogLevel> FLogLevel;
   std::mutex FPendingLock;
   std::unordered_map<uint32_t, std::string> FPending;  // text not yet ended by a line feed
 };

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "TextFormat.h"
+
 class FFmpegException : public std::runtime_error {
  public:
   explicit FFmpegException(const std::string& AMessage) : std::runtime_error(AMessage) {}
@@ -12,5 +14,3 @@ class FFmpegException : public std::runtime_error {
 
 // Builds a message with printf formatting and throws it as FFmpegException.
 [[noreturn]] void RaiseFmt(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));
-// printf formatting into a std::string.
-std::string FormatText(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -4,9 +4,8 @@
 #include <dlfcn.h>
 
 #include <cassert>
-#include <cstdio>
-
 #include "FFLogger.h"
+#include "TextFormat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -85,10 +84,8 @@ bool TFFmpegLoader::CheckVersion(TLibrary ALib, std::string& AError) const {
     }
     return true;
   }
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "version %u.%u.%u found, major %d expected", rt >> 16,
-                (rt >> 8) & 0xff, rt & 0xff, v.BuiltMajor);
-  AError = buf;
+  AError = FormatText("version %u.%u.%u found, major %d expected", rt >> 16, (rt >> 8) & 0xff,
+                      rt & 0xff, v.BuiltMajor);
   return false;
 }
 

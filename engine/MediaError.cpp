@@ -2,7 +2,8 @@
 #include "MediaError.h"
 
 #include <cerrno>
-#include <cstdio>
+
+#include "TextFormat.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -20,6 +21,7 @@ std::string MediaErrorReason(int ACode) {
     case AVERROR(EDOM):
       return "Number syntax expected in filename";
     case AVERROR_EOF:
+    case AVERROR(EPIPE):  // the code older releases gave for the end of a file
       return "End of file";
     case AVERROR(EINVAL):
     case AVERROR_INVALIDDATA:
@@ -30,11 +32,8 @@ std::string MediaErrorReason(int ACode) {
       return "I/O error";
     case AVERROR(ENOENT):
       return "No such file or directory";
-    default: {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "Error number %d occurred", ACode);
-      return buf;
-    }
+    default:
+      return FormatText("Error number %d occurred", ACode);
   }
 }
 

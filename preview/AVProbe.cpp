@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
 #include "MediaError.h"
+#include "TextFormat.h"
 #include "UnicodeNames.h"
 
 extern "C" {
@@ -32,22 +32,6 @@ extern "C" {
 namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
-
-std::string Format(const char* AFormat, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* AFormat, ...) {
-  va_list args;
-  va_start(args, AFormat);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, AFormat, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0)
-    std::vsnprintf(out.data(), out.size() + 1, AFormat, args);
-  va_end(args);
-  return out;
-}
 
 std::string Trim(const std::string& AText) {
   size_t b = 0;
@@ -136,13 +120,13 @@ namespace probetext {
 
 std::string SizeText(int64_t ABytes) {
   if (ABytes <= 1024)
-    return Format("%" PRId64 " Byte", ABytes);
+    return FormatText("%" PRId64 " Byte", ABytes);
   const double b = static_cast<double>(ABytes);
   if (ABytes <= 1048576)
-    return Format("%.2f KB", b / 1024.0);
+    return FormatText("%.2f KB", b / 1024.0);
   if (ABytes <= 1073741824)
-    return Format("%.2f MB", b / 1048576.0);
-  return Format("%.2f GB", b / 1073741824.0);
+    return FormatText("%.2f MB", b / 1048576.0);
+  return FormatText("%.2f GB", b / 1073741824.0);
 }
 
 std::string DurationText(int64_t AMicroseconds) {
@@ -150,8 +134,8 @@ std::string DurationText(int64_t AMicroseconds) {
     return "N/A";
   const int64_t secs = AMicroseconds / 1000000;
   const int64_t ms = (AMicroseconds % 1000000) * 1000 / 1000000;
-  return Format("%.2" PRId64 ":%.2d:%.2d.%.3d", secs / 3600, static_cast<int>(secs / 60 % 60),
-                static_cast<int>(secs % 60), static_cast<int>(ms));
+  return FormatText("%.2" PRId64 ":%.2d:%.2d.%.3d", secs / 3600, static_cast<int>(secs / 60 % 60),
+                    static_cast<int>(secs % 60), static_cast<int>(ms));
 }
 
 std::string SecondsText(int64_t AMicroseconds) {
@@ -159,25 +143,25 @@ std::string SecondsText(int64_t AMicroseconds) {
   const bool negative = AMicroseconds < 0;
   const uint64_t mag =
       negative ? 0 - static_cast<uint64_t>(AMicroseconds) : static_cast<uint64_t>(AMicroseconds);
-  return Format("%s%" PRIu64 ".%.6d", negative ? "-" : "", mag / 1000000,
-                static_cast<int>(mag % 1000000));
+  return FormatText("%s%" PRIu64 ".%.6d", negative ? "-" : "", mag / 1000000,
+                    static_cast<int>(mag % 1000000));
 }
 
 std::string RateText(int ANum, int ADen, const std::string& ALabel) {
   const double v = static_cast<double>(ANum) / ADen;
   const long long hundredths = std::llround(v * 100);
   if (hundredths % 100 != 0)
-    return Format("%3.2f %s", v, ALabel.c_str());
+    return FormatText("%3.2f %s", v, ALabel.c_str());
   if (hundredths % 100000 != 0)
-    return Format("%1.0f %s", v, ALabel.c_str());
-  return Format("%1.0fk %s", v / 1000, ALabel.c_str());
+    return FormatText("%1.0f %s", v, ALabel.c_str());
+  return FormatText("%1.0fk %s", v / 1000, ALabel.c_str());
 }
 
 std::string ReducedTimeBaseText(int ANum, int ADen) {
   int64_t g = std::gcd(static_cast<int64_t>(ANum), static_cast<int64_t>(ADen));
   if (g == 0)
     g = 1;
-  return Format("%" PRId64 "/%" PRId64, ANum / g, ADen / g);
+  return FormatText("%" PRId64 "/%" PRId64, ANum / g, ADen / g);
 }
 
 std::string ID3DisplayName(const std::string& AKey) {
@@ -197,8 +181,8 @@ std::string CodecTagText(uint32_t ATag) {
   for (unsigned char ch : c)
     printable = printable && ch >= 32 && ch <= 126;
   if (printable)
-    return Format("%c%c%c%c / 0x%04X", c[0], c[1], c[2], c[3], ATag);
-  return Format("0x%04x", ATag);
+    return FormatText("%c%c%c%c / 0x%04X", c[0], c[1], c[2], c[3], ATag);
+  return FormatText("0x%04x", ATag);
 }
 
 std::string CodecNameText(int ACodecID, uint32_t ACodecTag) {
@@ -248,8 +232,8 @@ std::vector<std::string> MetadataBlock(const AVDictionary* ATags, const std::str
     const std::string key = e->key;
     if (key == "language")
       continue;
-    lines.push_back(Format("%s  %-16s: %s", APrefix.c_str(), ID3DisplayName(key).c_str(),
-                           e->value != nullptr ? e->value : ""));
+    lines.push_back(FormatText("%s  %-16s: %s", APrefix.c_str(), ID3DisplayName(key).c_str(),
+                               e->value != nullptr ? e->value : ""));
   }
   return lines;
 }
@@ -415,7 +399,7 @@ bool TCustomAVProbe::IsStreamOfType(int AStreamIndex, int AType) {
   }
   if (AStreamIndex < 0 || AStreamIndex >= FStreamCount ||
       AStreamIndex >= static_cast<int>(FFileHandle->nb_streams)) {
-    Report(llError, Format("stream index #%d is invalid.", AStreamIndex));
+    Report(llError, FormatText("stream index #%d is invalid.", AStreamIndex));
     return false;
   }
   return FFileHandle->streams[AStreamIndex]->codecpar->codec_type == AType;
@@ -443,15 +427,15 @@ int TCustomAVProbe::ResolveStream(int AStreamIndex, int AType, const char* AKind
                       : AType == AVMEDIA_TYPE_VIDEO ? FFirstVideoStreamIndex
                                                     : FFirstSubtitleStreamIndex;
     if (first < 0)
-      Report(llError, Format("no %s stream.", AKind));
+      Report(llError, FormatText("no %s stream.", AKind));
     return first;
   }
   if (AStreamIndex >= FStreamCount || AStreamIndex >= static_cast<int>(FFileHandle->nb_streams)) {
-    Report(llError, Format("stream index #%d is invalid.", AStreamIndex));
+    Report(llError, FormatText("stream index #%d is invalid.", AStreamIndex));
     return -1;
   }
   if (FFileHandle->streams[AStreamIndex]->codecpar->codec_type != AType) {
-    Report(llError, Format("stream #%d is not %s stream.", AStreamIndex, AKind));
+    Report(llError, FormatText("stream #%d is not %s stream.", AStreamIndex, AKind));
     return -1;
   }
   return AStreamIndex;
@@ -551,7 +535,7 @@ TFileStreamInfo TCustomAVProbe::FileStreamInfo() {
 std::string TCustomAVProbe::StreamLine(int AIndex) const {
   const AVStream* st = FFileHandle->streams[AIndex];
   const AVCodecParameters* par = st->codecpar;
-  std::string line = Format("Stream #%d", AIndex);
+  std::string line = FormatText("Stream #%d", AIndex);
 
   int flags = 0;
   if (FFileHandle->iformat != nullptr)
@@ -559,7 +543,7 @@ std::string TCustomAVProbe::StreamLine(int AIndex) const {
   if (FFileHandle->oformat != nullptr)
     flags = FFileHandle->oformat->flags;
   if (flags & AVFMT_SHOW_IDS)
-    line += Format("[0x%x]", static_cast<unsigned>(st->id));
+    line += FormatText("[0x%x]", static_cast<unsigned>(st->id));
 
   const std::string language = Tag(st->metadata, "language");
   if (!language.empty())
@@ -573,7 +557,7 @@ std::string TCustomAVProbe::StreamLine(int AIndex) const {
     int dd = 0;
     av_reduce(&dn, &dd, static_cast<int64_t>(par->width) * sar.num,
               static_cast<int64_t>(par->height) * sar.den, 1024 * 1024);
-    line += Format(", PAR %d:%d DAR %d:%d", sar.num, sar.den, dn, dd);
+    line += FormatText(", PAR %d:%d DAR %d:%d", sar.num, sar.den, dn, dd);
   }
 
   if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -619,7 +603,7 @@ std::string TCustomAVProbe::FileInfoText() {
   if (info.StartTime >= 0)
     lines.push_back("StartTime: " + SecondsText(info.StartTime));
   lines.push_back(info.BitRate < 1 ? std::string("Bit Rate: N/A")
-                                   : Format("Bit Rate: %d kb/s", info.BitRate / 1000));
+                                   : FormatText("Bit Rate: %d kb/s", info.BitRate / 1000));
   if (info.TimeStamp > 0)
     lines.push_back("Time Stamp: " + TimeStampText(info.TimeStamp));
   for (std::string& l : MetadataBlock(ctx->metadata, ""))
@@ -639,7 +623,7 @@ std::string TCustomAVProbe::FileInfoText() {
       provider = "N/A";
     if (name.empty())
       name = "N/A";
-    lines.push_back(Format("Program %d %s@%s", program->id, provider.c_str(), name.c_str()));
+    lines.push_back(FormatText("Program %d %s@%s", program->id, provider.c_str(), name.c_str()));
     for (std::string& l : MetadataBlock(program->metadata, "  "))
       lines.push_back(std::move(l));
     for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {

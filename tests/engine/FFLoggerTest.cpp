@@ -11,6 +11,7 @@
 #include "FFmpegLoader.h"
 #include "LogCapture.h"
 #include "MainThreadQueue.h"
+#include "TextFormat.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -123,6 +124,31 @@ TEST_F(LoggerFixture, EngineMessagesFilteredWithVerboseException) {
   EXPECT_EQ(lines[0].Msg, "verbose passes at info");
   EXPECT_EQ(lines[0].Sender, this);
   EXPECT_EQ(lines[1].Msg, "quiet always passes");
+}
+
+TEST(TextFormat, FormatsAnyLength) {
+  const std::string longWord(5000, 'x');
+  const struct {
+    std::string got;
+    std::string want;
+  } cases[] = {
+      {FormatText("%s: %d", "a.mp4", -2), "a.mp4: -2"},
+      {FormatText("%.2f KB", 1.0), "1.00 KB"},
+      {FormatText("%s", ""), ""},
+      {FormatText("[%s]", longWord.c_str()), "[" + longWord + "]"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.got, c.want);
+}
+
+TEST_F(LoggerFixture, LogFmtDeliversLongMessagesWhole) {
+  TLogCapture cap;
+  const std::string name(3000, 'n');
+  TFFLogger::Instance().LogFmt(this, llError, "%s: could not find codec parameters", name.c_str());
+  const auto lines = cap.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].Msg, name + ": could not find codec parameters");
+  EXPECT_EQ(lines[0].Level, llError);
 }
 
 TEST_F(LoggerFixture, WorkerLinesAreDeliveredOnTheMainThread) {

@@ -45,6 +45,8 @@ TEST(MediaError, ReasonTexts) {
       {AVERROR_INVALIDDATA, "Invalid data found when processing input"},
       {AVERROR(EINVAL), "Invalid data found when processing input"},
       {AVERROR_EOF, "End of file"},
+      {AVERROR(EPIPE), "End of file"},
+      {AVERROR(EILSEQ), "Unknown format"},
       {AVERROR_DEMUXER_NOT_FOUND, "Unknown format"},
       {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
       {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
