@@ -53,6 +53,9 @@ int Run(const std::vector<std::string>& AFiles) {
   // The probe's own failures are printed from LastErrMsg below; the libraries' errors are
   // passed on to standard error, everything else stays quiet so that stdout is only the text.
   logger.SetLogLevel(llError);
+  // Library lines may come from a decoder's own threads while a file is read; this program
+  // runs no main-thread queue, so they are written at once (stdio locks its streams).
+  logger.TriggerEventInMainThread = false;
   logger.OnLog = [&probe](void* Sender, uint32_t, TLogLevel ALevel, const std::string& AMsg) {
     if (Sender == &probe || ALevel == llQuiet || ALevel > llError)
       return;
