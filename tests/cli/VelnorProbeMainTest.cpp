@@ -1,68 +1,24 @@
 // The velnor-probe tool as a user runs it: output streams, exit status and usage.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "AVProbe.h"
 #include "MediaFixtures.h"
+#include "ToolRun.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
-extern char** environ;
-
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using TRun = TToolRun;
 
-std::string ReadAll(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs the tool with AArgs, its output streams going to files in ADir.
 TRun RunTool(const fixtures::TFixtureDir& ADir, const std::vector<std::string>& AArgs) {
-  const std::string out = ADir.File("stdout.txt");
-  const std::string err = ADir.File("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  std::string tool = VELNOR_PROBE_TOOL;
-  argv.push_back(tool.data());
-  std::vector<std::string> args = AArgs;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  TRun run;
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(rc, 0) << "cannot start " << tool;
-  if (rc != 0)
-    return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadAll(out);
-  run.Err = ReadAll(err);
-  return run;
+  return RunToolCapturing(VELNOR_PROBE_TOOL, ADir, AArgs);
 }
 
 std::string WithoutCR(std::string AText) {

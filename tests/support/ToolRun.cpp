@@ -1,0 +1,49 @@
+// Running a command-line tool from a test with its output streams captured in files.
+#include "ToolRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+std::string ReadFileText(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TToolRun RunToolCapturing(const std::string& ATool, const fixtures::TFixtureDir& ADir,
+                          const std::vector<std::string>& AArgs) {
+  const std::string out = ADir.File("stdout.txt");
+  const std::string err = ADir.File("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string tool = ATool;
+  std::vector<std::string> args = AArgs;
+  std::vector<char*> argv{tool.data()};
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  TToolRun run;
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(rc, 0) << "cannot start " << tool;
+  if (rc != 0)
+    return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = ReadFileText(out);
+  run.Err = ReadFileText(err);
+  return run;
+}

@@ -1,0 +1,23 @@
+// Test helper: runs one of the program's command-line tools as a child process and collects
+// its exit status and output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MediaFixtures.h"
+
+struct TToolRun {
+  int Status = -1;  // exit status; -1 when the tool did not start or did not exit normally
+  std::string Out;
+  std::string Err;
+};
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::string& APath);
+
+// Runs ATool with AArgs and waits for it; its standard output and error go to "stdout.txt"
+// and "stderr.txt" in ADir and are read back from there. A tool that cannot be started fails
+// the current test.
+TToolRun RunToolCapturing(const std::string& ATool, const fixtures::TFixtureDir& ADir,
+                          const std::vector<std::string>& AArgs);
