@@ -443,9 +443,8 @@ int TCustomAVProbe::ResolveStream(int AStreamIndex, int AType, const char* AKind
 
 namespace {
 
-// The fields every stream record shares.
-template <typename TRecord>
-void FillCommon(TRecord& ARecord, const AVStream* AStream) {
+// The fields audio and video stream records share.
+void FillCommon(TMediaStreamInfo& ARecord, const AVStream* AStream) {
   const AVCodecParameters* par = AStream->codecpar;
   ARecord.Language = Tag(AStream->metadata, "language");
   ARecord.CodecName = CodecNameText(par->codec_id, par->codec_tag);

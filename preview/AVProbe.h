@@ -34,9 +34,10 @@ struct TFileStreamInfo {
   std::string Genre;
 };
 
-// StartTime and Duration are in the stream's time base and keep the unset time when the
-// stream has none; the *Scaled values are microseconds, -1 when unset.
-struct TAudioStreamInfo {
+// The fields that audio and video stream records share, in their order. StartTime and
+// Duration are in the stream's time base and keep the unset time when the stream has none;
+// the *Scaled values are microseconds, -1 when unset.
+struct TMediaStreamInfo {
   std::string Language;
   std::string CodecName;
   int64_t StartTime = -1;
@@ -44,19 +45,15 @@ struct TAudioStreamInfo {
   int64_t Duration = -1;
   int64_t DurationScaled = -1;
   int32_t BitRate = -1;
+};
+
+struct TAudioStreamInfo : TMediaStreamInfo {
   int32_t Channels = -1;
   int32_t SampleRate = -1;
   int32_t SampleFormat = -1;  // the library's sample format number
 };
 
-struct TVideoStreamInfo {
-  std::string Language;
-  std::string CodecName;
-  int64_t StartTime = -1;
-  int64_t StartTimeScaled = -1;
-  int64_t Duration = -1;
-  int64_t DurationScaled = -1;
-  int32_t BitRate = -1;
+struct TVideoStreamInfo : TMediaStreamInfo {
   int32_t Height = -1;
   int32_t Width = -1;
   float AspectRatio = -1.0f;  // display aspect: Width * sample aspect / Height
