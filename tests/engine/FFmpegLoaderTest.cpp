@@ -1,6 +1,8 @@
 // Library check, error texts and file names handed to the libraries.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "FFBaseComponent.h"
 #include "FFmpegLoader.h"
 #include "MediaError.h"
@@ -58,10 +60,28 @@ TEST(MediaError, ReasonTexts) {
   EXPECT_EQ(MediaErrorText("a.mp4", AVERROR(ENOENT)), "a.mp4: No such file or directory");
 }
 
-TEST(UnicodeNames, PassThroughAndStripOldPrefix) {
-  const std::string name = "/tmp/视频 文件.mp4";
-  EXPECT_EQ(ToLibraryName(name), name);
-  EXPECT_EQ(FromLibraryName(name), name);
-  EXPECT_EQ(FromLibraryName("unicode:utf8:" + name), name);
+TEST(UnicodeNames, LocalNamesOpenExactlyAndUrlsStayUrls) {
+  const struct {
+    std::string name;     // as the user gives it
+    std::string library;  // as the library gets it
+  } cases[] = {
+      {"/tmp/视频 文件.mp4", "/tmp/视频 文件.mp4"},
+      {"clip.mp4", "clip.mp4"},
+      // A relative name with a colon would be read as a URL of an unknown protocol.
+      {"clip: one.wav", "file:clip: one.wav"},
+      {"视频:一.mp4", "视频:一.mp4"},  // no scheme characters before the colon
+      {"C:movie.avi", "file:C:movie.avi"},
+      {"file:clip.mp4", "file:clip.mp4"},
+      {"pipe:1", "pipe:1"},
+      {"http://host/a.mp4", "http://host/a.mp4"},
+      {"unicode:utf8:/tmp/视频.mp4", "/tmp/视频.mp4"},
+      {"unicode:utf8:clip: one.wav", "file:clip: one.wav"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToLibraryName(c.name), c.library) << c.name;
+    const std::string back =
+        c.name.rfind(kUnicodePrefix, 0) == 0 ? c.name.substr(std::strlen(kUnicodePrefix)) : c.name;
+    EXPECT_EQ(FromLibraryName(c.library), back) << c.library;
+  }
   EXPECT_EQ(FromLibraryName("unicode:utf8:"), "unicode:utf8:");
 }

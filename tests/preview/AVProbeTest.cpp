@@ -464,6 +464,23 @@ TEST_F(AVProbeTest, ChineseFileNameOpens) {
   EXPECT_EQ(Probe.FileInfoText().rfind("File Name: " + path + "\r\n", 0), 0u);
 }
 
+TEST_F(AVProbeTest, RelativeNameWithAColonOpensAsAFile) {
+  // "clip: one.wav" begins like a URL of the protocol "clip"; it must still open as the file.
+  namespace fs = std::filesystem;
+  const std::string name = "clip: one.wav";
+  fs::copy_file(Clip("wav"), Dir->File(name), fs::copy_options::overwrite_existing);
+  const fs::path previous = fs::current_path();
+  fs::current_path(Dir->Path());
+  const bool loaded = Probe.LoadFile(name);
+  const std::string fileName = Probe.FileName();
+  const std::string text = Probe.FileInfoText();
+  fs::current_path(previous);
+  ASSERT_TRUE(loaded) << Probe.LastErrMsg();
+  EXPECT_EQ(fileName, name);
+  EXPECT_EQ(Probe.FileSize(), static_cast<int64_t>(fs::file_size(Clip("wav"))));
+  EXPECT_EQ(text.rfind("File Name: clip: one.wav\r\nFormat Name: wav\r\n", 0), 0u) << text;
+}
+
 TEST_F(AVProbeTest, ForcedFormat) {
   TLogCapture capture;
   EXPECT_FALSE(Probe.LoadFile(Clip("mp4"), "no_such_format"));
