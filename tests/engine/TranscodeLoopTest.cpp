@@ -305,6 +305,26 @@ TEST(TranscodeLoop, ProgressFpsIsZeroInTheFirstSecondThenRoundedHalfUp) {
     EXPECT_EQ(ProgressFps(c.Frames, c.Elapsed), c.Fps) << c.Frames << " in " << c.Elapsed;
 }
 
+TEST(TranscodeLoop, ProgressQualityIsTheEncodersQuantiser) {
+  // A fixed quantiser of 5: each coded picture's quality is 5 × 118, reported as 5.
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.ExtOptions = "qscale=5";
+  ASSERT_TRUE(task.SetOutputFile(dir.File("q5.avi"), &oo)) << task.LastErrMsg();
+  task.ProgressInterval = 1;
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_GE(reports.size(), 2u);
+  for (const TProgressInfo& r : reports)
+    EXPECT_FLOAT_EQ(r.Quality, 5.0f) << "frame " << r.FrameNumber;
+}
+
 TEST(TranscodeLoop, ProgressWithoutVideo) {
   fixtures::TFixtureDir dir;
   TFFmpeg task(20);
