@@ -112,6 +112,14 @@ int64_t DecodedPts(const AVFrame* AFrame, const TInputStream& AIst) {
   return AIst.NextPts != AV_NOPTS_VALUE ? AIst.NextPts : AIst.Pts;
 }
 
+// Scales ACount floating-point samples by AVolume / 256.
+template <typename T>
+void ScaleSamples(T* ASamples, int ACount, int AVolume) {
+  const T factor = static_cast<T>(AVolume) / 256;
+  for (int i = 0; i < ACount; ++i)
+    ASamples[i] *= factor;
+}
+
 // Applies the volume factor (1/256 units) to decoded samples in place.
 void ApplyVolume(AVFrame* AFrame, int AVolume) {
   const int channels = AFrame->ch_layout.nb_channels;
@@ -142,20 +150,12 @@ void ApplyVolume(AVFrame* AFrame, int AVolume) {
               (static_cast<int64_t>(s[i]) * AVolume + 128) >> 8, INT32_MIN, INT32_MAX));
         break;
       }
-      case AV_SAMPLE_FMT_FLT: {
-        auto* s = reinterpret_cast<float*>(data);
-        const float f = AVolume / 256.0f;
-        for (int i = 0; i < count; ++i)
-          s[i] *= f;
+      case AV_SAMPLE_FMT_FLT:
+        ScaleSamples(reinterpret_cast<float*>(data), count, AVolume);
         break;
-      }
-      case AV_SAMPLE_FMT_DBL: {
-        auto* s = reinterpret_cast<double*>(data);
-        const double f = AVolume / 256.0;
-        for (int i = 0; i < count; ++i)
-          s[i] *= f;
+      case AV_SAMPLE_FMT_DBL:
+        ScaleSamples(reinterpret_cast<double*>(data), count, AVolume);
         break;
-      }
       default:
         break;
     }
