@@ -28,22 +28,6 @@ bool InHandlerOf(const TCustomFFEngine* AOwner) {
          tlsHandlerOwners.end();
 }
 
-// Locks AMutex; on the main thread it serves the main-thread queue while the lock is busy,
-// since its holder may be a worker waiting for the main thread.
-template <class TMutex>
-std::unique_lock<TMutex> LockServing(TMutex& AMutex) {
-  std::unique_lock<TMutex> lock(AMutex, std::try_to_lock);
-  if (lock.owns_lock())
-    return lock;
-  if (!TMainThreadQueue::IsMainThread()) {
-    lock.lock();
-    return lock;
-  }
-  while (!lock.try_lock())
-    TMainThreadQueue::Instance().CheckSynchronize(1);
-  return lock;
-}
-
 // Runs ACall on the main thread when asked to and not already there; the caller waits.
 void CallMarshalled(bool AInMainThread, const std::function<void()>& ACall) {
   if (AInMainThread && !TMainThreadQueue::IsMainThread()) {

@@ -167,32 +167,15 @@ int TCustomFFmpeg::Verbose() const {
   return FTranscoder->Settings().Verbose;
 }
 
-namespace {
-
-// Takes the post-hook lock; on the main thread keeps serving the main-thread call queue while
-// the lock is busy, since a worker holding it may be waiting for a call to run there.
-std::unique_lock<std::mutex> LockPostHooks() {
-  std::unique_lock<std::mutex> lock(PostHookLock(), std::defer_lock);
-  if (!TMainThreadQueue::IsMainThread()) {
-    lock.lock();
-    return lock;
-  }
-  while (!lock.try_lock())
-    TMainThreadQueue::Instance().CheckSynchronize(1);
-  return lock;
-}
-
-}  // namespace
-
 void TCustomFFmpeg::SetPreview(bool AValue) {
-  auto lock = LockPostHooks();
+  auto lock = LockServing(PostHookLock());
   FPreview = AValue;
   if (!AValue && OnPreviewClose)
     OnPreviewClose(this);
 }
 
 void TCustomFFmpeg::SetPreviewBitmap(bool AValue) {
-  auto lock = LockPostHooks();
+  auto lock = LockServing(PostHookLock());
   FPreviewBitmap = AValue;
 }
 
@@ -288,8 +271,10 @@ void TCustomFFmpeg::RunConversion() {
 }
 
 void TCustomFFmpeg::ReportEnd() {
-  FConverting = false;
+  // Terminated goes up before converting goes down: a Stop in between must not take the task
+  // for one that never started and report its end a second time.
   FTerminated = true;
+  FConverting = false;
   FHasThread = false;
   --gRunningTasks;
   {
@@ -356,6 +341,13 @@ void TCustomFFmpeg::Stop(bool AWaitFor) {
 
 void TCustomFFmpeg::ReportEndNeverStarted() {
   FFinished = false;
+  // The task will never run: its outputs, created empty at set-up, go now rather than when
+  // the task is destroyed. The inputs stay, as the probes bound to them may still be read.
+  try {
+    FTranscoder->FreeOutputs();
+  } catch (const std::exception& e) {
+    TFFLogger::Instance().Log(this, llQuiet, e.what());
+  }
   FConverting = true;  // balanced by ReportEnd
   ++gRunningTasks;
   ReportEnd();

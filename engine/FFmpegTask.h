@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FFmpegException.h"
+#include "MainThreadQueue.h"
 #include "OptionRecords.h"
 
 struct AVFormatContext;
@@ -39,6 +40,22 @@ void ApplyThreadPriority(TThreadPriority APriority);
 // task's preview switches. Process-wide.
 std::mutex& PostHookLock();
 
+// Locks AMutex. On the main thread the main-thread call queue is served while the lock is
+// busy, since its holder may be a worker waiting for a call to run there.
+template <class TMutex>
+std::unique_lock<TMutex> LockServing(TMutex& AMutex) {
+  std::unique_lock<TMutex> lock(AMutex, std::try_to_lock);
+  if (lock.owns_lock())
+    return lock;
+  if (!TMainThreadQueue::IsMainThread()) {
+    lock.lock();
+    return lock;
+  }
+  while (!lock.try_lock())
+    TMainThreadQueue::Instance().CheckSynchronize(1);
+  return lock;
+}
+
 // Number of tasks of the process that are converting right now. Each codec of a task gets
 // max(1, cores / this count at the time it is opened) threads.
 int RunningTaskCount();
@@ -46,7 +63,7 @@ int RunningTaskCount();
 class TCustomFFmpeg {
  public:
   // Notifications to the component; assign them before StartConvert. ASender is this task.
-  // Progress values of Part "progress report": the TaskIndex field is left for the receiver.
+  // Progress values of one report: the TaskIndex field is left for the receiver.
   using TProgressNotify = std::function<void(TCustomFFmpeg* ASender, const TProgressInfo& AInfo)>;
   // The end of the task; called exactly once per started or stopped task, on the thread that
   // ran the conversion (or a helper thread for a task stopped before it started).

@@ -28,6 +28,7 @@ extern "C" {
 }
 
 class TCustomFFmpeg;
+struct TStreamShape;
 
 // One opened input file.
 struct TInputFile {
@@ -141,6 +142,10 @@ struct TOutputStream {
   std::vector<AVBSFContext*> Bsfs;  // owned
 };
 
+// Frames per second of a progress report: AFrames written in AElapsed µs of wall-clock time,
+// rounded half up; 0 while no more than one second has passed.
+int ProgressFps(int64_t AFrames, int64_t AElapsed);
+
 class TTranscoder : public IOptionTarget {
  public:
   TTranscoder(TCustomFFmpeg& ATask, int AMaxFiles);
@@ -168,6 +173,9 @@ class TTranscoder : public IOptionTarget {
   void CloseDecoders();
   // Frees inputs, outputs, buffers; deletes an output file whose size is 0.
   void FreeResources();
+  // Frees the output streams and closes the output files (the part of FreeResources for a
+  // task that will never run); deletes an output file whose size is 0.
+  void FreeOutputs();
 
   // IOptionTarget: what option lines reach.
   TTaskSettings& Settings() override { return S; }
@@ -194,6 +202,12 @@ class TTranscoder : public IOptionTarget {
   void NewSubtitleStream(TOutputFile& AFile);
   TOutputStream& NewOutputStream(TOutputFile& AFile, AVMediaType AKind);
   const AVCodec* ChooseEncoder(TOutputFile& AFile, AVMediaType AKind, const std::string& AName);
+  // Chooses the encoder of AOst's kind (named AName, else the container's), mended with
+  // ACodecTag to what the container stores for a stream of AShape, and allocates AOst's
+  // encoder context with the task's codec options. Without an encoder the context carries the
+  // container's guessed codec id. Throws "Could not alloc stream".
+  const AVCodec* AllocEncoder(TOutputStream& AOst, TOutputFile& AFile, const std::string& AName,
+                              const TStreamShape& AShape, uint32_t& ACodecTag);
   void ApplyNewStreamDefaults(AVMediaType AKind);
   // Codec strictness ("strict") in force for codec lookups.
   int Strictness() const;

@@ -104,6 +104,22 @@ bool DeinterlacePicture(AVFrame* AFrame, std::vector<uint8_t>& ATemp) {
   return true;
 }
 
+// Presentation time (µs) of a frame just decoded from AIst: its own best-effort time, else the
+// time the stream expected next, else the stream's last one.
+int64_t DecodedPts(const AVFrame* AFrame, const TInputStream& AIst) {
+  if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
+    return ToMicros(AFrame->best_effort_timestamp, AIst.St->time_base);
+  return AIst.NextPts != AV_NOPTS_VALUE ? AIst.NextPts : AIst.Pts;
+}
+
+// Scales ACount floating-point samples by AVolume / 256.
+template <typename T>
+void ScaleSamples(T* ASamples, int ACount, int AVolume) {
+  const T factor = static_cast<T>(AVolume) / 256;
+  for (int i = 0; i < ACount; ++i)
+    ASamples[i] *= factor;
+}
+
 // Applies the volume factor (1/256 units) to decoded samples in place.
 void ApplyVolume(AVFrame* AFrame, int AVolume) {
   const int channels = AFrame->ch_layout.nb_channels;
@@ -134,20 +150,12 @@ void ApplyVolume(AVFrame* AFrame, int AVolume) {
               (static_cast<int64_t>(s[i]) * AVolume + 128) >> 8, INT32_MIN, INT32_MAX));
         break;
       }
-      case AV_SAMPLE_FMT_FLT: {
-        auto* s = reinterpret_cast<float*>(data);
-        const float f = AVolume / 256.0f;
-        for (int i = 0; i < count; ++i)
-          s[i] *= f;
+      case AV_SAMPLE_FMT_FLT:
+        ScaleSamples(reinterpret_cast<float*>(data), count, AVolume);
         break;
-      }
-      case AV_SAMPLE_FMT_DBL: {
-        auto* s = reinterpret_cast<double*>(data);
-        const double f = AVolume / 256.0;
-        for (int i = 0; i < count; ++i)
-          s[i] *= f;
+      case AV_SAMPLE_FMT_DBL:
+        ScaleSamples(reinterpret_cast<double*>(data), count, AVolume);
         break;
-      }
       default:
         break;
     }
@@ -273,7 +281,6 @@ bool IsAttachedPicture(const AVStream* ASt) {
 }  // namespace
 
 void TTranscoder::MapStreams() {
-  // Picks the input stream of AKind for an output stream; AFile >= 0 restricts to one file.
   // Picks the input stream of AKind for an output stream: an unused one, the file's own best
   // stream of the kind first; AFile >= 0 restricts to one file. With AAllowReuse the last
   // stream of the kind is taken when no unused one is left.
@@ -1052,10 +1059,7 @@ bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
       break;
     if (ret < 0)
       return false;
-    int64_t pts = FDecoded->best_effort_timestamp;
-    pts = pts != AV_NOPTS_VALUE            ? ToMicros(pts, AIst.St->time_base)
-          : AIst.NextPts != AV_NOPTS_VALUE ? AIst.NextPts
-                                           : AIst.Pts;
+    const int64_t pts = DecodedPts(FDecoded, AIst);
     AIst.Pts = pts;
     int64_t dur = 0;
     if (FDecoded->pkt_duration > 0) {
@@ -1081,10 +1085,7 @@ bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
       break;
     if (ret < 0)
       return false;
-    int64_t pts = FDecoded->best_effort_timestamp;
-    pts = pts != AV_NOPTS_VALUE            ? ToMicros(pts, AIst.St->time_base)
-          : AIst.NextPts != AV_NOPTS_VALUE ? AIst.NextPts
-                                           : AIst.Pts;
+    const int64_t pts = DecodedPts(FDecoded, AIst);
     AIst.Pts = pts;
     if (FDecoded->sample_rate > 0)
       AIst.NextPts =
@@ -1712,6 +1713,13 @@ void TTranscoder::Mux(TOutputStream& AOst, AVPacket* APkt) {
 
 // ---------------------------------------------------------------- progress
 
+int ProgressFps(int64_t AFrames, int64_t AElapsed) {
+  if (AElapsed <= AV_TIME_BASE)
+    return 0;
+  const double elapsed = static_cast<double>(AElapsed) / AV_TIME_BASE;
+  return static_cast<int>(std::floor(static_cast<double>(AFrames) / elapsed + 0.5));
+}
+
 void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
   TFFLogger& log = TFFLogger::Instance();
   const int64_t now = av_gettime_relative();
@@ -1741,8 +1749,7 @@ void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
     if (vid->FrameNumber == 0)
       return;
     frameNumber = static_cast<int>(vid->FrameNumber);
-    const double elapsed = static_cast<double>(now - FTimerStart) / AV_TIME_BASE;
-    fps = elapsed > 1.0 ? static_cast<int>(std::floor(frameNumber / elapsed + 0.5)) : 0;
+    fps = ProgressFps(frameNumber, now - FTimerStart);
     q = vid->StreamCopy ? -1.0f : vid->LastQuality;
   }
   double time = 0.0;
@@ -1908,6 +1915,16 @@ void TTranscoder::FreeResources() {
     std::fclose(FVStats);
     FVStats = nullptr;
   }
+  FreeOutputs();
+  for (TInputFile& in : FInputFiles)
+    if (in.Ctx)
+      avformat_close_input(&in.Ctx);
+  FInputFiles.clear();
+  FInputStreams.clear();
+  S.FrameHooks.clear();
+}
+
+void TTranscoder::FreeOutputs() {
   for (auto& o : FOutputStreams) {
     TOutputStream& ost = *o;
     sws_freeContext(ost.Sws);
@@ -1947,10 +1964,4 @@ void TTranscoder::FreeResources() {
     of->Ctx = nullptr;
   }
   FOutputFiles.clear();
-  for (TInputFile& in : FInputFiles)
-    if (in.Ctx)
-      avformat_close_input(&in.Ctx);
-  FInputFiles.clear();
-  FInputStreams.clear();
-  S.FrameHooks.clear();
 }

@@ -881,25 +881,11 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
     AVRational rate = S.FrameRate.num > 0 && S.FrameRate.den > 0 ? S.FrameRate : AVRational{25, 1};
     if (rate.num > 65535)
       av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
-    const AVCodec* codec = ChooseEncoder(AFile, AVMEDIA_TYPE_VIDEO, S.VideoCodecName);
     uint32_t codecTag = S.VideoCodecTag;
-    if (codec) {
-      const TCodecChoice choice = MendOutputCodec(
-          AFile.Ctx->oformat, AVMEDIA_TYPE_VIDEO, codec, codecTag,
-          TStreamShape{.Width = S.FrameWidth, .Height = S.FrameHeight, .FrameRate = rate}, &FTask);
-      codec = choice.Encoder;
-      codecTag = choice.CodecTag;
-    }
-    ost.EncCodec = codec;
-    ost.Enc = avcodec_alloc_context3(codec);
-    if (!ost.Enc)
-      throw FFmpegException("Could not alloc stream");
+    const AVCodec* codec = AllocEncoder(
+        ost, AFile, S.VideoCodecName,
+        TStreamShape{.Width = S.FrameWidth, .Height = S.FrameHeight, .FrameRate = rate}, codecTag);
     AVCodecContext* enc = ost.Enc;
-    enc->codec_type = AVMEDIA_TYPE_VIDEO;
-    if (!codec)
-      enc->codec_id =
-          av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AVMEDIA_TYPE_VIDEO);
-    FHolders.ApplyCodecOptions(enc, true);
     if (codec && codec->supported_framerates && !S.ForceFps)
       rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     enc->time_base = av_inv_q(rate);
@@ -962,6 +948,28 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
   S.FramePixFmt = AV_PIX_FMT_NONE;
 }
 
+const AVCodec* TTranscoder::AllocEncoder(TOutputStream& AOst, TOutputFile& AFile,
+                                         const std::string& AName, const TStreamShape& AShape,
+                                         uint32_t& ACodecTag) {
+  const AVCodec* codec = ChooseEncoder(AFile, AOst.Kind, AName);
+  if (codec) {
+    const TCodecChoice choice =
+        MendOutputCodec(AFile.Ctx->oformat, AOst.Kind, codec, ACodecTag, AShape, &FTask);
+    codec = choice.Encoder;
+    ACodecTag = choice.CodecTag;
+  }
+  AOst.EncCodec = codec;
+  AOst.Enc = avcodec_alloc_context3(codec);
+  if (!AOst.Enc)
+    throw FFmpegException("Could not alloc stream");
+  AOst.Enc->codec_type = AOst.Kind;
+  if (!codec)
+    AOst.Enc->codec_id =
+        av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AOst.Kind);
+  FHolders.ApplyCodecOptions(AOst.Enc, true);
+  return codec;
+}
+
 void TTranscoder::NewAudioStream(TOutputFile& AFile) {
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_AUDIO);
   AVStream* st = ost.St;
@@ -973,25 +981,11 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
     av_channel_layout_default(&st->codecpar->ch_layout, S.AudioChannels);
     st->codecpar->codec_tag = S.AudioCodecTag;
   } else {
-    const AVCodec* codec = ChooseEncoder(AFile, AVMEDIA_TYPE_AUDIO, S.AudioCodecName);
     uint32_t codecTag = S.AudioCodecTag;
-    if (codec) {
-      const TCodecChoice choice = MendOutputCodec(
-          AFile.Ctx->oformat, AVMEDIA_TYPE_AUDIO, codec, codecTag,
-          TStreamShape{.SampleRate = S.AudioSampleRate, .Channels = S.AudioChannels}, &FTask);
-      codec = choice.Encoder;
-      codecTag = choice.CodecTag;
-    }
-    ost.EncCodec = codec;
-    ost.Enc = avcodec_alloc_context3(codec);
-    if (!ost.Enc)
-      throw FFmpegException("Could not alloc stream");
+    const AVCodec* codec = AllocEncoder(
+        ost, AFile, S.AudioCodecName,
+        TStreamShape{.SampleRate = S.AudioSampleRate, .Channels = S.AudioChannels}, codecTag);
     AVCodecContext* enc = ost.Enc;
-    enc->codec_type = AVMEDIA_TYPE_AUDIO;
-    if (!codec)
-      enc->codec_id =
-          av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AVMEDIA_TYPE_AUDIO);
-    FHolders.ApplyCodecOptions(enc, true);
     if (S.AudioQScale > -99999.0f) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.AudioQScale);

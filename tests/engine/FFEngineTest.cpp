@@ -288,8 +288,11 @@ TEST_F(FFEngineTest, StopWaitsForTheRunningTaskAndReportsNeverStartedOnes) {
     EXPECT_FALSE(events[i].Info.Finished) << "task " << events[i].Info.TaskIndex;
     EXPECT_FALSE(events[i].Info.Exception) << events[i].Info.ExceptionMsg;
   }
-  // The stopped task leaves a shortened output; the never-started ones none.
+  // The stopped task leaves a shortened output; the never-started ones none, before the list
+  // is cleared.
   EXPECT_TRUE(std::filesystem::exists(Output(0)));
+  EXPECT_FALSE(std::filesystem::exists(Output(1)));
+  EXPECT_FALSE(std::filesystem::exists(Output(2)));
 }
 
 TEST_F(FFEngineTest, GuardsRefuseBuildingWhileWorking) {

@@ -5,16 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
 #include <functional>
+#include <utility>
 
 #include "FFmpegTask.h"
 #include "LogCapture.h"
+#include "MediaError.h"
 #include "OutputInspector.h"
 #include "TaskSettings.h"
 #include "TaskTestSupport.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/error.h>
 }
 
 namespace {
@@ -165,18 +170,22 @@ TEST(TaskSetup, OutputNameWithoutAFormat) {
 }
 
 TEST(TaskSetup, UnwritableOutputFolderFailsWithTheLibraryReason) {
+  // Folders that cannot take the file whoever runs the test (permissions do not stop root):
+  // a missing folder, and a "folder" that is a regular file.
   fixtures::TFixtureDir dir;
+  const std::string plainFile = dir.File("plain");
+  std::ofstream(plainFile) << "not a folder";
+  const std::pair<std::string, int> cases[] = {
+      {dir.File("no/such/folder/out.avi"), AVERROR(ENOENT)},
+      {plainFile + "/out.avi", AVERROR(ENOTDIR)},
+  };
   TFFmpeg task(20);
   ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
-  const std::string out = dir.File("no/such/folder/out.avi");
-  EXPECT_FALSE(task.SetOutputFile(out, nullptr));
-  EXPECT_EQ(task.LastErrMsg(), out + ": No such file or directory");
-  if (geteuid() != 0) {
-    const std::string locked = dir.File("locked");
-    ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
-    EXPECT_FALSE(task.SetOutputFile(locked + "/out.avi", nullptr));
-    EXPECT_EQ(task.LastErrMsg(), locked + "/out.avi: Permission denied");
+  for (const auto& [out, code] : cases) {
+    EXPECT_FALSE(task.SetOutputFile(out, nullptr));
+    EXPECT_EQ(task.LastErrMsg(), MediaErrorText(out, code));
   }
+  EXPECT_EQ(MediaErrorText("x", AVERROR(ENOENT)), "x: No such file or directory");
   EXPECT_EQ(task.nb_output_files(), 0);
 }
 

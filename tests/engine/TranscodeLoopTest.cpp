@@ -17,6 +17,7 @@
 #include "MainThreadQueue.h"
 #include "OutputInspector.h"
 #include "TaskTestSupport.h"
+#include "Transcoder.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -287,6 +288,41 @@ TEST(TranscodeLoop, ProgressReportsFollowTheDesign) {
   EXPECT_NEAR(static_cast<double>(last.CurrentDuration), 2e6, 0.1e6);
   EXPECT_EQ(last.CurrentSize, FileSize(out));
   EXPECT_NEAR(last.BitRate, last.CurrentSize * 8.0 / (last.CurrentDuration / 1e6) / 1000.0, 0.5);
+}
+
+TEST(TranscodeLoop, ProgressFpsIsZeroInTheFirstSecondThenRoundedHalfUp) {
+  struct TCase {
+    int64_t Frames;
+    int64_t Elapsed;  // µs
+    int Fps;
+  };
+  const TCase cases[] = {
+      {25, 0, 0},         {25, 999999, 0},   {25, 1000000, 0},  {50, 2000000, 25},
+      {61, 2000000, 31},  {59, 2000000, 30}, {45, 1800000, 25}, {49, 2000001, 24},
+      {100, 4000000, 25}, {0, 5000000, 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ProgressFps(c.Frames, c.Elapsed), c.Fps) << c.Frames << " in " << c.Elapsed;
+}
+
+TEST(TranscodeLoop, ProgressQualityIsTheEncodersQuantiser) {
+  // A fixed quantiser of 5: each coded picture's quality is 5 × 118, reported as 5.
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.ExtOptions = "qscale=5";
+  ASSERT_TRUE(task.SetOutputFile(dir.File("q5.avi"), &oo)) << task.LastErrMsg();
+  task.ProgressInterval = 1;
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_GE(reports.size(), 2u);
+  for (const TProgressInfo& r : reports)
+    EXPECT_FLOAT_EQ(r.Quality, 5.0f) << "frame " << r.FrameNumber;
 }
 
 TEST(TranscodeLoop, ProgressWithoutVideo) {
