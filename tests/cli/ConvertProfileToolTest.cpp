@@ -75,15 +75,15 @@ class ConvertProfileTool : public ::testing::Test {
  protected:
   void SetUp() override {
     av_log_set_level(AV_LOG_ERROR);
-    fixtures::TClipSpec spec;
-    spec.FormatName = "mp4";
-    spec.DurationSec = 1.0;
+    fixtures::TClipSpec clipSpec;
+    clipSpec.FormatName = "mp4";
+    clipSpec.DurationSec = 1.0;
     fixtures::TVideoSpec video;
     video.Width = 320;
     video.Height = 240;
-    spec.Video = video;
-    spec.Audio = {fixtures::TAudioSpec{}};
-    fixtures::MakeClip(FDir.File("clip.mp4"), spec);
+    clipSpec.Video = video;
+    clipSpec.Audio = {fixtures::TAudioSpec{}};
+    fixtures::MakeClip(FDir.File("clip.mp4"), clipSpec);
   }
   fixtures::TFixtureDir FDir;
 };

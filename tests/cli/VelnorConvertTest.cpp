@@ -231,9 +231,9 @@ TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
   // A 6 s input read at its own rate: the conversion lasts about as long, so the first
   // progress line comes while it is still running.
   const std::string input = FDir.File("long.mp4");
-  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.DurationSec = 6.0;
-  fixtures::MakeClip(input, spec);
+  fixtures::TClipSpec clipSpec = fixtures::StandardSpec("mp4");
+  clipSpec.DurationSec = 6.0;
+  fixtures::MakeClip(input, clipSpec);
   TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
   std::string line;
   while (child.ReadLine(line) && line.find('%') == std::string::npos) {

@@ -129,19 +129,19 @@ class THookGate {
 class FFEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::TClipSpec spec;
-    spec.FormatName = "avi";
-    spec.DurationSec = 1.0;
+    fixtures::TClipSpec clipSpec;
+    clipSpec.FormatName = "avi";
+    clipSpec.DurationSec = 1.0;
     fixtures::TVideoSpec video;
     video.Codec = "mpeg4";
     video.Width = 160;
     video.Height = 120;
-    spec.Video = video;
+    clipSpec.Video = video;
     fixtures::TAudioSpec audio;
     audio.Codec = "libmp3lame";
-    spec.Audio.push_back(audio);
+    clipSpec.Audio.push_back(audio);
     FClip = FDir.File("clip.avi");
-    fixtures::MakeClip(FClip, spec);
+    fixtures::MakeClip(FClip, clipSpec);
     ASSERT_TRUE(FEngine.LoadAVLib("LibAV")) << FEngine.LastErrMsg();
   }
 
@@ -573,18 +573,18 @@ TEST_F(FFEngineTest, ClearTasksFromInsideAHandlerIsRefused) {
 
 TEST_F(FFEngineTest, StormOfRandomControlEndsEveryTaskOnce) {
   // Longer tasks than the other tests', so that the control calls meet running workers.
-  fixtures::TClipSpec spec;
-  spec.FormatName = "avi";
-  spec.DurationSec = 3.0;
+  fixtures::TClipSpec clipSpec;
+  clipSpec.FormatName = "avi";
+  clipSpec.DurationSec = 3.0;
   fixtures::TVideoSpec video;
   video.Codec = "mpeg4";
   video.Width = 160;
   video.Height = 120;
-  spec.Video = video;
-  spec.Audio.emplace_back();
-  spec.Audio.back().Codec = "libmp3lame";
+  clipSpec.Video = video;
+  clipSpec.Audio.emplace_back();
+  clipSpec.Audio.back().Codec = "libmp3lame";
   const std::string clip = FDir.File("storm.avi");
-  fixtures::MakeClip(clip, spec);
+  fixtures::MakeClip(clip, clipSpec);
   std::mt19937 random(20240611);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -281,14 +281,14 @@ class TargetPresets : public ::testing::TestWithParam<TTargetCase> {};
 TEST_P(TargetPresets, ChooseNormSizeRateAndCodecs) {
   const TTargetCase& c = GetParam();
   fixtures::TFixtureDir dir;
-  fixtures::TClipSpec spec = fixtures::StandardSpec("avi");
-  spec.DurationSec = 1.0;
+  fixtures::TClipSpec clipSpec = fixtures::StandardSpec("avi");
+  clipSpec.DurationSec = 1.0;
   if (c.InputFps != 25.0) {
-    spec.Video->FrameRateNum = 30000;
-    spec.Video->FrameRateDen = 1001;
+    clipSpec.Video->FrameRateNum = 30000;
+    clipSpec.Video->FrameRateDen = 1001;
   }
   const std::string in = dir.File("in.avi");
-  fixtures::MakeClip(in, spec);
+  fixtures::MakeClip(in, clipSpec);
   TFFmpeg task(20);
   ASSERT_TRUE(task.AddInputFile(in, nullptr));
   TOutputOptions oo;

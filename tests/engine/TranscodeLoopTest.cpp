@@ -33,12 +33,12 @@ std::vector<char> ReadBytes(const std::string& APath) {
 // A 20 s clip for runs that are stopped or paused half-way.
 const std::string& LongClip() {
   static const std::string path = [] {
-    fixtures::TClipSpec spec = fixtures::StandardSpec("avi");
-    spec.DurationSec = 20.0;
-    spec.Video->Width = 160;
-    spec.Video->Height = 120;
+    fixtures::TClipSpec clipSpec = fixtures::StandardSpec("avi");
+    clipSpec.DurationSec = 20.0;
+    clipSpec.Video->Width = 160;
+    clipSpec.Video->Height = 120;
     const std::string p = TClips::Instance().Dir() + "/long.avi";
-    fixtures::MakeClip(p, spec);
+    fixtures::MakeClip(p, clipSpec);
     return p;
   }();
   return path;

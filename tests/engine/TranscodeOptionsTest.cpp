@@ -306,10 +306,10 @@ namespace {
 
 TEST(TranscodeOptions, ShortestEndsWithTheShortestInput) {
   fixtures::TFixtureDir dir;
-  fixtures::TClipSpec spec = fixtures::StandardSpec("wav");
-  spec.DurationSec = 1.0;
+  fixtures::TClipSpec clipSpec = fixtures::StandardSpec("wav");
+  clipSpec.DurationSec = 1.0;
   const std::string sound = dir.File("short.wav");
-  fixtures::MakeClip(sound, spec);
+  fixtures::MakeClip(sound, clipSpec);
   TFFmpeg task(20);
   ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
   ASSERT_TRUE(task.AddInputFile(sound, nullptr));

@@ -440,8 +440,8 @@ void MakeEmptyFile(const std::string& APath) {
     throw std::runtime_error("fixture: cannot write " + APath);
 }
 
-void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ASeed) {
-  std::mt19937 gen(ASeed);
+void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ANoiseKey) {
+  std::mt19937 gen(ANoiseKey);
   std::vector<char> bytes(ABytes);
   for (char& b : bytes)
     b = static_cast<char>(gen() & 0xff);

@@ -72,12 +72,12 @@ class TFixtureDir {
 // Returns name -> path. Throws like MakeClip.
 std::map<std::string, std::string> MakeStandardClips(const std::string& ADir);
 
-// The spec of a standard clip by its name above (for tests that want a variant).
+// The description of a standard clip by its name above (for tests that want a variant).
 TClipSpec StandardSpec(const std::string& AName);
 
 // Broken inputs.
 void MakeTruncated(const std::string& ASource, const std::string& APath);  // first half
 void MakeEmptyFile(const std::string& APath);
-void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ASeed = 1);
+void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ANoiseKey = 1);
 
 }  // namespace fixtures
