@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "FFLogger.h"
+#include "OptionRecords.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -83,16 +84,6 @@ const std::vector<const AVClass*>& FormatPrivateClasses() {
   return kClasses;
 }
 
-std::string Trim(const std::string& AText) {
-  size_t b = 0;
-  size_t e = AText.size();
-  while (b < e && static_cast<unsigned char>(AText[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ')
-    --e;
-  return AText.substr(b, e - b);
-}
-
 template <typename T>
 T* Checked(T* APointer) {
   if (APointer == nullptr)
@@ -125,8 +116,8 @@ TOptionHolders::TOptionHolders(int ASwsFlags) {
 }
 
 bool TOptionHolders::Set(const std::string& AName, const std::string& AValue) {
-  const std::string name = Trim(AName);
-  const std::string value = Trim(AValue);
+  const std::string name = TrimText(AName);
+  const std::string value = TrimText(AValue);
   if (name.empty() || value.empty())
     return false;
 

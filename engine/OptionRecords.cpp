@@ -21,33 +21,35 @@ std::string LowerCase(const std::string& AText) {
   return s;
 }
 
-namespace {
-
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
+std::string TrimText(const std::string& AText) {
+  size_t b = 0;
+  size_t e = AText.size();
+  while (b < e && static_cast<unsigned char>(AText[b]) <= ' ')
+    ++b;
+  while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ')
+    --e;
+  return AText.substr(b, e - b);
 }
+
+namespace {
 
 // The whole text with its line ends made LF and its outer blanks and control characters cut.
 std::string NormaliseLines(const std::string& AText) {
-  size_t b = 0;
-  size_t e = AText.size();
-  while (b < e && IsBlankOrControl(AText[b]))
-    ++b;
-  while (e > b && IsBlankOrControl(AText[e - 1]))
-    --e;
+  const std::string text = TrimText(AText);
+  const size_t e = text.size();
   std::string out;
-  out.reserve(e - b);
+  out.reserve(e);
   static const std::string kCRLF = "<CRLF>";
-  for (size_t i = b; i < e; ++i) {
-    if (AText[i] == '\r') {
+  for (size_t i = 0; i < e; ++i) {
+    if (text[i] == '\r') {
       out += '\n';
-      if (i + 1 < e && AText[i + 1] == '\n')
+      if (i + 1 < e && text[i + 1] == '\n')
         ++i;
-    } else if (AText.compare(i, kCRLF.size(), kCRLF) == 0 && i + kCRLF.size() <= e) {
+    } else if (text.compare(i, kCRLF.size(), kCRLF) == 0) {
       out += '\n';
       i += kCRLF.size() - 1;
     } else {
-      out += AText[i];
+      out += text[i];
     }
   }
   return out;

@@ -169,6 +169,9 @@ struct TExtOption {
 // text of blanks and control characters, and cuts it into lines split at the first "=".
 std::vector<TExtOption> ParseExtOptions(const std::string& AText);
 
+// The text without its leading and trailing blanks and control characters.
+std::string TrimText(const std::string& AText);
+
 // ASCII lower case, as option names are compared.
 std::string LowerCase(const std::string& AText);
 

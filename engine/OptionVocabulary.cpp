@@ -29,21 +29,11 @@ namespace {
   throw FFmpegException(AMessage);
 }
 
-std::string TrimBlanks(const std::string& AText) {
-  size_t b = 0;
-  size_t e = AText.size();
-  while (b < e && static_cast<unsigned char>(AText[b]) <= ' ')
-    ++b;
-  while (e > b && static_cast<unsigned char>(AText[e - 1]) <= ' ')
-    --e;
-  return AText.substr(b, e - b);
-}
-
 // Decimal integer text (blanks around it allowed); anything else fails with the conversion
 // error.
 template <typename T>
 T ToInteger(const std::string& AText) {
-  const std::string t = TrimBlanks(AText);
+  const std::string t = TrimText(AText);
   T value{};
   const char* first = t.data();
   if (!t.empty() && t[0] == '+')
@@ -64,7 +54,7 @@ int64_t ToInt64(const std::string& AText) {
 
 // Decimal number with a point as decimal separator.
 double ToFloat(const std::string& AText) {
-  const std::string t = TrimBlanks(AText);
+  const std::string t = TrimText(AText);
   double value = 0;
   const char* first = t.data();
   if (!t.empty() && t[0] == '+')
@@ -603,7 +593,7 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
 
   // Lines: CR LF and lone CR become LF; each line trimmed, empty ones skipped.
   std::string normal;
-  const std::string trimmed = TrimBlanks(text);
+  const std::string trimmed = TrimText(text);
   for (size_t i = 0; i < trimmed.size(); ++i) {
     if (trimmed[i] == '\r') {
       normal += '\n';
@@ -616,13 +606,13 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
   std::istringstream lines(normal);
   std::string raw;
   while (std::getline(lines, raw)) {
-    const std::string line = TrimBlanks(raw);
+    const std::string line = TrimText(raw);
     if (line.empty())
       continue;
     const size_t eq = line.find('=');
-    const std::string name = eq == std::string::npos ? line : TrimBlanks(line.substr(0, eq));
+    const std::string name = eq == std::string::npos ? line : TrimText(line.substr(0, eq));
     const std::string value =
-        eq == std::string::npos ? std::string() : TrimBlanks(line.substr(eq + 1));
+        eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
     if (name.empty() || value.empty()) {
       Fail(FormatText("%s: Invalid syntax: \"%s\"", presetName.c_str(), line.c_str()));
     }

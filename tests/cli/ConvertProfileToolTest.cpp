@@ -15,6 +15,7 @@
 
 #include "MediaFixtures.h"
 #include "OutputInspection.h"
+#include "ToolRun.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -24,47 +25,9 @@ extern char** environ;
 
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadAll(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs velnor-convert with AArgs in the folder ADir, its output streams going to files there.
-TRun RunConvert(const fixtures::TFixtureDir& ADir, std::vector<std::string> AArgs) {
-  const std::string out = ADir.File("stdout.txt");
-  const std::string err = ADir.File("stderr.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string tool = VELNOR_CONVERT_TOOL;
-  std::vector<char*> argv = {tool.data()};
-  for (std::string& arg : AArgs)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  // The tool names its inputs relative to the folder, as a user in that folder does.
-  posix_spawn_file_actions_addchdir_np(&actions, ADir.Path().c_str());
-  TRun run;
-  pid_t pid = 0;
-  const int started = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(started, 0) << "cannot start " << tool;
-  if (started != 0)
-    return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = ReadAll(out);
-  run.Err = ReadAll(err);
-  return run;
+// Runs velnor-convert with AArgs in the folder ADir.
+TToolRun RunConvert(const fixtures::TFixtureDir& ADir, const std::vector<std::string>& AArgs) {
+  return RunToolCapturing(VELNOR_CONVERT_TOOL, ADir, AArgs);
 }
 
 bool Contains(const std::string& AText, std::string_view APart) {
@@ -91,7 +54,7 @@ class ConvertProfileTool : public ::testing::Test {
 }  // namespace
 
 TEST_F(ConvertProfileTool, HelpExplainsTheProfileOptions) {
-  const TRun run = RunConvert(FDir, {"--help"});
+  const TToolRun run = RunConvert(FDir, {"--help"});
   EXPECT_EQ(run.Status, 0);
   for (const std::string_view part :
        {"--profile N", "--choices CODE", "--list-profiles", "--list-choices N",
@@ -101,7 +64,7 @@ TEST_F(ConvertProfileTool, HelpExplainsTheProfileOptions) {
 }
 
 TEST_F(ConvertProfileTool, ListsTheCatalogueAndAFormatsChoices) {
-  TRun run = RunConvert(FDir, {"--list-profiles"});
+  TToolRun run = RunConvert(FDir, {"--list-profiles"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 151);
   EXPECT_TRUE(Contains(run.Out, "102\tMP4视频\tMP4 - MPEG-4视频高清晰视频格式(*.mp4)\n"));
@@ -114,7 +77,7 @@ TEST_F(ConvertProfileTool, ListsTheCatalogueAndAFormatsChoices) {
 }
 
 TEST_F(ConvertProfileTool, ProfileFromTheHelpConvertsBesideTheInput) {
-  const TRun run = RunConvert(FDir, {"--profile", "102", "clip.mp4"});
+  const TToolRun run = RunConvert(FDir, {"--profile", "102", "clip.mp4"});
   ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
   const TInspectedOutput output = InspectOutput(FDir.File("clip_1.mp4"));
   ASSERT_TRUE(output.Opened) << output.Error;
@@ -134,7 +97,7 @@ TEST_F(ConvertProfileTool, ProfileFromTheHelpConvertsBesideTheInput) {
 
 TEST_F(ConvertProfileTool, ChoiceCodeAndOutputFolderAreHonoured) {
   // MP3 profile 1800 with 64 kbit/s (index 06) at 22050 Hz (index 02) instead of its defaults.
-  const TRun run =
+  const TToolRun run =
       RunConvert(FDir, {"--profile", "1800", "--choices", "000006000002", "-d", "out", "clip.mp4"});
   ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
   const TInspectedOutput output = InspectOutput(FDir.File("out/clip.mp3"));
@@ -159,7 +122,7 @@ TEST_F(ConvertProfileTool, UsageErrorsExitWithTwo) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
-    const TRun run = RunConvert(FDir, c.Args);
+    const TToolRun run = RunConvert(FDir, c.Args);
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(Contains(run.Err, c.MessagePart)) << run.Err;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MediaFixtures.h"
+#include "ToolRun.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -25,19 +26,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadAll(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A started tool: its standard output comes through a pipe, standard error goes to a file.
 class TChild {
@@ -87,16 +75,16 @@ class TChild {
 
   void Signal(int ASignal) { kill(FPid, ASignal); }
 
-  TRun Wait() {
+  TToolRun Wait() {
     std::string line;
     while (ReadLine(line)) {
     }
     int status = 0;
     waitpid(FPid, &status, 0);
-    TRun run;
+    TToolRun run;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.Out = FAllOut;
-    run.Err = ReadAll(FErrFile);
+    run.Err = ReadFileText(FErrFile);
     return run;
   }
 
@@ -107,7 +95,7 @@ class TChild {
   std::string FAllOut;
 };
 
-TRun RunTool(const fixtures::TFixtureDir& ADir, const std::vector<std::string>& AArgs) {
+TToolRun RunTool(const fixtures::TFixtureDir& ADir, const std::vector<std::string>& AArgs) {
   TChild child(ADir, AArgs);
   return child.Wait();
 }
@@ -164,7 +152,7 @@ std::string* VelnorConvertTool::Clip = nullptr;
 TEST_F(VelnorConvertTool, ConvertsEveryInputAndSummarises) {
   const std::string a = CopyClip("a.mp4");
   const std::string b = CopyClip("b.mp4");
-  const TRun run = RunTool(FDir, Concat({"-j", "2", "--ext", ".avi", a, b}, kAviOptions));
+  const TToolRun run = RunTool(FDir, Concat({"-j", "2", "--ext", ".avi", a, b}, kAviOptions));
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
   for (const auto& [input, output] : {std::pair{a, "a.avi"}, std::pair{b, "b.avi"}}) {
@@ -179,9 +167,9 @@ TEST_F(VelnorConvertTool, RenamesOrOverwritesExistingOutputs) {
   std::ofstream(FDir.File("a.mp3")) << "old";
   const std::vector<std::string> mp3 = {"-x", "acodec=libmp3lame", "-x", "vn=1"};
 
-  TRun run = RunTool(FDir, Concat({"--ext", "mp3", a}, mp3));
+  TToolRun run = RunTool(FDir, Concat({"--ext", "mp3", a}, mp3));
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadAll(FDir.File("a.mp3")), "old");
+  EXPECT_EQ(ReadFileText(FDir.File("a.mp3")), "old");
   EXPECT_GT(MediaDuration(FDir.File("a_1.mp3")), 0);
 
   run = RunTool(FDir, Concat({"--overwrite", "--ext", "mp3", a}, mp3));
@@ -194,7 +182,7 @@ TEST_F(VelnorConvertTool, RefusesToWriteOverAnInput) {
   const std::string a = CopyClip("a.mp4");
   const auto before = fs::file_size(a);
   for (const char* policy : {"--rename", "--overwrite"}) {
-    const TRun run = RunTool(FDir, {policy, "-o", FDir.File("./a.mp4"), a});
+    const TToolRun run = RunTool(FDir, {policy, "-o", FDir.File("./a.mp4"), a});
     EXPECT_EQ(run.Status, 1) << policy;
     EXPECT_NE(run.Err.find("same file as an input"), std::string::npos) << run.Err;
     EXPECT_EQ(fs::file_size(a), before);
@@ -218,7 +206,7 @@ TEST_F(VelnorConvertTool, ExitStatusTellsHowTheRunWent) {
       {{"--ext", ".avi", "-x", "vcodec=nosuchcodec", a}, 1, "a.mp4: "},
   };
   for (const auto& c : cases) {
-    const TRun run = RunTool(FDir, c.argv);
+    const TToolRun run = RunTool(FDir, c.argv);
     EXPECT_EQ(run.Status, c.status) << run.Err;
     EXPECT_NE(run.Err.find(c.err), std::string::npos) << run.Err;
   }
@@ -240,7 +228,7 @@ TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
   }
   ASSERT_NE(line.find('%'), std::string::npos) << "no progress line";
   child.Signal(SIGINT);
-  const TRun run = child.Wait();
+  const TToolRun run = child.Wait();
   EXPECT_EQ(run.Status, 130) << run.Out << run.Err;
   EXPECT_NE(run.Out.find("stopped"), std::string::npos) << run.Out;
   const int64_t duration = MediaDuration(FDir.File("long.avi"));

@@ -27,6 +27,8 @@ TToolRun RunToolCapturing(const std::string& ATool, const fixtures::TFixtureDir&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Relative names in AArgs are taken from ADir, as a user working in that folder gives them.
+  posix_spawn_file_actions_addchdir_np(&actions, ADir.Path().c_str());
   std::string tool = ATool;
   std::vector<std::string> args = AArgs;
   std::vector<char*> argv{tool.data()};

@@ -16,7 +16,8 @@ struct TToolRun {
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::string& APath);
 
-// Runs ATool with AArgs and waits for it; its standard output and error go to "stdout.txt"
+// Runs ATool with AArgs in the folder ADir and waits for it; its standard output and error go
+// to "stdout.txt"
 // and "stderr.txt" in ADir and are read back from there. A tool that cannot be started fails
 // the current test.
 TToolRun RunToolCapturing(const std::string& ATool, const fixtures::TFixtureDir& ADir,
