@@ -629,3 +629,27 @@ TEST(TranscodeLoop, DestroyingARunningTaskStopsItFirst) {
 }
 
 }  // namespace
+
+TEST(TranscodeLoop, ProgressTotalIsUnknownWhenNoInputKnowsItsDuration) {
+  // A raw H.264 stream carries no duration and no bit rate to estimate one from.
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clipSpec;
+  clipSpec.FormatName = "h264";
+  clipSpec.Video = fixtures::TVideoSpec{};
+  const std::string raw = dir.File("raw.h264");
+  fixtures::MakeClip(raw, clipSpec);
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(raw, nullptr)) << task.LastErrMsg();
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  ASSERT_TRUE(task.SetOutputFile(dir.File("out.avi"), &oo)) << task.LastErrMsg();
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_FALSE(reports.empty());
+  for (const TProgressInfo& r : reports)
+    EXPECT_EQ(r.TotalDuration, -1);
+  EXPECT_EQ(reports.back().FrameNumber, 50);
+}
