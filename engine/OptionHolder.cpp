@@ -208,6 +208,17 @@ std::vector<std::string> TOptionHolder::Names() const {
   return out;
 }
 
+bool TOptionHolder::EntryText(const TEntry& AEntry, const AVOption* AOption,
+                              std::string& AText) const {
+  if (AOption == nullptr || AOption->type == AV_OPT_TYPE_CONST)
+    return false;
+  if (AEntry.Private) {
+    AText = FPrivateValues.at(AEntry.Name);
+    return true;
+  }
+  return GenericText(AOption, AText);
+}
+
 int TOptionHolder::ApplyTo(void* ATarget, void* APrivateTarget, int AFlags) const {
   int first = 0;
   for (const TEntry& e : FEntries) {
@@ -216,14 +227,9 @@ int TOptionHolder::ApplyTo(void* ATarget, void* APrivateTarget, int AFlags) cons
       continue;
     const int flags = e.AnyKind ? (AFlags & ~kKindFlags) : AFlags;
     const AVOption* o = av_opt_find(target, e.Name.c_str(), nullptr, flags, 0);
-    if (o == nullptr || o->type == AV_OPT_TYPE_CONST)
-      continue;
     std::string text;
-    if (e.Private) {
-      text = FPrivateValues.at(e.Name);
-    } else if (!GenericText(o, text)) {
+    if (!EntryText(e, o, text))
       continue;
-    }
     const int r = av_opt_set(target, e.Name.c_str(), text.c_str(), 0);
     if (r < 0) {
       LogInvalidValue(e.Name, text);
@@ -242,14 +248,9 @@ void TOptionHolder::AddTo(AVDictionary** ADict, const AVClass* AGenericClass,
       continue;
     const int flags = e.AnyKind ? (AFlags & ~kKindFlags) : AFlags;
     const AVOption* o = av_opt_find(&cls, e.Name.c_str(), nullptr, flags, AV_OPT_SEARCH_FAKE_OBJ);
-    if (o == nullptr || o->type == AV_OPT_TYPE_CONST)
-      continue;
     std::string text;
-    if (e.Private) {
-      text = FPrivateValues.at(e.Name);
-    } else if (!GenericText(o, text)) {
+    if (!EntryText(e, o, text))
       continue;
-    }
     av_dict_set(ADict, e.Name.c_str(), text.c_str(), 0);
   }
 }

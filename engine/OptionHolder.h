@@ -89,6 +89,9 @@ class TOptionHolder {
   int SetGeneric(const AVOption* AOption, const std::string& AValue);
   // The text to copy for the generic option AOption.
   bool GenericText(const AVOption* AOption, std::string& AText) const;
+  // The value text an entry hands to AOption (found on the target): false when the target has
+  // no such settable option or the value cannot be written as text.
+  bool EntryText(const TEntry& AEntry, const AVOption* AOption, std::string& AText) const;
   // The first private class declaring AName with this holder's kind flag, with the option.
   const AVClass* PrivateClass(const std::string& AName, const AVOption** AOption) const;
   // A scratch object of AClass for checking values.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,10 @@ class TTranscoder : public IOptionTarget {
   // Decodes (or copies) one packet of input stream AIstIndex, or drains the decoder when APkt
   // is null. False on a decoding error.
   bool ProcessPacket(int AIstIndex, AVPacket* APkt);
+  // Sends APkt (null: end of stream) to the stream's decoder and calls AOnFrame with the
+  // time of each picture or sound block it returns, which is then in FDecoded.
+  bool DecodeFrames(TInputStream& AIst, AVPacket* APkt,
+                    const std::function<void(int64_t APts)>& AOnFrame);
   bool DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
   bool DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
   bool DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt);

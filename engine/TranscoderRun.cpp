@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -1047,12 +1048,11 @@ void TTranscoder::RateEmulate(const TInputStream& AIst) {
     std::this_thread::sleep_for(std::chrono::microseconds(ahead));
 }
 
-bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
+bool TTranscoder::DecodeFrames(TInputStream& AIst, AVPacket* APkt,
+                               const std::function<void(int64_t APts)>& AOnFrame) {
   int ret = avcodec_send_packet(AIst.Dec, APkt);
   if (ret < 0 && ret != AVERROR_EOF)
     return false;
-  const AVRational fr =
-      AIst.St->avg_frame_rate.num > 0 ? AIst.St->avg_frame_rate : AIst.St->r_frame_rate;
   for (;;) {
     ret = avcodec_receive_frame(AIst.Dec, FDecoded);
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
@@ -1061,49 +1061,45 @@ bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
       return false;
     const int64_t pts = DecodedPts(FDecoded, AIst);
     AIst.Pts = pts;
+    AOnFrame(pts);
+    av_frame_unref(FDecoded);
+  }
+  return true;
+}
+
+bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
+  const AVRational fr =
+      AIst.St->avg_frame_rate.num > 0 ? AIst.St->avg_frame_rate : AIst.St->r_frame_rate;
+  return DecodeFrames(AIst, APkt, [&](int64_t APts) {
     int64_t dur = 0;
     if (FDecoded->pkt_duration > 0) {
       dur = ToMicros(FDecoded->pkt_duration, AIst.St->time_base);
     } else if (fr.num > 0 && fr.den > 0) {
       dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(fr) * (1.0 + FDecoded->repeat_pict * 0.5));
     }
-    AIst.NextPts = pts + dur;
+    AIst.NextPts = APts + dur;
     RateEmulate(AIst);
-    HandleDecodedPicture(AIst, AIstIndex, FDecoded, pts);
-    av_frame_unref(FDecoded);
-  }
-  return true;
+    HandleDecodedPicture(AIst, AIstIndex, FDecoded, APts);
+  });
 }
 
 bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
-  int ret = avcodec_send_packet(AIst.Dec, APkt);
-  if (ret < 0 && ret != AVERROR_EOF)
-    return false;
-  for (;;) {
-    ret = avcodec_receive_frame(AIst.Dec, FDecoded);
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-      break;
-    if (ret < 0)
-      return false;
-    const int64_t pts = DecodedPts(FDecoded, AIst);
-    AIst.Pts = pts;
+  return DecodeFrames(AIst, APkt, [&](int64_t APts) {
     if (FDecoded->sample_rate > 0)
       AIst.NextPts =
-          pts + static_cast<int64_t>(FDecoded->nb_samples) * AV_TIME_BASE / FDecoded->sample_rate;
+          APts + static_cast<int64_t>(FDecoded->nb_samples) * AV_TIME_BASE / FDecoded->sample_rate;
     if (S.AudioVolume != 256) {
       if (av_frame_make_writable(FDecoded) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
       ApplyVolume(FDecoded, S.AudioVolume);
     }
     RateEmulate(AIst);
-    if (pts >= S.StartTime) {
+    if (APts >= S.StartTime) {
       for (auto& o : FOutputStreams)
         if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
           AudioOut(*o, AIst, FDecoded);
     }
-    av_frame_unref(FDecoded);
-  }
-  return true;
+  });
 }
 
 bool TTranscoder::DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
