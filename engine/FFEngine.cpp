@@ -161,10 +161,6 @@ bool TCustomFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileN
     FLastErrMsg = FormatText("invalid task index %d", ATaskIndex);
     return false;
   }
-  if (task->nb_input_files() >= task->MaxFiles()) {
-    FLastErrMsg = FormatText("max input files %d reached", task->MaxFiles());
-    return false;
-  }
   try {
     if (!task->AddInputFile(AFileName, AOptions)) {
       FLastErrMsg = task->LastErrMsg();
@@ -191,10 +187,6 @@ bool TCustomFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFile
   TFFmpeg* task = TaskAt(ATaskIndex);
   if (task == nullptr) {
     FLastErrMsg = FormatText("invalid task index %d", ATaskIndex);
-    return false;
-  }
-  if (task->nb_output_files() >= task->MaxFiles()) {
-    FLastErrMsg = FormatText("max output files %d reached", task->MaxFiles());
     return false;
   }
   try {
