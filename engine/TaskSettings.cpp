@@ -111,17 +111,15 @@ uint32_t CodecTagFromText(const std::string& AText, const char* AKindName) {
 
 namespace {
 
-enum class TNorm { PAL, NTSC, FILM };
-
 // PAL or NTSC from a frame rate × 1000 rounded; nullopt for other rates.
-std::optional<TNorm> NormOfRate(AVRational ARate) {
+std::optional<TDiscNorm> NormOfRate(AVRational ARate) {
   if (ARate.num <= 0 || ARate.den <= 0)
     return std::nullopt;
   const long fr = std::lrint(av_q2d(ARate) * 1000.0);
   if (fr == 25000)
-    return TNorm::PAL;
+    return TDiscNorm::PAL;
   if (fr == 23976 || fr == 29970)
-    return TNorm::NTSC;
+    return TDiscNorm::NTSC;
   return std::nullopt;
 }
 
@@ -132,6 +130,39 @@ void SetOption(const TLibOptionSetter& ASet, const char* AName, const char* AVal
 }
 
 }  // namespace
+
+TDiscNorm DecideTargetNorm(const TTaskSettings& S, const std::string& ANorm,
+                           const std::string& ADefaultNorm) {
+  if (ANorm == "pal")
+    return TDiscNorm::PAL;
+  if (ANorm == "ntsc")
+    return TDiscNorm::NTSC;
+  if (ANorm == "film")
+    return TDiscNorm::FILM;
+  if (S.FrameRate.num <= 0 || S.FrameRate.den <= 0)
+    throw FFmpegException("frame_rate is invalid.");
+  std::optional<TDiscNorm> found = NormOfRate(S.FrameRate);
+  for (size_t i = 0; !found && i < S.InputVideoFrameRates.size(); ++i)
+    found = NormOfRate(S.InputVideoFrameRates[i]);
+  const TDiscNorm norm =
+      found ? *found : (ADefaultNorm == "ntsc" ? TDiscNorm::NTSC : TDiscNorm::PAL);
+  if (S.Verbose > 0)
+    TFFLogger::Instance().LogFmt(nullptr, llVerbose, "Assuming %s for target.",
+                                 norm == TDiscNorm::PAL ? "PAL" : "NTSC");
+  return norm;
+}
+
+const char* TargetNormRate(TDiscNorm ANorm) {
+  switch (ANorm) {
+    case TDiscNorm::PAL:
+      return "25";
+    case TDiscNorm::NTSC:
+      return "30000/1001";
+    case TDiscNorm::FILM:
+      break;
+  }
+  return "24000/1001";
+}
 
 void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::string& ANorm,
                        const std::string& ADefaultNorm, const TLibOptionSetter& ASetOption) {
@@ -148,26 +179,9 @@ void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::
   if (target != "vcd" && target != "svcd" && target != "dvd" && target != "dv" && target != "dv50")
     throw FFmpegException("Unknown target type");
 
-  TNorm norm = TNorm::PAL;
-  if (normName == "pal") {
-    norm = TNorm::PAL;
-  } else if (normName == "ntsc") {
-    norm = TNorm::NTSC;
-  } else if (normName == "film") {
-    norm = TNorm::FILM;
-  } else {
-    if (S.FrameRate.num <= 0 || S.FrameRate.den <= 0)
-      throw FFmpegException("frame_rate is invalid.");
-    std::optional<TNorm> found = NormOfRate(S.FrameRate);
-    for (size_t i = 0; !found && i < S.InputVideoFrameRates.size(); ++i)
-      found = NormOfRate(S.InputVideoFrameRates[i]);
-    norm = found ? *found : (ADefaultNorm == "ntsc" ? TNorm::NTSC : TNorm::PAL);
-    if (S.Verbose > 0)
-      TFFLogger::Instance().LogFmt(nullptr, llVerbose, "Assuming %s for target.",
-                                   norm == TNorm::PAL ? "PAL" : "NTSC");
-  }
-  const bool pal = norm == TNorm::PAL;
-  const char* rate = pal ? "25" : (norm == TNorm::NTSC ? "30000/1001" : "24000/1001");
+  const TDiscNorm norm = DecideTargetNorm(S, normName, ADefaultNorm);
+  const bool pal = norm == TDiscNorm::PAL;
+  const char* rate = TargetNormRate(norm);
 
   auto assumeAspect = [&S](double AValue, const char* AText) {
     if (S.FrameAspectRatio == 0.0) {

@@ -184,6 +184,19 @@ void SetCrop(TTaskSettings& S, TCropSide ASide, int AValue);
 // the kind in "%s tag parameter must be 4 chars".
 uint32_t CodecTagFromText(const std::string& AText, const char* AKindName);
 
+// The television norm of a disc target. FILM is NTSC at 24000/1001 pictures per second.
+enum class TDiscNorm { PAL, NTSC, FILM };
+
+// The norm of a target preset: ANorm "pal", "ntsc" or "film" names it; otherwise ("auto") the
+// frame rate of the settings decides (25 PAL, 23.976 or 29.97 NTSC), else the first input
+// video stream whose rate is one of these, else ADefaultNorm ("ntsc" NTSC, anything else
+// PAL); an automatic decision logs "Assuming %s for target." at level Verbose when verbose is
+// above 0. Throws "frame_rate is invalid." when "auto" finds the frame rate unknown.
+TDiscNorm DecideTargetNorm(const TTaskSettings& S, const std::string& ANorm,
+                           const std::string& ADefaultNorm);
+// The frame rate of a norm as the frame-rate parser reads it: "25", "30000/1001", "24000/1001".
+const char* TargetNormRate(TDiscNorm ANorm);
+
 // The VCD, SVCD, DVD (and DV) presets. ATarget is "vcd", "svcd", "dvd", "dv" or "dv50",
 // optionally prefixed by "pal-", "ntsc-" or "film-" which fixes the norm; ANorm ("pal", "ntsc"
 // or "auto") is used when there is no prefix; ADefaultNorm ("pal" or "ntsc") decides when

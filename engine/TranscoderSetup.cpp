@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "CodecFallback.h"
+#include "DiscStandard.h"
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
 #include "FFmpegTask.h"
@@ -437,8 +438,14 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
     throw FFmpegException("Cannot add an output to a task that has run");
   std::vector<TExtOption> defaults;
   std::vector<TExtOption> newStreamLines;
-  if (AOptions)
+  if (AOptions && AOptions->TargetType != ttIgnore) {
+    // What the disc standard fixes wins over the record's own values.
+    const TOutputOptions disc =
+        KeepToDiscStandard(*AOptions, DiscNormOfRecord(*AOptions, S), &FTask);
+    ApplyOutputOptions(disc, defaults, newStreamLines);
+  } else if (AOptions) {
     ApplyOutputOptions(*AOptions, defaults, newStreamLines);
+  }
   CreateOutputFile(AFileName, AOptions && AOptions->Join);
   FDefaultList = std::move(defaults);
   try {
