@@ -303,6 +303,12 @@ TEST_P(TargetPresets, ChooseNormSizeRateAndCodecs) {
         c.InputFps == 25.0 ? "Assuming PAL for target." : "Assuming NTSC for target.";
     EXPECT_TRUE(log.Has(llVerbose, line));
   }
+  // A replaced size is one warning line naming the size asked for and the size used.
+  const std::string used = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+  const std::string asked = c.FrameSize;
+  if (!asked.empty() && asked != std::to_string(c.Width) + "*" + std::to_string(c.Height)) {
+    EXPECT_TRUE(log.Has(llWarning, "frame size " + asked + " asked for, " + used + " used"));
+  }
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
   const TFileSummary s = InspectOutput(out);
@@ -327,8 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "mpeg1video", "mp2", 44100},
                       TTargetCase{"VcdAutoNtsc", 29.97, ttVCD, ntAuto, "", 352, 240, 29.97,
                                   "mpeg1video", "mp2", 44100},
-                      TTargetCase{"VcdRecordSizeWins", 25.0, ttVCD, ntAuto, "320*240", 320, 240,
+                      // A record size the disc does not allow gives way to the norm's size;
+                      // one that it allows stays.
+                      TTargetCase{"VcdRecordSizeGivesWay", 25.0, ttVCD, ntAuto, "320*240", 352, 288,
                                   25.0, "mpeg1video", "mp2", 44100},
+                      TTargetCase{"DvdRecordHalfSizeStays", 29.97, ttDVD, ntAuto, "352*240", 352,
+                                  240, 29.97, "mpeg2video", "ac3", 48000},
                       TTargetCase{"SvcdForcedNtsc", 25.0, ttSVCD, ntNTSC, "", 480, 480, 29.97,
                                   "mpeg2video", "mp2", 44100},
                       TTargetCase{"DvdAutoPal", 25.0, ttDVD, ntAuto, "", 720, 576, 25.0,

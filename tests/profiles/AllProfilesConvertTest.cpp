@@ -269,8 +269,21 @@ TEST(ProfileExpectations, FollowTheChoicesTargetsAndContainers) {
   EXPECT_EQ(dvd.Video->Width, 704);  // the resolution box's default, not the preset's 720
   EXPECT_EQ(av_cmp_q(dvd.Video->FrameRate, AVRational{30000, 1001}), 0);
   EXPECT_EQ(dvd.Audio->Codec, AV_CODEC_ID_AC3);
-  EXPECT_EQ(dvd.Audio->SampleRate, 44100);
+  EXPECT_EQ(dvd.Audio->SampleRate, 48000);  // the disc's rate, not the box's 44100
   EXPECT_EQ(dvd.Audio->Channels, 2);
+
+  // The disc standard of the norm wins over the boxes' 704*480 and 29.97.
+  const TExpectedOutput dvdPal = ExpectedOutput(1200, clip);
+  ASSERT_TRUE(dvdPal.Video && dvdPal.Audio);
+  EXPECT_EQ(dvdPal.Video->Width, 704);
+  EXPECT_EQ(dvdPal.Video->Height, 576);
+  EXPECT_EQ(av_cmp_q(dvdPal.Video->FrameRate, AVRational{25, 1}), 0);
+  EXPECT_EQ(dvdPal.Audio->SampleRate, 48000);
+  const TExpectedOutput vcd = ExpectedOutput(1207, clip);  // VCD NTSC
+  ASSERT_TRUE(vcd.Video);
+  EXPECT_EQ(vcd.Video->Width, 352);
+  EXPECT_EQ(vcd.Video->Height, 240);
+  EXPECT_EQ(av_cmp_q(vcd.Video->FrameRate, AVRational{30000, 1001}), 0);
 
   const TExpectedOutput wide = ExpectedOutput(702, clip);  // iPhone wide screen
   ASSERT_TRUE(wide.Video);

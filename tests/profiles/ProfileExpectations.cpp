@@ -2,6 +2,7 @@
 #include "ProfileExpectations.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -19,7 +20,8 @@ extern "C" {
 namespace {
 
 // The presets of the disc targets: the values a target gives wherever the job's record leaves
-// them open. Frame rates by norm: PAL 25, every other norm 30000/1001.
+// them open, and the disc standard that wins over the record. Frame rates by norm: PAL 25,
+// every other norm 30000/1001.
 struct TDiscTarget {
   std::string_view Name;  // also the container it writes
   AVCodecID Video;
@@ -28,12 +30,45 @@ struct TDiscTarget {
   int OtherWidth, OtherHeight;
   int SampleRate;
   bool AlwaysStereo;  // otherwise only a mono input becomes stereo
+  // The widths the standard allows at the norm's full height; DVD also allows half height at
+  // 352.
+  std::array<int, 3> FullWidths;
 };
 constexpr TDiscTarget kDiscTargets[] = {
-    {"vcd", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 352, 288, 352, 240, 44100, true},
-    {"svcd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 480, 576, 480, 480, 44100, false},
-    {"dvd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 720, 576, 720, 480, 48000, false},
+    {"vcd", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 352, 288, 352, 240, 44100, true, {352}},
+    {"svcd", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 480, 576, 480, 480, 44100, false, {480}},
+    {"dvd",
+     AV_CODEC_ID_MPEG2VIDEO,
+     AV_CODEC_ID_AC3,
+     720,
+     576,
+     720,
+     480,
+     48000,
+     false,
+     {720, 704, 352}},
 };
+
+// The size a disc keeps for the size asked: an allowed one stays, any other becomes the full
+// height size nearest in width.
+void DiscFrameSize(const TDiscTarget& ATarget, bool APal, int& AWidth, int& AHeight) {
+  const int full = APal ? ATarget.PalHeight : ATarget.OtherHeight;
+  bool allowed = false;
+  int nearest = ATarget.FullWidths[0];
+  for (const int width : ATarget.FullWidths) {
+    if (width == 0)
+      continue;
+    allowed = allowed || (AWidth == width && AHeight == full);
+    if (std::abs(width - AWidth) < std::abs(nearest - AWidth))
+      nearest = width;
+  }
+  if (ATarget.Name == "dvd")
+    allowed = allowed || (AWidth == 352 && AHeight == full / 2);
+  if (!allowed) {
+    AWidth = nearest;
+    AHeight = full;
+  }
+}
 
 const TDiscTarget* FindDiscTarget(std::string_view AName) {
   for (const TDiscTarget& target : kDiscTargets) {
@@ -135,7 +170,9 @@ TExpectedOutput ExpectedOutput(int32_t AProfileNumber, const TClipFacts& AInput)
   const std::string sizeText = DefaultValue(offer, TChoiceKind::Resolution).Text;
   const std::string rateText = DefaultValue(offer, TChoiceKind::FrameRate).Text;
   const std::string aspectText = DefaultValue(offer, TChoiceKind::Aspect).Text;
-  const int sampleRate = std::atoi(DefaultValue(offer, TChoiceKind::SampleRate).Text.c_str());
+  const int sampleRate = target != nullptr
+                             ? target->SampleRate
+                             : std::atoi(DefaultValue(offer, TChoiceKind::SampleRate).Text.c_str());
 
   if (!IsAudioOnly(format) && AInput.HasVideo) {
     const AVCodec* encoder = nullptr;
@@ -150,6 +187,8 @@ TExpectedOutput ExpectedOutput(int32_t AProfileNumber, const TClipFacts& AInput)
       TExpectedVideo video;
       if (!sizeText.empty()) {
         av_parse_video_size(&video.Width, &video.Height, sizeText.c_str());
+        if (target != nullptr)
+          DiscFrameSize(*target, pal, video.Width, video.Height);
       } else if (target != nullptr) {
         video.Width = pal ? target->PalWidth : target->OtherWidth;
         video.Height = pal ? target->PalHeight : target->OtherHeight;
@@ -158,10 +197,10 @@ TExpectedOutput ExpectedOutput(int32_t AProfileNumber, const TClipFacts& AInput)
         video.Height = AInput.Height;
       }
       AVRational rate = AInput.FrameRate;
-      if (!rateText.empty()) {
-        av_parse_video_rate(&rate, rateText.c_str());
-      } else if (target != nullptr) {
+      if (target != nullptr) {
         rate = pal ? AVRational{25, 1} : AVRational{30000, 1001};
+      } else if (!rateText.empty()) {
+        av_parse_video_rate(&rate, rateText.c_str());
       }
       const TStreamShape shape{.Width = video.Width, .Height = video.Height, .FrameRate = rate};
       encoder = MendedEncoder(container, AVMEDIA_TYPE_VIDEO, encoder, shape, expected.Mends);
