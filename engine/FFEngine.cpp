@@ -314,6 +314,7 @@ void TCustomFFEngine::Start(int32_t AThreadCount) {
     FTerminated = false;
     FThreadMode = AThreadCount > 0;
     FRunPriority = ThreadPriority;
+    FPaused = false;
     FWorking = true;
     if (FTasks.empty()) {
       EndRun();
@@ -343,7 +344,7 @@ bool TCustomFFEngine::StartNext() {
   task->ProgressInterval = static_cast<int64_t>(FProgressInterval.load()) * 1000;
   if (FThreadMode.load()) {
     // Only creates the worker; the lock makes the start of the next task one step.
-    task->StartConvert(true, FRunPriority);
+    task->StartConvert(true, FRunPriority, FPaused.load());
     return true;
   }
   lock.unlock();
@@ -352,11 +353,19 @@ bool TCustomFFEngine::StartNext() {
 }
 
 void TCustomFFEngine::Pause() {
+  {
+    auto lock = LockServing(FTerminateLock);
+    FPaused = true;
+  }
   for (auto& task : FTasks)
     task->Pause();
 }
 
 void TCustomFFEngine::Resume() {
+  {
+    auto lock = LockServing(FTerminateLock);
+    FPaused = false;
+  }
   for (auto& task : FTasks)
     task->Resume();
 }

@@ -95,9 +95,13 @@ class TCustomFFEngine : public TFFBaseComponent {
   // before Start returns. Raises "Cannot StartTask while working.". An empty list reports the
   // final event at once.
   void Start(int32_t AThreadCount);
-  // Halts and releases the worker threads of the running tasks between two packets.
+  // Halts the run: the worker threads of the running tasks stop between two packets, and a
+  // task that starts while the run is paused (the next one, when a task ends) starts halted
+  // and converts nothing until Resume. Has no effect on tasks without a worker thread.
   void Pause();
+  // Releases every halted worker and lets the tasks started from now on run.
   void Resume();
+  bool Paused() const { return FPaused.load(); }
   // Cancels the tasks not yet started (each reports its end, not finished) and asks the
   // running ones to end before their next packet. With AWaitFor returns once every task of
   // the run has reported its end; a waiting main thread serves TMainThreadQueue meanwhile.
@@ -201,6 +205,9 @@ class TCustomFFEngine : public TFFBaseComponent {
   std::atomic<bool> FThreadMode{false};
   std::atomic<bool> FWorking{false};
   std::atomic<bool> FDestroying{false};
+  // The run is paused (Pause until Resume); written under FTerminateLock, so that a task that
+  // StartNext starts either sees it or is already converting when Pause halts the tasks.
+  std::atomic<bool> FPaused{false};
 
   // Event threads (TDoTerminateThread) and how many task events of the run are still running.
   std::mutex FEventLock;

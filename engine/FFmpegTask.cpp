@@ -179,7 +179,7 @@ void TCustomFFmpeg::SetPreviewBitmap(bool AValue) {
   FPreviewBitmap = AValue;
 }
 
-bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
+bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority, bool APaused) {
   if (FConverting || FTerminated)
     return false;
   if (nb_output_files() == 0) {
@@ -195,7 +195,8 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority) {
   FBroken = false;
   FFinished = false;
   FTerminated = false;
-  FPaused = false;
+  // Only a worker can be held; a conversion on the caller's thread is never paused.
+  FPaused = AUseThread && APaused;
   // The signals are armed before the task counts as converting, so that a Stop seeing it
   // converting also waits for its end.
   {

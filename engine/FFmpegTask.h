@@ -121,7 +121,8 @@ class TCustomFFmpeg {
   // Does nothing and returns false when the task is converting or has terminated. A task
   // without output or input ends at once with an error ("At least one output file must be
   // specified", "At least one input file must be specified"), reported through OnTerminate.
-  bool StartConvert(bool AUseThread, TThreadPriority APriority);
+  // With APaused a worker starts paused: it converts nothing until Resume (or Stop).
+  bool StartConvert(bool AUseThread, TThreadPriority APriority, bool APaused = false);
   // Requests the end of the conversion before its next packet; resumes a paused worker first.
   // A task that never started reports its end from a helper thread. With AWaitFor, returns
   // after the end was reported, serving the main-thread call queue meanwhile when called on

@@ -1655,6 +1655,13 @@ void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
                      static_cast<int>(AOst.FrameNumber), AOst.LastQuality, FOutPacket->size,
                      static_cast<double>(FVideoSize) / 1024, t);
       }
+      // Encoders leave a picture's duration at 0; without it the stream's position, and so
+      // the converted time, would end one frame short of the pictures written.
+      if (FOutPacket->duration <= 0)
+        FOutPacket->duration =
+            enc->framerate.num > 0 && enc->framerate.den > 0
+                ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base))
+                : 1;
     } else {
       FAudioSize += FOutPacket->size;
     }

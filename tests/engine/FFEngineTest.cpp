@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -180,6 +182,62 @@ class FFEngineTest : public ::testing::Test {
     EXPECT_EQ(AEvents.back().Info.TaskIndex, -1);
     EXPECT_TRUE(AEvents.back().Info.Finished);
     EXPECT_FALSE(AEvents.back().Info.Exception);
+  }
+
+  // Two tasks on one worker: task 1 starts when task 0 ends. The run is paused from task 0's
+  // last progress report (made after its last packet), so task 1 starts while the run is paused
+  // and must convert nothing until the run is resumed (AResume) or stopped.
+  void PauseFromTheLastReportOfTheFirstTask(bool AResume) {
+    TFFEngine& engine = FEngine;
+    TEventLog log;
+    log.Attach(engine);
+    std::atomic<bool> paused{false};
+    std::atomic<int> reportsOfTask1{0};
+    engine.SetOnProgress([&](void*, PProgressInfo AInfo) {
+      if (AInfo->TaskIndex == 0 && AInfo->FileIndex == -1 && !paused.exchange(true))
+        engine.Pause();
+      if (AInfo->TaskIndex == 1)
+        ++reportsOfTask1;
+    });
+    AddTasks(2, false);
+    engine.Pause();  // before Start: a new run starts unpaused
+    engine.Start(1);
+    EXPECT_FALSE(engine.Paused());
+    auto ended = [&log](int ATask) {
+      const auto events = log.Terminates();
+      return std::any_of(events.begin(), events.end(),
+                         [ATask](const TSeenTerminate& e) { return e.Info.TaskIndex == ATask; });
+    };
+    TMainThreadQueue::Instance().ServeUntil([&] { return ended(0); }, 5);
+    ASSERT_TRUE(paused.load());
+    EXPECT_TRUE(engine.Paused());
+    // Converting the whole clip takes a fraction of this; a held task ends nothing meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    TMainThreadQueue::Instance().ServeUntil(
+        [&] { return ended(1) || std::chrono::steady_clock::now() >= until; }, 10);
+    EXPECT_FALSE(ended(1));
+    EXPECT_FALSE(log.HasFinal());
+    EXPECT_EQ(reportsOfTask1.load(), 0);
+    if (AResume) {
+      engine.Resume();
+      EXPECT_FALSE(engine.Paused());
+    } else {
+      engine.Stop(true);
+    }
+    log.WaitForFinal();
+    const auto events = log.Terminates();
+    ExpectEachTaskOnceThenFinal(events, 2);
+    for (const auto& e : events) {
+      EXPECT_FALSE(e.Info.Exception) << e.Info.ExceptionMsg;
+      if (e.Info.TaskIndex == 1) {
+        EXPECT_EQ(e.Info.Finished, AResume);
+      }
+    }
+    if (AResume) {
+      EXPECT_GT(reportsOfTask1.load(), 0);
+    } else {
+      EXPECT_EQ(reportsOfTask1.load(), 0);
+    }
   }
 
   fixtures::TFixtureDir FDir;
@@ -514,6 +572,14 @@ TEST_F(FFEngineTest, PauseHoldsWorkersUntilResume) {
   ExpectEachTaskOnceThenFinal(events, 2);
   for (const auto& e : events)
     EXPECT_TRUE(e.Info.Finished);
+}
+
+TEST_F(FFEngineTest, PauseHoldsATaskThatStartsWhileTheRunIsPaused) {
+  for (const bool resume : {true, false}) {
+    SCOPED_TRACE(resume ? "resumed" : "stopped");
+    FEngine.ClearTasks();
+    PauseFromTheLastReportOfTheFirstTask(resume);
+  }
 }
 
 TEST_F(FFEngineTest, DestroyingARunningComponentStopsAndWaits) {

@@ -285,7 +285,11 @@ TEST(TranscodeLoop, ProgressReportsFollowTheDesign) {
   EXPECT_EQ(last.FrameNumber, 50);
   EXPECT_GE(last.FPS, 0);
   EXPECT_NEAR(static_cast<double>(last.TotalDuration), 2e6, 0.1e6);
-  EXPECT_NEAR(static_cast<double>(last.CurrentDuration), 2e6, 0.1e6);
+  // 50 pictures at 25 per second: the last one's duration counts, so the converted time is
+  // the whole 2 s, within one picture of the input's duration.
+  EXPECT_EQ(last.CurrentDuration, 2000000);
+  EXPECT_NEAR(static_cast<double>(last.CurrentDuration), static_cast<double>(last.TotalDuration),
+              40000.0);
   EXPECT_EQ(last.CurrentSize, FileSize(out));
   EXPECT_NEAR(last.BitRate, last.CurrentSize * 8.0 / (last.CurrentDuration / 1e6) / 1000.0, 0.5);
 }
@@ -341,6 +345,9 @@ TEST(TranscodeLoop, ProgressWithoutVideo) {
     EXPECT_EQ(r.FPS, -1);
     EXPECT_FLOAT_EQ(r.Quality, -1.0f);
   }
+  // The sound written reaches the input's end.
+  EXPECT_NEAR(static_cast<double>(reports.back().CurrentDuration),
+              static_cast<double>(reports.back().TotalDuration), 5000.0);
 }
 
 TEST(TranscodeLoop, CustomHookDrawsIntoThePictures) {
