@@ -73,6 +73,9 @@ struct TOutputFile {
   bool TrailerWritten = false;
   int64_t LimitFileSize = 0;
   AVDictionary* MuxOptions = nullptr;  // owned; handed to the header writer
+  bool ExistedBefore = false;          // the name was taken before the task opened it
+  int64_t PacketsWritten = 0;          // packets handed to the muxer
+  bool RemoveOnClose = false;          // the task wrote nothing into a file it created
 };
 
 // One stream of an output file with its encoder and conversion state.
@@ -263,6 +266,9 @@ class TTranscoder : public IOptionTarget {
   void FlushStream(int AIstIndex);
   void FlushEncoder(TOutputStream& AOst);
   void EndOfLoop();
+  // Throws when an output received no packet: the task made nothing. Such an output is
+  // removed when it is closed, unless its name was taken before the task.
+  void CheckOutputsWritten();
   void ApplyCodecThreads(AVCodecContext* ACtx) const;
   const char* KindName(AVMediaType AKind) const;
   void Fail(const std::string& AMessage, bool AExitOnError);

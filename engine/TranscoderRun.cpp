@@ -1709,7 +1709,9 @@ void TTranscoder::Mux(TOutputStream& AOst, AVPacket* APkt) {
   const int64_t ts = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
   if (ts != AV_NOPTS_VALUE)
     AOst.LastEnd = std::max(AOst.LastEnd, ts + std::max<int64_t>(0, APkt->duration));
-  const int err = av_interleaved_write_frame(FOutputFiles[AOst.FileIndex]->Ctx, APkt);
+  TOutputFile& of = *FOutputFiles[AOst.FileIndex];
+  ++of.PacketsWritten;
+  const int err = av_interleaved_write_frame(of.Ctx, APkt);
   if (err < 0)
     throw FFmpegException("av_interleaved_write_frame(): " + MediaErrorReason(err));
 }
@@ -1881,7 +1883,41 @@ void TTranscoder::EndOfLoop() {
   ProgressReport(-1, true);
   CloseEncoders();
   CloseDecoders();
+  if (!FTask.Broken())
+    CheckOutputsWritten();
   FTask.FFinished = !FTask.Broken();
+}
+
+void TTranscoder::CheckOutputsWritten() {
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    TOutputFile& of = *FOutputFiles[f];
+    if (of.PacketsWritten > 0)
+      continue;
+    // The inputs that feed this output, in file order.
+    std::vector<bool> feeds(FInputFiles.size(), false);
+    for (const auto& o : FOutputStreams) {
+      if (o->FileIndex != static_cast<int>(f))
+        continue;
+      if (o->SourceIndex >= 0)
+        feeds[FInputStreams[o->SourceIndex].FileIndex] = true;
+      for (int src : o->JoinSources)
+        if (src >= 0)
+          feeds[FInputStreams[src].FileIndex] = true;
+    }
+    std::string inputs;
+    for (size_t i = 0; i < FInputFiles.size(); ++i) {
+      if (!feeds[i])
+        continue;
+      inputs += (inputs.empty() ? "" : ", ") + FInputFiles[i].FileName;
+    }
+    if (inputs.empty() && !FInputFiles.empty())
+      inputs = FInputFiles[0].FileName;
+    of.RemoveOnClose = of.FileOpened && !of.ExistedBefore;
+    throw FFmpegException(
+        FormatText("%s: no audio or video could be decoded from it; nothing was written to %s%s",
+                   inputs.c_str(), of.FileName.c_str(),
+                   of.RemoveOnClose ? " (the empty output was removed)" : ""));
+  }
 }
 
 void TTranscoder::CloseEncoders() {
@@ -1959,7 +1995,7 @@ void TTranscoder::FreeOutputs() {
     if (of->FileOpened && of->Ctx->pb) {
       avio_closep(&of->Ctx->pb);
       struct stat st {};
-      if (stat(of->FileName.c_str(), &st) == 0 && st.st_size == 0)
+      if (of->RemoveOnClose || (stat(of->FileName.c_str(), &st) == 0 && st.st_size == 0))
         unlink(of->FileName.c_str());
     }
     av_dict_free(&of->MuxOptions);

@@ -746,6 +746,8 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
     if ((ofmt->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(libName.c_str()))
       throw FFmpegException(AFileName + ": Number syntax expected in filename");
     if (!(ofmt->flags & AVFMT_NOFILE)) {
+      struct stat existing {};
+      f.ExistedBefore = stat(AFileName.c_str(), &existing) == 0;
       const int err = avio_open(&oc->pb, libName.c_str(), AVIO_FLAG_WRITE);
       if (err < 0)
         throw FFmpegException(MediaErrorText(AFileName, err));

@@ -215,6 +215,31 @@ TEST_F(VelnorConvertTool, ExitStatusTellsHowTheRunWent) {
   EXPECT_NE(RunTool(FDir, {"--help"}).Out.find("Usage: velnor-convert"), std::string::npos);
 }
 
+TEST_F(VelnorConvertTool, InputsWithNothingToDecodeFailAndLeaveNoFile) {
+  const std::string wav = FDir.File("whole.wav");
+  fixtures::MakeClip(wav, fixtures::StandardSpec("wav"));
+  const std::string headerOnly = FDir.File("header-only.wav");
+  fixtures::MakeCutAtData(wav, headerOnly, "data");
+  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+  spec.MuxOptions = {{"movflags", "faststart"}};
+  const std::string mp4 = FDir.File("whole.mp4");
+  fixtures::MakeClip(mp4, spec);
+  const std::string cut = FDir.File("cut.mp4");
+  fixtures::MakeCutAtData(mp4, cut, "mdat");
+  for (const auto& [input, output] : {std::pair{headerOnly, FDir.File("header-only.mp3")},
+                                      std::pair{cut, FDir.File("cut.avi")}}) {
+    const TToolRun run =
+        RunTool(FDir, Concat({"--ext", fs::path(output).extension().string(), input}, kAviOptions));
+    EXPECT_EQ(run.Status, 1) << run.Out;
+    EXPECT_NE(run.Err.find(input + ": no audio or video could be decoded from it"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Out.find("failed    " + input), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
+    EXPECT_FALSE(fs::exists(output)) << output;
+  }
+}
+
 TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
   // A 6 s input read at its own rate: the conversion lasts about as long, so the first
   // progress line comes while it is still running.

@@ -660,3 +660,74 @@ TEST(TranscodeLoop, ProgressTotalIsUnknownWhenNoInputKnowsItsDuration) {
     EXPECT_EQ(r.TotalDuration, -1);
   EXPECT_EQ(reports.back().FrameNumber, 50);
 }
+
+namespace {
+
+// Inputs that open and describe their streams but give no picture or sound.
+struct TNothingDecodedCase {
+  const char* Name;
+  const char* Output;
+  bool OutputExisted;  // the output name was taken before the task
+  std::function<void(const std::string& ADir, const std::string& AInput)> Make;
+};
+
+class NothingDecoded : public ::testing::TestWithParam<TNothingDecodedCase> {};
+
+TEST_P(NothingDecoded, FailsNamingTheInputAndLeavesNoEmptyOutput) {
+  const TNothingDecodedCase& c = GetParam();
+  fixtures::TFixtureDir dir;
+  const std::string input = dir.File(std::string(c.Name) + ".input");
+  c.Make(dir.Path(), input);
+  const std::string out = dir.File(c.Output);
+  if (c.OutputExisted)
+    std::ofstream(out) << "older file";
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+  ASSERT_TRUE(task.SetOutputFile(out, nullptr)) << task.LastErrMsg();
+  std::string error;
+  EXPECT_FALSE(RunTask(task, &error));
+  EXPECT_TRUE(task.FatalException());
+  EXPECT_NE(error.find(input + ": no audio or video could be decoded from it"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find(out), std::string::npos) << error;
+  // The task's own header-only output goes; a file whose name was taken before stays.
+  EXPECT_EQ(FileExists(out), c.OutputExisted);
+  EXPECT_TRUE(FileExists(input));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NothingDecoded,
+    ::testing::Values(
+        TNothingDecodedCase{"Mp4CutInItsSampleData", "out.avi", false,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+                              spec.MuxOptions = {{"movflags", "faststart"}};
+                              const std::string whole = ADir + "/whole.mp4";
+                              fixtures::MakeClip(whole, spec);
+                              fixtures::MakeCutAtData(whole, AInput, "mdat");
+                            }},
+        TNothingDecodedCase{"WavHeaderWithoutSamples", "out.mp3", false,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              const std::string whole = ADir + "/whole.wav";
+                              fixtures::MakeClip(whole, fixtures::StandardSpec("wav"));
+                              fixtures::MakeCutAtData(whole, AInput, "data");
+                            }},
+        TNothingDecodedCase{"AviWithoutADecodablePicture", "out.mp4", false,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              fixtures::TClipSpec spec = fixtures::StandardSpec("avi");
+                              spec.Audio.clear();
+                              const std::string whole = ADir + "/whole.avi";
+                              fixtures::MakeClip(whole, spec);
+                              fixtures::MakeUndecodableAvi(whole, AInput);
+                            }},
+        TNothingDecodedCase{"OutputThatExistedBefore", "out.wav", true,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              const std::string whole = ADir + "/whole.wav";
+                              fixtures::MakeClip(whole, fixtures::StandardSpec("wav"));
+                              fixtures::MakeCutAtData(whole, AInput, "data");
+                            }}),
+    [](const ::testing::TestParamInfo<TNothingDecodedCase>& i) {
+      return std::string(i.param.Name);
+    });
+
+}  // namespace

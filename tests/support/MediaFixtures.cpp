@@ -1,15 +1,19 @@
 // Generates small media files for tests by encoding synthetic pictures and tones.
 #include "MediaFixtures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -308,7 +312,12 @@ void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
     OpenSubtitle(oc.ctx, tracks[t++], ASpec.DurationSec);
 
   Check(avio_open(&oc.ctx->pb, APath.c_str(), AVIO_FLAG_WRITE), "create " + APath);
-  Check(avformat_write_header(oc.ctx, nullptr), "write header");
+  AVDictionary* muxOptions = nullptr;
+  for (const auto& [key, value] : ASpec.MuxOptions)
+    av_dict_set(&muxOptions, key.c_str(), value.c_str(), 0);
+  const int headerErr = avformat_write_header(oc.ctx, &muxOptions);
+  av_dict_free(&muxOptions);
+  Check(headerErr, "write header");
   PacketPtr pkt(av_packet_alloc());
   for (;;) {
     Track* next = nullptr;
@@ -449,6 +458,69 @@ void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ANoiseKey)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out)
     throw std::runtime_error("fixture: cannot write " + APath);
+}
+
+namespace {
+
+std::vector<char> ReadAll(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("fixture: cannot read " + APath);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& APath, const char* AData, size_t ASize) {
+  std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+  out.write(AData, static_cast<std::streamsize>(ASize));
+  if (!out)
+    throw std::runtime_error("fixture: cannot write " + APath);
+}
+
+uint32_t ReadLe32(const std::vector<char>& ABytes, size_t AAt) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(ABytes[AAt + static_cast<size_t>(i)]);
+  return v;
+}
+
+}  // namespace
+
+void MakeCutAtData(const std::string& ASource, const std::string& APath,
+                   const std::string& AFourCC) {
+  const std::vector<char> bytes = ReadAll(ASource);
+  const std::string_view view(bytes.data(), bytes.size());
+  const size_t at = view.find(AFourCC);
+  if (at == std::string_view::npos)
+    throw std::runtime_error("fixture: no " + AFourCC + " in " + ASource);
+  // An MP4 box is size then name; a RIFF chunk is name then size.
+  const bool riff = view.substr(0, 4) == "RIFF";
+  const size_t end = at + AFourCC.size() + (riff ? 4 : 0);
+  WriteAll(APath, bytes.data(), std::min(end, bytes.size()));
+}
+
+void MakeUndecodableAvi(const std::string& ASource, const std::string& APath) {
+  std::vector<char> bytes = ReadAll(ASource);
+  const std::string_view view(bytes.data(), bytes.size());
+  const size_t movi = view.find("movi");
+  if (movi == std::string_view::npos)
+    throw std::runtime_error("fixture: no movi list in " + ASource);
+  size_t at = movi + 4;
+  while (at + 8 <= bytes.size()) {
+    const std::string_view id = view.substr(at, 4);
+    const size_t size = ReadLe32(bytes, at + 4);
+    if (id == "idx1")
+      break;
+    if (id == "LIST") {
+      at += 12;  // step into the list (name, size, list type)
+      continue;
+    }
+    const std::string_view kind = id.substr(2);
+    if (kind == "dc" || kind == "db" || kind == "wb")
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                  std::min(size, bytes.size() - at - 8), '\0');
+    at += 8 + size + (size & 1);
+  }
+  WriteAll(APath, bytes.data(), bytes.size());
 }
 
 }  // namespace fixtures

@@ -39,6 +39,8 @@ struct TClipSpec {
   std::vector<TAudioSpec> Audio;
   bool Subtitle = false;  // adds a text subtitle stream with a few cues
   std::vector<std::pair<std::string, std::string>> Tags;  // container metadata, in order
+  // Muxer options for the header, e.g. {"movflags", "faststart"} (index before the data).
+  std::vector<std::pair<std::string, std::string>> MuxOptions;
 };
 
 // Writes a clip to APath. Throws std::runtime_error naming the failing step.
@@ -79,5 +81,14 @@ TClipSpec StandardSpec(const std::string& AName);
 void MakeTruncated(const std::string& ASource, const std::string& APath);  // first half
 void MakeEmptyFile(const std::string& APath);
 void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ANoiseKey = 1);
+// The start of ASource up to the end of the first box or chunk header named AFourCC, so that
+// the file's description stays whole and its media data is cut off: an MP4 written with
+// "faststart" cut at "mdat" (its sample data), a WAV cut at "data". Throws when ASource holds
+// no such name.
+void MakeCutAtData(const std::string& ASource, const std::string& APath,
+                   const std::string& AFourCC);
+// ASource (an AVI) with the payload of every video and audio chunk zeroed: it opens and
+// describes its streams, but no picture or sound can be decoded from it.
+void MakeUndecodableAvi(const std::string& ASource, const std::string& APath);
 
 }  // namespace fixtures
