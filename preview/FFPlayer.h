@@ -1,0 +1,319 @@
+// The preview player component: plays one media file at a time into a video surface, with
+// its sound through SDL, and reports file-open, position and state notifications.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AVProbe.h"
+#include "FFBaseComponent.h"
+#include "OptionRecords.h"
+#include "PlayerTypes.h"
+#include "RGBConverter.h"
+#include "VideoSurface.h"
+
+class TVideoState;
+struct AVInputFormat;
+
+using TFileOpenEvent =
+    std::function<void(void* Sender, int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
+                       int32_t& AScreenWidth, int32_t& AScreenHeight)>;
+using TPositionEvent = std::function<void(void* Sender, int64_t APTS)>;
+using TPlayStateEvent = std::function<void(void* Sender, TPlayState AState)>;
+// ABitmap holds the picture about to be shown (RGB, 24 bits); what the handler leaves in it is
+// shown. Runs on the video thread, which a closing playback waits for: the handler must not call
+// the player.
+using THookEvent = std::function<void(void* Sender, TRGBBitmap& ABitmap, int64_t APTS)>;
+
+// Figures of the last playback, for velnor-play's --stats and the benchmark.
+struct TPlaybackStats {
+  int64_t PicturesShown = 0;
+  int64_t PicturesDropped = 0;
+  // Audio clock minus the shown picture's time, in ms, at each shown picture while sound
+  // plays: positive when the sound is ahead of the picture.
+  std::vector<double> AVDiffMs;
+};
+
+// All behaviour of the player. Methods are called from the main thread (the thread that
+// serves TMainThreadQueue); OnFileOpen runs there, OnPosition and OnState there too unless
+// TriggerEventInMainThread is off (then on the event thread), OnHook on the video thread.
+class TCustomPlayer : public TFFBaseComponent {
+ public:
+  TCustomPlayer();
+  ~TCustomPlayer() override;
+  TCustomPlayer(const TCustomPlayer&) = delete;
+  TCustomPlayer& operator=(const TCustomPlayer&) = delete;
+
+  // Stops any playback and plays AFileName into ASurface (null: decoded and timed but shown
+  // nowhere). With APaused the first pictures are shown and playback then pauses. False with
+  // LastErrMsg when the file cannot be played.
+  bool Open(const std::string& AFileName, TVideoSurface* ASurface, bool APaused = false);
+  // Ends the playback; with AWaitForStop returns once it is fully closed.
+  void Stop(bool AWaitForStop);
+  void Pause();
+  void Resume();
+  void TogglePause();
+  void StepToNextFrame();
+  void ToggleAudioDisplay();
+  // Absolute seek to APTS µs from the file start (a byte position with sfByte).
+  void Seek(int64_t APTS, TSeekFlags ASeekFlags = {}, bool AWaitForSeekEnd = false);
+  // Relative seek by ADelta seconds from the master clock (ADelta x bit rate bytes with sfByte).
+  void Seek(double ADelta, TSeekFlags ASeekFlags = {}, bool AWaitForSeekEnd = false);
+  // The picture at the head of the picture queue (or on show) as a 24-bit bitmap owned by the
+  // player, valid until the next call; 0 x 0 without video. APTS its position in µs, -1
+  // without video.
+  const TRGBBitmap& CurrentFrame();
+  const TRGBBitmap& CurrentFrame(int64_t& APTS);
+  // Kept for the window that owns the player: nothing needs telling when it moves.
+  void UpdateScreenPosition() {}
+
+  // Surface notifications, from any thread: the surface got a new size, needs repainting, or
+  // its window was closed by the user.
+  void SurfaceResized(int AWidth, int AHeight);
+  void SurfaceExposed();
+  void SurfaceClosed();
+
+  // Properties.
+  const std::string& FileName() const { return Finput_filename; }
+  TVideoSurface* ScreenHandle() const { return FScreenHandle; }
+  bool FullScreen() const { return Fis_full_screen; }
+  TAVProbe& AVProbe() { return *FAVProbe; }
+  int64_t CurrentPTS() const { return FCurrentPTS; }
+  TPlayState PlayState() const { return FState; }
+  bool Seeking() const { return FSeeking; }
+  bool Paused();
+  bool Playing();
+  int32_t VideoStreamIndex();
+  int32_t AudioStreamIndex();
+  int32_t SubtitleStreamIndex();
+  void SetVideoStreamIndex(int32_t AValue);
+  void SetAudioStreamIndex(int32_t AValue);
+  void SetSubtitleStreamIndex(int32_t AValue);
+  float AspectRatio() const { return FAspectRatio; }
+  void SetAspectRatio(float AValue);
+  TShowAudio ShowAudio() const { return FShowAudio; }
+  void SetShowAudio(TShowAudio AValue);
+  // The forced input format's name; empty for none.
+  std::string Format() const;
+  // Throws std::invalid_argument "Unknown input format: %s" for a name the library does not
+  // know (the empty name included).
+  void SetFormat(const std::string& AName);
+  bool DisableAudio() const { return Faudio_disable; }
+  void SetDisableAudio(bool AValue) { Faudio_disable = AValue; }
+  bool DisableVideo() const { return Fvideo_disable; }
+  void SetDisableVideo(bool AValue) { Fvideo_disable = AValue; }
+  bool DisableDisplay() const { return Fdisplay_disable; }
+  void SetDisableDisplay(bool AValue) { Fdisplay_disable = AValue; }
+  int32_t FrameWidth() const { return Fframe_width; }
+  void SetFrameWidth(int32_t AValue) { Fframe_width = AValue; }
+  int32_t FrameHeight() const { return Fframe_height; }
+  void SetFrameHeight(int32_t AValue) { Fframe_height = AValue; }
+  int32_t ScreenWidth() const { return Fscreen_width; }
+  void SetScreenWidth(int32_t AValue) { Fscreen_width = AValue; }
+  int32_t ScreenHeight() const { return Fscreen_height; }
+  void SetScreenHeight(int32_t AValue) { Fscreen_height = AValue; }
+  TAudioDriver AudioDriver() const { return FAudioDriver; }
+  void SetAudioDriver(TAudioDriver AValue) { FAudioDriver = AValue; }
+  TVideoDriver VideoDriver() const { return FVideoDriver; }
+  void SetVideoDriver(TVideoDriver AValue) { FVideoDriver = AValue; }
+  TAudioVolume AudioVolume() const { return FAudioVolume; }
+  void SetAudioVolume(TAudioVolume AValue);
+  bool Mute() const { return FMute; }
+  void SetMute(bool AValue) { FMute = AValue; }
+  bool Hook() const { return FHook; }
+  void SetHook(bool AValue) { FHook = AValue; }
+  int64_t PlayTime() const { return FPlayTime; }
+  void SetPlayTime(int64_t AValue) { FPlayTime = AValue; }
+  TRepeatType RepeatType() const { return FRepeatType; }
+  void SetRepeatType(TRepeatType AValue) { FRepeatType = AValue; }
+  bool TriggerEventInMainThread() const { return FTriggerEventInMainThread; }
+  void SetTriggerEventInMainThread(bool AValue) { FTriggerEventInMainThread = AValue; }
+  bool VerticalFlip() const { return FVerticalFlip; }
+  void SetVerticalFlip(bool AValue) { FVerticalFlip = AValue; }
+  const std::string& VideoFilters() const { return Fvfilters; }
+  void SetVideoFilters(const std::string& AValue) { Fvfilters = AValue; }
+  bool is_full_screen() const { return Fis_full_screen; }
+  void set_is_full_screen(bool AValue) { Fis_full_screen = AValue; }
+  int32_t seek_by_bytes() const { return Fseek_by_bytes; }
+  void set_seek_by_bytes(int32_t AValue) { Fseek_by_bytes = AValue; }
+  int64_t start_time() const { return Fstart_time; }
+  void set_start_time(int64_t AValue) { Fstart_time = AValue; }
+  int32_t workaround_bugs() const { return Fworkaround_bugs; }
+  void set_workaround_bugs(int32_t AValue) { Fworkaround_bugs = AValue; }
+  int32_t debug_mv() const { return Fdebug_mv; }
+  void set_debug_mv(int32_t AValue) { Fdebug_mv = AValue; }
+  bool fast() const { return Ffast; }
+  void set_fast(bool AValue) { Ffast = AValue; }
+  bool genpts() const { return Fgenpts; }
+  void set_genpts(bool AValue) { Fgenpts = AValue; }
+  int32_t decoder_reorder_pts() const { return Fdecoder_reorder_pts; }
+  void set_decoder_reorder_pts(int32_t AValue) { Fdecoder_reorder_pts = AValue; }
+  int32_t framedrop() const { return Fframedrop; }
+  void set_framedrop(int32_t AValue) { Fframedrop = AValue; }
+  int32_t rdftspeed() const { return Frdftspeed; }
+  void set_rdftspeed(int32_t AValue) { Frdftspeed = AValue; }
+  int32_t lowres() const { return Flowres; }
+  void set_lowres(int32_t AValue) { Flowres = AValue; }
+  int32_t idct_algo() const { return Fidct_algo; }
+  void set_idct_algo(int32_t AValue) { Fidct_algo = AValue; }
+  int32_t error_recognition() const { return Ferror_recognition; }
+  void set_error_recognition(int32_t AValue) { Ferror_recognition = AValue; }
+  int32_t error_concealment() const { return Ferror_concealment; }
+  void set_error_concealment(int32_t AValue) { Ferror_concealment = AValue; }
+  Tav_sync_type av_sync_type() const { return Fav_sync_type; }
+  void set_av_sync_type(Tav_sync_type AValue) { Fav_sync_type = AValue; }
+  int32_t wanted_video_stream() const { return Fwanted_stream[0]; }
+  void set_wanted_video_stream(int32_t AValue) { Fwanted_stream[0] = AValue; }
+  int32_t wanted_audio_stream() const { return Fwanted_stream[1]; }
+  void set_wanted_audio_stream(int32_t AValue) { Fwanted_stream[1] = AValue; }
+  int32_t wanted_subtitle_stream() const { return Fwanted_stream[3]; }
+  void set_wanted_subtitle_stream(int32_t AValue) { Fwanted_stream[3] = AValue; }
+
+  // Figures of the current or last playback; reset by Open. Any thread.
+  TPlaybackStats Stats();
+
+  TFileOpenEvent OnFileOpen;
+  THookEvent OnHook;
+  TPositionEvent OnPosition;
+  TPlayStateEvent OnState;
+
+ private:
+  friend class TVideoState;
+
+  // Play-thread event types (the numbers SDL gave them).
+  enum TQueuedEventType : int32_t {
+    evSDLQuit = 12,
+    evResize = 16,
+    evExpose = 17,
+    evAlloc = 24,
+    evRefresh = 25,
+    evQuit = 26,
+    evRedisplay = 27
+  };
+  struct TQueuedEvent {
+    TQueuedEventType Type = evRefresh;
+    int Width = 0;
+    int Height = 0;
+  };
+
+  // Error report: logs AMsg at ALevel with the player as sender; with AStore keeps it as
+  // LastErrMsg.
+  void ReportError(const std::string& AMsg, TLogLevel ALevel = llError, bool AStore = false);
+  // Stores the state and puts it into the event ring.
+  void AnnounceState(TPlayState AState);
+  // The position update and end rules, after each refresh that dropped nothing and on the end
+  // marker. Play thread or video thread.
+  void UpdatePosition(TVideoState* AState);
+  void PerPlaybackReset();
+  // Makes a seek request of AState unless one is pending. FDataLock held or pipeline thread.
+  void RequestSeek(TVideoState* AState, int64_t ATarget, int64_t ARel, int AFlags);
+  // Waits for the end of a seek (and its picture when AVideo).
+  void WaitSeekEnd(bool AVideo);
+  // Takes FDataLock; on the main thread serves main-thread calls while it waits.
+  std::unique_lock<std::timed_mutex> LockData();
+  bool SwitchStream(int32_t AValue, int AType);
+  // Waits until ADone() is true, serving main-thread calls while waiting on the main thread.
+  void WaitServing(const std::function<bool()>& ADone);
+  void PushEvent(TQueuedEvent AEvent);
+  bool WaitEvent(TQueuedEvent& AEvent);
+  void PlayThread();
+  void EventThread();
+  void EventLoop();
+  // Frees the playback (play thread, or Stop forcing it); FDataLock held.
+  void ClosePlayback();
+  void JoinPlayThread();
+  bool InitAudio();
+  void ShutdownAudio();
+  void RecordShown(double AAVDiff, bool AHasDiff);
+  void RecordDropped();
+
+  int32_t Fsws_flags = 4;
+  const AVInputFormat* Ffile_iformat = nullptr;
+  std::string Finput_filename;
+  int32_t Ffs_screen_width = 0;
+  int32_t Ffs_screen_height = 0;
+  std::atomic<int32_t> Fscreen_width{0};
+  std::atomic<int32_t> Fscreen_height{0};
+  int32_t Fframe_width = 0;
+  int32_t Fframe_height = 0;
+  int32_t Fframe_pix_fmt = -1;
+  bool Faudio_disable = false;
+  bool Fvideo_disable = false;
+  int32_t Fwanted_stream[5] = {-1, -1, -1, -1, -1};  // per media type: video, audio, data, ...
+  int32_t Fseek_by_bytes = -1;
+  bool Fdisplay_disable = false;
+  Tav_sync_type Fav_sync_type = AV_SYNC_AUDIO_MASTER;
+  int64_t Fstart_time;
+  int32_t Fdebug = 0;
+  int32_t Fdebug_mv = 0;
+  std::atomic<bool> Fstep{false};
+  int32_t Fworkaround_bugs = 1;
+  bool Ffast = false;
+  bool Fgenpts = false;
+  int32_t Flowres = 0;
+  int32_t Fidct_algo = 0;
+  int32_t Fskip_frame = 0;
+  int32_t Fskip_idct = 0;
+  int32_t Fskip_loop_filter = 0;
+  int32_t Ferror_recognition = 1;
+  int32_t Ferror_concealment = 3;
+  int32_t Fdecoder_reorder_pts = -1;
+  int32_t Fframedrop = 1;
+  int32_t Frdftspeed = 20;
+  std::string Fvfilters;
+  bool Fis_full_screen = false;
+  std::atomic<TVideoState*> FVideoState{nullptr};
+  std::atomic<int64_t> Faudio_callback_time{0};
+  std::atomic<int64_t> FLastPTS;
+  std::atomic<int64_t> FCurrentPTS{-1};
+  std::unique_ptr<TAVProbe> FAVProbe;
+  TVideoSurface* FScreenHandle = nullptr;
+  std::timed_mutex FDataLock;
+  TManualEvent FSeekEvent{true};
+  TManualEvent FPictEvent{true};
+  TManualEvent FStopEvent{true};
+  TPlayEvent FPlayEvent;
+  TPlayState FEventState = psStop;
+  int64_t FEventPTS = 0;
+  std::atomic<bool> FSeeking{false};
+  std::atomic<float> FAspectRatio{0};
+  std::atomic<TAudioVolume> FAudioVolume{kMaxAudioVolume};
+  TShowAudio FShowAudio = saWave;
+  std::atomic<bool> FMute{false};
+  std::atomic<int64_t> FPlayTime;
+  std::atomic<TRepeatType> FRepeatType{rtStop};
+  std::atomic<bool> FVerticalFlip{false};
+  TAudioDriver FAudioDriver = adDefault;
+  TVideoDriver FVideoDriver = vdDefault;
+  std::unique_ptr<TRGBConverter> FRGBContext;  // made on first use
+  TRGBBitmap FRGBBitmap;
+  std::atomic<bool> FHook{false};
+  bool FTriggerEventInMainThread = true;
+  std::atomic<TPlayState> FState{psStop};
+
+  std::mutex FPositionLock;  // the position update runs on the play and the video thread
+  std::mutex FQueueLock;     // the play thread's event queue
+  std::condition_variable FQueueCond;
+  std::deque<TQueuedEvent> FQueue;
+  std::thread FPlayThread;
+  std::thread FEventThread;
+  std::atomic<bool> FEventThreadEnd{false};
+  std::atomic<bool> FDestroying{false};
+  std::mutex FAudioLock;
+  bool FAudioInitialised = false;
+  std::mutex FStatsLock;
+  TPlaybackStats FStats;
+};
+
+// The player that applications own.
+class TFFPlayer : public TCustomPlayer {
+ public:
+  TFFPlayer() = default;
+};

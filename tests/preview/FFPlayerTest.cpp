@@ -1,0 +1,426 @@
+// The preview player on generated clips: opening, pausing, seeking, the end of the input,
+// notifications, stream switching, the play-time limit, capture and broken inputs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FFPlayer.h"
+#include "LogCapture.h"
+#include "MainThreadQueue.h"
+#include "MediaFixtures.h"
+#include "TestSurface.h"
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// Serves main-thread calls until ADone() or ATimeoutMs; returns ADone().
+bool WaitFor(const std::function<bool()>& ADone, int ATimeoutMs = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+  while (!ADone()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    TMainThreadQueue::Instance().CheckSynchronize(10);
+  }
+  return true;
+}
+
+// Serves main-thread calls for AMs milliseconds.
+void Serve(int AMs) {
+  WaitFor([] { return false; }, AMs);
+}
+
+// Notifications as the main thread receives them.
+class TRecorder {
+ public:
+  explicit TRecorder(TFFPlayer& APlayer) {
+    APlayer.OnState = [this](void*, TPlayState AState) {
+      std::lock_guard<std::mutex> lock(FLock);
+      FStates.push_back(AState);
+    };
+    APlayer.OnPosition = [this](void*, int64_t APTS) {
+      std::lock_guard<std::mutex> lock(FLock);
+      FPositions.push_back(APTS);
+    };
+  }
+  std::vector<TPlayState> States() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FStates;
+  }
+  std::vector<int64_t> Positions() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FPositions;
+  }
+  int Count(TPlayState AState) {
+    int n = 0;
+    for (TPlayState s : States())
+      n += s == AState;
+    return n;
+  }
+  bool Saw(TPlayState AState) { return Count(AState) > 0; }
+
+ private:
+  std::mutex FLock;
+  std::vector<TPlayState> FStates;
+  std::vector<int64_t> FPositions;
+};
+
+class FFPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Dir = new fixtures::TFixtureDir;
+    Clips = new std::map<std::string, std::string>(fixtures::MakeStandardClips(Dir->Path()));
+    const auto make = [](const std::string& AName, const fixtures::TClipSpec& ASpec) {
+      const std::string path = Dir->File(AName);
+      fixtures::MakeClip(path, ASpec);
+      (*Clips)[AName] = path;
+    };
+    fixtures::TClipSpec shortClip = fixtures::StandardSpec("mp4");
+    shortClip.DurationSec = 1.0;
+    make("short.mp4", shortClip);
+    fixtures::TClipSpec sixChannels;
+    sixChannels.FormatName = "matroska";
+    sixChannels.DurationSec = 1.0;
+    sixChannels.Video = fixtures::TVideoSpec{};
+    fixtures::TAudioSpec surround;
+    surround.SampleRate = 48000;
+    surround.Channels = 6;
+    surround.BitRate = 192000;
+    sixChannels.Audio.push_back(surround);
+    make("six.mkv", sixChannels);
+    fixtures::TClipSpec odd;
+    odd.FormatName = "matroska";
+    odd.DurationSec = 1.0;
+    odd.Video = fixtures::TVideoSpec{};
+    odd.Video->Codec = "mpeg4";
+    odd.Video->Width = 161;
+    odd.Video->Height = 121;
+    make("odd.mkv", odd);
+    fixtures::TClipSpec wave = fixtures::StandardSpec("wav");
+    wave.DurationSec = 1.0;
+    make("short.wav", wave);
+    fixtures::TClipSpec ts = fixtures::StandardSpec("mp4");
+    ts.FormatName = "mpegts";
+    ts.DurationSec = 2.0;
+    make("whole.ts", ts);
+    (*Clips)["cut.ts"] = Dir->File("cut.ts");
+    fixtures::MakeTruncated(Clips->at("whole.ts"), Clips->at("cut.ts"));
+    (*Clips)["truncated"] = Dir->File("truncated.mp4");
+    fixtures::MakeTruncated(Clips->at("mp4"), Clips->at("truncated"));
+    (*Clips)["empty"] = Dir->File("empty.mp4");
+    fixtures::MakeEmptyFile(Clips->at("empty"));
+    (*Clips)["random"] = Dir->File("random.mp4");
+    fixtures::MakeRandomFile(Clips->at("random"), 64 * 1024, 7);
+  }
+  static void TearDownTestSuite() {
+    delete Clips;
+    Clips = nullptr;
+    delete Dir;
+    Dir = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(Player.LoadAVLib("")) << Player.LastErrMsg(); }
+  void TearDown() override { Player.Stop(true); }
+
+  static std::string Clip(const std::string& AName) { return Clips->at(AName); }
+
+  static fixtures::TFixtureDir* Dir;
+  static std::map<std::string, std::string>* Clips;
+  TTestSurface Surface;
+  TFFPlayer Player;
+};
+
+fixtures::TFixtureDir* FFPlayerTest::Dir = nullptr;
+std::map<std::string, std::string>* FFPlayerTest::Clips = nullptr;
+
+TEST(PlayEventRingTest, CollapsesEntriesOfOneKindAndDropsTheOldestWhenFull) {
+  TPlayEvent ring;
+  EXPECT_EQ(ring.Get().Kind, 0);
+  EXPECT_FALSE(ring.Event.IsSet());
+  ring.Put(TPlayEvent::kPosition, 1);
+  ring.Put(TPlayEvent::kPosition, 2);
+  ring.Put(TPlayEvent::kPosition, 3);
+  EXPECT_EQ(ring.Count(), 1);
+  EXPECT_TRUE(ring.Event.IsSet());
+  ring.Put(TPlayEvent::kState, psPause);
+  ring.Put(TPlayEvent::kPosition, 4);
+  EXPECT_EQ(ring.Count(), 3);
+  TPlayEventEntry e = ring.Get();
+  EXPECT_EQ(e.Kind, TPlayEvent::kPosition);
+  EXPECT_EQ(e.Value, 3);
+  EXPECT_EQ(ring.Get().Kind, TPlayEvent::kState);
+  EXPECT_EQ(ring.Get().Value, 4);
+  EXPECT_FALSE(ring.Event.IsSet());
+
+  for (int i = 0; i < 12; ++i)
+    ring.Put(i % 2 ? TPlayEvent::kState : TPlayEvent::kPosition, i);
+  EXPECT_EQ(ring.Count(), TPlayEvent::kSize);
+  EXPECT_EQ(ring.Get().Value, 2);  // 0 and 1 were dropped
+}
+
+TEST(SeekFlagsTest, BitsAreTheLibrarySeekFlags) {
+  EXPECT_EQ(TSeekFlags({sfBackward}).Bits(), 1);
+  EXPECT_EQ(TSeekFlags({sfByte}).Bits(), 2);
+  EXPECT_EQ(TSeekFlags({sfAny}).Bits(), 4);
+  EXPECT_EQ(TSeekFlags({sfFrame}).Bits(), 8);
+  EXPECT_EQ(TSeekFlags({sfBackward, sfAny}).Bits(), 5);
+}
+
+TEST_F(FFPlayerTest, CurrentFrameWithoutPlaybackIsEmpty) {
+  int64_t pts = 0;
+  const TRGBBitmap& bitmap = Player.CurrentFrame(pts);
+  EXPECT_EQ(bitmap.Width, 0);
+  EXPECT_EQ(bitmap.Height, 0);
+  EXPECT_EQ(pts, -1);
+  EXPECT_TRUE(Player.Paused());
+  EXPECT_EQ(Player.VideoStreamIndex(), -1);
+  EXPECT_EQ(Player.AudioStreamIndex(), -1);
+  EXPECT_EQ(Player.SubtitleStreamIndex(), -1);
+}
+
+TEST_F(FFPlayerTest, BrokenFilesFailToOpenWithAMessage) {
+  for (const char* name : {"truncated", "empty", "random"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Player.Open(Clip(name), &Surface));
+    EXPECT_FALSE(Player.LastErrMsg().empty());
+    EXPECT_FALSE(Player.Playing());
+  }
+  EXPECT_FALSE(Player.Open(Dir->File("missing.mp4"), &Surface));
+  EXPECT_NE(Player.LastErrMsg().find("missing.mp4"), std::string::npos) << Player.LastErrMsg();
+}
+
+TEST_F(FFPlayerTest, FileCutInTheMiddlePlaysToItsEndAndAnnouncesIt) {
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("cut.ts"), &Surface)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 15000));
+  EXPECT_FALSE(Surface.Pictures().empty());
+}
+
+TEST_F(FFPlayerTest, UnknownFormatNameThrows) {
+  EXPECT_THROW(Player.SetFormat("no-such-format"), std::invalid_argument);
+  EXPECT_THROW(Player.SetFormat(""), std::invalid_argument);
+  Player.SetFormat("mov");
+  EXPECT_EQ(Player.Format().substr(0, 3), "mov");
+}
+
+TEST_F(FFPlayerTest, OpenPausedAnnouncesPlayThenPauseAndShowsAPicture) {
+  TRecorder rec(Player);
+  int64_t duration = 0;
+  int32_t frameWidth = 0;
+  Player.OnFileOpen = [&](void*, int64_t ADuration, int32_t AWidth, int32_t, int32_t&, int32_t&) {
+    duration = ADuration;
+    frameWidth = AWidth;
+  };
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true)) << Player.LastErrMsg();
+  EXPECT_NEAR(static_cast<double>(duration), 2.0 * kSecond, 0.1 * kSecond);
+  EXPECT_EQ(frameWidth, 320);
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+  const std::vector<TPlayState> states = rec.States();
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states[0], psPlay);
+  EXPECT_EQ(states[1], psPause);
+  EXPECT_TRUE(Player.Paused());
+  ASSERT_TRUE(WaitFor([&] { return !Surface.Pictures().empty(); }));
+  const TTestSurface::TShown shown = Surface.Pictures().front();
+  EXPECT_EQ(shown.Width, 320);
+  EXPECT_EQ(shown.Height, 240);
+  Serve(300);
+  EXPECT_TRUE(Player.Paused());
+  EXPECT_LT(Player.CurrentPTS(), 200000);
+}
+
+TEST_F(FFPlayerTest, SeekWithWaitWhilePausedQueuesThePictureAtTheTarget) {
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true));
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+  struct TCase {
+    int64_t Target;
+    int64_t Expected;
+  };
+  // Beyond the duration the seek goes to the duration: the last picture (1.96 s).
+  for (const TCase c : {TCase{kSecond, kSecond}, TCase{1520000, 1520000}, TCase{400000, 400000},
+                        TCase{10 * kSecond, 1960000}}) {
+    SCOPED_TRACE(c.Target);
+    Player.Seek(c.Target, {}, true);
+    int64_t pts = -1;
+    const TRGBBitmap& bitmap = Player.CurrentFrame(pts);
+    EXPECT_EQ(bitmap.Width, 320);
+    EXPECT_NEAR(static_cast<double>(pts), static_cast<double>(c.Expected), 40000.0);
+    EXPECT_TRUE(Player.Paused());
+  }
+  Serve(200);
+  EXPECT_TRUE(Player.Paused());
+  EXPECT_EQ(rec.Count(psResume), 0);
+}
+
+TEST_F(FFPlayerTest, VideoFilePlaysToItsEndAnnouncingTheEndOnce) {
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("short.mp4"), &Surface));
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  Serve(400);
+  EXPECT_EQ(rec.Count(psEnd), 1);
+  const std::vector<int64_t> positions = rec.Positions();
+  ASSERT_GE(positions.size(), 5u);
+  // Positions move by more than 10 ms between notifications; only the end, the duration
+  // itself, is always told.
+  const int64_t duration = Player.AVProbe().FileStreamInfo().Duration;
+  for (size_t i = 1; i < positions.size(); ++i) {
+    if (positions[i] != duration) {
+      EXPECT_GT(std::llabs(positions[i] - positions[i - 1]), 10000) << i;
+    }
+  }
+  EXPECT_GE(positions.back(), 900000);
+  const TPlaybackStats stats = Player.Stats();
+  EXPECT_GE(stats.PicturesShown + stats.PicturesDropped, 20);
+  Player.Stop(true);
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psStop); }));
+  EXPECT_EQ(rec.States().back(), psStop);
+  EXPECT_FALSE(Player.Playing());
+}
+
+TEST_F(FFPlayerTest, AudioOnlyFileDrawsTheWaveAndAnnouncesTheEndRepeatedly) {
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("short.wav"), &Surface));
+  EXPECT_EQ(Player.VideoStreamIndex(), -1);
+  EXPECT_EQ(Player.AudioStreamIndex(), 0);
+  ASSERT_TRUE(WaitFor([&] { return rec.Count(psEnd) >= 3; }));
+  EXPECT_GT(Surface.Bitmaps(), 0);
+  EXPECT_GT(Surface.LitPixels(), 0);
+  // At the end the position is the file's duration.
+  EXPECT_EQ(rec.Positions().back(), Player.AVProbe().FileStreamInfo().Duration);
+}
+
+TEST_F(FFPlayerTest, StopWithoutWaitingEndsWithStop) {
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface));
+  ASSERT_TRUE(WaitFor([&] { return !Surface.Pictures().empty(); }));
+  Player.Stop(false);
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psStop); }));
+  EXPECT_EQ(rec.States().back(), psStop);
+  ASSERT_TRUE(WaitFor([&] { return !Player.Playing(); }));
+  EXPECT_TRUE(Player.Paused());
+}
+
+TEST_F(FFPlayerTest, StreamSwitchingChecksItsRequest) {
+  TLogCapture log;
+  ASSERT_TRUE(Player.Open(Clip("mkv"), &Surface, true));
+  const int video = Player.VideoStreamIndex();
+  const int audio = Player.AudioStreamIndex();
+  ASSERT_GE(video, 0);
+  ASSERT_GE(audio, 0);
+  struct TCase {
+    std::function<void()> Set;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {[&] { Player.SetAudioStreamIndex(video); }, "the stream type is not matched."},
+      {[&] { Player.SetVideoStreamIndex(audio); }, "the stream type is not matched."},
+      {[&] { Player.SetVideoStreamIndex(99); }, "the stream index is not valid."},
+      {[&] { Player.SetAudioStreamIndex(-1); }, "the stream index is not valid."},
+      {[&] { Player.SetSubtitleStreamIndex(-2); }, "the stream index is not valid."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    c.Set();
+    EXPECT_EQ(Player.LastErrMsg(), c.Text);
+    EXPECT_TRUE(log.Has(llError, c.Text));
+    EXPECT_EQ(Player.VideoStreamIndex(), video);
+    EXPECT_EQ(Player.AudioStreamIndex(), audio);
+  }
+  // The clip's other audio stream (MP3 mono) can be chosen.
+  const int other = audio == 1 ? 2 : 1;
+  Player.SetAudioStreamIndex(other);
+  EXPECT_EQ(Player.AudioStreamIndex(), other);
+  Player.SetSubtitleStreamIndex(-1);
+  EXPECT_EQ(Player.SubtitleStreamIndex(), -1);
+  Player.Stop(true);
+
+  ASSERT_TRUE(Player.Open(Clip("short.wav"), &Surface, true));
+  Player.SetVideoStreamIndex(0);
+  EXPECT_EQ(Player.LastErrMsg(), "the current stream is not valid.");
+}
+
+TEST_F(FFPlayerTest, PlayTimeLimitStopsOrLoops) {
+  {
+    TRecorder rec(Player);
+    Player.SetPlayTime(500000);
+    Player.SetRepeatType(rtStop);
+    ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface));
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psStop); }));
+    EXPECT_FALSE(rec.Saw(psEnd));
+    EXPECT_LT(rec.Positions().back(), 1500000);
+    EXPECT_GE(rec.Positions().back(), 450000);
+  }
+  Player.Stop(true);
+  {
+    TRecorder rec(Player);
+    Player.SetPlayTime(500000);
+    Player.SetRepeatType(rtLoop);
+    ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface));
+    // The position comes back to the start at least twice.
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<int64_t> p = rec.Positions();
+      int loops = 0;
+      for (size_t i = 1; i < p.size(); ++i)
+        loops += p[i] < p[i - 1] - 200000;
+      return loops >= 2;
+    }));
+    EXPECT_FALSE(rec.Saw(psStop));
+    EXPECT_FALSE(rec.Saw(psEnd));
+    for (int64_t p : rec.Positions())
+      EXPECT_LT(p, 800000);
+  }
+}
+
+TEST_F(FFPlayerTest, UnusualStreamsPlayToTheEnd) {
+  for (const char* name : {"six.mkv", "odd.mkv"}) {
+    SCOPED_TRACE(name);
+    TLogCapture log;
+    TTestSurface surface;
+    TRecorder rec(Player);
+    ASSERT_TRUE(Player.Open(Clip(name), &surface)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+    const std::vector<TTestSurface::TShown> shown = surface.Pictures();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().Width % 2, 0);
+    EXPECT_EQ(shown.back().Height % 2, 0);
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+    Player.Stop(true);
+  }
+}
+
+TEST_F(FFPlayerTest, VerticalFlipShowsAndCapturesThePictureUpsideDown) {
+  TRGBBitmap upright;
+  TRGBBitmap flipped;
+  for (bool flip : {false, true}) {
+    TRecorder rec(Player);
+    Player.SetVerticalFlip(flip);
+    ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true));
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+    Player.Seek(kSecond, {}, true);
+    (flip ? flipped : upright) = Player.CurrentFrame();
+    Player.Stop(true);
+  }
+  ASSERT_EQ(upright.Width, flipped.Width);
+  ASSERT_EQ(upright.Height, flipped.Height);
+  ASSERT_GT(upright.Height, 0);
+  long same = 0;
+  long mirrored = 0;
+  for (int y = 0; y < upright.Height; ++y) {
+    const uint8_t* a = upright.Row(y);
+    const uint8_t* b = flipped.Row(y);
+    const uint8_t* m = flipped.Row(upright.Height - 1 - y);
+    for (int x = 0; x < upright.Width * 3; ++x) {
+      same += std::abs(a[x] - b[x]);
+      mirrored += std::abs(a[x] - m[x]);
+    }
+  }
+  EXPECT_LT(mirrored * 4, same);
+}
+
+}  // namespace
