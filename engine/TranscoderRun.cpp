@@ -38,6 +38,10 @@ std::array<std::atomic<int>, 52> gQpHistogram{};
 
 constexpr AVRational kMicros{1, AV_TIME_BASE};
 
+// How far, in output samples, the sound's own position may differ from the times of the input
+// before the audio synchronisation acts on it.
+constexpr int64_t kAudioSyncToleranceSamples = 50;
+
 int64_t ToMicros(int64_t ATs, AVRational ATb) {
   return av_rescale_q(ATs, ATb, kMicros);
 }
@@ -1446,7 +1450,7 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
   int64_t dropOut = 0;
   if (S.AudioSyncMethod) {
     const double delta = position - static_cast<double>(AOst.SyncOpts) - fifoSize - delay;
-    if (std::fabs(delta) > 50) {
+    if (std::fabs(delta) > kAudioSyncToleranceSamples) {
       if (AIst.IsStart || std::fabs(delta) > S.AudioDriftThreshold * rate) {
         if (delta < 0) {
           dropOut = static_cast<int64_t>(-delta);
@@ -1481,8 +1485,13 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
     }
   } else {
     // Timestamps pass through, but never backwards: overlapping sound follows on instead of
-    // giving the muxer a time it has had already.
-    AOst.SyncOpts = std::max<int64_t>(AOst.SyncOpts, std::llrint(position) - fifoSize - delay);
+    // giving the muxer a time it has had already. A step forward within the synchronisation's
+    // tolerance is the rounding of the input's times and of the resampler's delay, not missing
+    // sound: the sound follows on there too, so the output has no gap of a sample or two (which
+    // disc authoring tools reject as a discontinuity).
+    const int64_t inputPosition = std::llrint(position) - fifoSize - delay;
+    if (inputPosition > AOst.SyncOpts + kAudioSyncToleranceSamples)
+      AOst.SyncOpts = inputPosition;
   }
 
   uint8_t** data = AFrame->extended_data;

@@ -2,6 +2,7 @@
 #include "OutputInspector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 extern "C" {
@@ -141,6 +142,9 @@ TFileSummary InspectOutput(const std::string& APath, bool AHashes) {
         s.Frames += frame->nb_samples;
         dur =
             frame->sample_rate ? static_cast<double>(frame->nb_samples) / frame->sample_rate : dur;
+        if (prev[i] > -1e300 && ts != AV_NOPTS_VALUE)
+          s.MaxSoundJump = std::max(s.MaxSoundJump, std::fabs(t - prev[i]));
+        prev[i] = t + dur;
       } else {
         lumaSum[i] += MeanOfFirstPlane(frame);
         ++s.Frames;

@@ -21,7 +21,10 @@ struct TStreamSummary {
   int64_t Frames = 0;     // decoded pictures or audio samples
   double Duration = 0.0;  // s: last end minus first start of the decoded data
   double FirstTime = 0.0;
-  double MaxGap = 0.0;    // s, largest step between two consecutive pictures (video)
+  double MaxGap = 0.0;  // s, largest step between two consecutive pictures (video)
+  // Audio: s, the largest distance between where a decoded frame starts and where the frame
+  // before it ended (a gap or an overlap in the sound's times).
+  double MaxSoundJump = 0.0;
   double Peak = 0.0;      // audio: largest sample magnitude, 1.0 full scale
   double MeanLuma = 0.0;  // video: mean of the first plane over all pictures, 0..255
   std::string Language;

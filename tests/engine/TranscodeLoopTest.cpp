@@ -133,6 +133,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TAudioCase{"FlvToAacSync", "flv", "out.m4a", 32000, 2, 1}),
     [](const ::testing::TestParamInfo<TAudioCase>& i) { return std::string(i.param.Name); });
 
+// Sound converted to another rate follows on sample for sample: its times have no gap and no
+// overlap, whether the input's times count samples (MP4) or milliseconds (Matroska, FLV).
+TEST(TranscodeLoop, ResampledSoundFollowsOnWithoutGaps) {
+  for (const char* input : {"mp4", "mkv", "flv"}) {
+    SCOPED_TRACE(input);
+    fixtures::TFixtureDir dir;
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path(input), nullptr));
+    TOutputOptions oo;
+    oo.DisableVideo = true;
+    oo.AudioCodec = "ac3";
+    oo.AudioSampleRate = 48000;
+    const std::string out = dir.File("out.mpg");
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TFileSummary s = InspectOutput(out);
+    const TStreamSummary* a = s.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->SampleRate, 48000);
+    EXPECT_NEAR(a->Duration, 2.0, 0.1);
+    EXPECT_LT(a->MaxSoundJump, 0.5 / 48000) << "seconds between one frame's end and the next";
+  }
+}
+
 TEST(TranscodeLoop, VolumeScalesTheSamples) {
   fixtures::TFixtureDir dir;
   double peaks[3] = {0, 0, 0};
