@@ -28,19 +28,24 @@ constexpr int32_t kDvdAc3Rates[] = {32000,  40000,  48000,  56000,  64000,  8000
 
 // What one disc standard fixes under one norm.
 struct TDiscRules {
-  const char* Name;  // for the log: "VCD", "SVCD", "DVD"
+  const char* Name = nullptr;  // for the log: "VCD", "SVCD", "DVD"
   // The frame sizes allowed; the first FullSizes of them have the norm's full height.
   std::span<const TFrameSize> Sizes;
-  size_t FullSizes;
-  int SampleRate;
+  size_t FullSizes = 0;
+  int SampleRate = 0;
   std::span<const AVCodecID> AudioCodecs;  // the first is the target's own
-  const char* OwnAudioCodec;
-  int32_t FixedAudioRate;  // 0 none
+  const char* OwnAudioCodec = nullptr;
+  int32_t FixedAudioRate = 0;  // 0 none
   // Video rate control: a fixed rate (VCD) or upper limits (0 none).
-  int32_t FixedVideoRate;
-  int32_t MaxVideoRate;
-  int32_t FixedBufSize;
-  int32_t MaxBufSize;
+  int32_t FixedVideoRate = 0;
+  int32_t MaxVideoRate = 0;
+  int32_t FixedBufSize = 0;
+  int32_t MaxBufSize = 0;
+  // The program stream's mux rate: fixed (VCD) or at most MaxMuxRate; the rate a record
+  // without one gets where the preset names none (SVCD), else 0.
+  int32_t FixedMuxRate = 0;
+  int32_t MaxMuxRate = 0;
+  int32_t UnsetMuxRate = 0;
 };
 
 constexpr AVCodecID kMp2Only[] = {AV_CODEC_ID_MP2};
@@ -56,26 +61,50 @@ constexpr TFrameSize kDvdNtsc[] = {{720, 480}, {704, 480}, {352, 480}, {352, 240
 TDiscRules RulesOf(TOptionTargetType ATarget, bool APal) {
   switch (ATarget) {
     case ttVCD:
-      return {"VCD",    APal ? std::span<const TFrameSize>(kVcdPal) : kVcdNtsc,
-              1,        44100,
-              kMp2Only, "mp2",
-              224000,   1150000,
-              1150000,  327680,
-              327680};
+      return {.Name = "VCD",
+              .Sizes = APal ? std::span<const TFrameSize>(kVcdPal) : kVcdNtsc,
+              .FullSizes = 1,
+              .SampleRate = 44100,
+              .AudioCodecs = kMp2Only,
+              .OwnAudioCodec = "mp2",
+              .FixedAudioRate = 224000,
+              .FixedVideoRate = 1150000,
+              .MaxVideoRate = 1150000,
+              .FixedBufSize = 327680,
+              .MaxBufSize = 327680,
+              .FixedMuxRate = 1411200,
+              .MaxMuxRate = 1411200,
+              .UnsetMuxRate = 0};
     case ttSVCD:
-      return {"SVCD",   APal ? std::span<const TFrameSize>(kSvcdPal) : kSvcdNtsc,
-              1,        44100,
-              kMp2Only, "mp2",
-              0,        0,
-              2516000,  0,
-              1835008};
+      return {.Name = "SVCD",
+              .Sizes = APal ? std::span<const TFrameSize>(kSvcdPal) : kSvcdNtsc,
+              .FullSizes = 1,
+              .SampleRate = 44100,
+              .AudioCodecs = kMp2Only,
+              .OwnAudioCodec = "mp2",
+              .FixedAudioRate = 0,
+              .FixedVideoRate = 0,
+              .MaxVideoRate = 2516000,
+              .FixedBufSize = 0,
+              .MaxBufSize = 1835008,
+              .FixedMuxRate = 0,
+              .MaxMuxRate = 2788800,
+              .UnsetMuxRate = 2788800};
     default:
-      return {"DVD",     APal ? std::span<const TFrameSize>(kDvdPal) : kDvdNtsc,
-              3,         48000,
-              kAc3OrMp2, "ac3",
-              0,         0,
-              9000000,   0,
-              1835008};
+      return {.Name = "DVD",
+              .Sizes = APal ? std::span<const TFrameSize>(kDvdPal) : kDvdNtsc,
+              .FullSizes = 3,
+              .SampleRate = 48000,
+              .AudioCodecs = kAc3OrMp2,
+              .OwnAudioCodec = "ac3",
+              .FixedAudioRate = 0,
+              .FixedVideoRate = 0,
+              .MaxVideoRate = 9000000,
+              .FixedBufSize = 0,
+              .MaxBufSize = 1835008,
+              .FixedMuxRate = 0,
+              .MaxMuxRate = 10080000,
+              .UnsetMuxRate = 0};
   }
 }
 
@@ -195,6 +224,13 @@ void KeepVideoRates(TOutputOptions& O, const TDiscRules& ARules, const TMender& 
   keep(O.VideoMaxRate, "maximum video bit rate", ARules.FixedVideoRate, ARules.MaxVideoRate);
   keep(O.VideoMinRate, "minimum video bit rate", ARules.FixedVideoRate, 0);
   keep(O.VideoBufSize, "video buffer size", ARules.FixedBufSize, ARules.MaxBufSize);
+  keep(O.MuxRate, "mux rate", ARules.FixedMuxRate, ARules.MaxMuxRate);
+  // The SVCD preset names no mux rate, and the muxer's own estimate from the average bit rates
+  // is too low for the peaks the picture may have up to its maximum rate: packets would reach
+  // the muxer before its clock lets them in. The disc's own rate (150 sectors of 2324 bytes a
+  // second) carries every peak the standard allows.
+  if (O.MuxRate <= 0 && ARules.UnsetMuxRate > 0)
+    O.MuxRate = ARules.UnsetMuxRate;
 }
 
 }  // namespace

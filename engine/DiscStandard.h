@@ -31,7 +31,9 @@ TDiscNorm DiscNormOfRecord(const TOutputOptions& AOptions, const TTaskSettings& 
 //   standard allows (MPEG-1 layer II 32 to 384 kbit/s, AC-3 32 to 448 kbit/s);
 // - VideoBitrate, VideoMaxRate, VideoMinRate, VideoBufSize: VCD's fixed 1150000 (minimum
 //   and maximum alike) and 327680; SVCD and DVD at most 2516000 and 9000000, buffer at most
-//   1835008.
+//   1835008;
+// - MuxRate: VCD 1411200, SVCD at most 2788800 (also when the record has none, since the SVCD
+//   preset names no rate), DVD at most 10080000.
 // Values the standard leaves free (the aspect, a bit rate within its limits, the channels,
 // the video codec) and values the record leaves unset stay as they are. FILM is taken as NTSC,
 // the only norms a record can name; NormType becomes ntPAL or ntNTSC. Each replaced value is one

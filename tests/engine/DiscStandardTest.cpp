@@ -185,9 +185,9 @@ TEST_F(DiscStandardTest, ReplacesWhatTheStandardFixesAndSaysSo) {
   }
 }
 
-TEST_F(DiscStandardTest, RateControlKeepsToTheDiscsLimits) {
+TEST_F(DiscStandardTest, RateControlAndMuxRateKeepToTheDiscsLimits) {
   struct TRates {
-    int32_t Bitrate, MaxRate, MinRate, BufSize;
+    int32_t Bitrate, MaxRate, MinRate, BufSize, MuxRate;
   };
   struct TRateCase {
     const char* Name;
@@ -199,21 +199,27 @@ TEST_F(DiscStandardTest, RateControlKeepsToTheDiscsLimits) {
   const TRateCase cases[] = {
       {"vcd is fixed",
        ttVCD,
-       {1150000, 2000000, 500000, 1000000},
-       {1150000, 1150000, 1150000, 327680},
-       3},
-      {"vcd unset stays unset", ttVCD, {-1, -1, -1, -1}, {-1, -1, -1, -1}, 0},
+       {1150000, 2000000, 500000, 1000000, 2000000},
+       {1150000, 1150000, 1150000, 327680, 1411200},
+       4},
+      {"vcd unset stays unset", ttVCD, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, 0},
       {"svcd limits",
        ttSVCD,
-       {2600000, 3000000, 100000, 2000000},
-       {2516000, 2516000, 100000, 1835008},
-       3},
+       {2600000, 3000000, 100000, 2000000, 3000000},
+       {2516000, 2516000, 100000, 1835008, 2788800},
+       4},
+      // The SVCD preset names no mux rate: the disc's own is taken, without a warning.
+      {"svcd gets its mux rate", ttSVCD, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, 2788800}, 0},
       {"dvd within limits",
        ttDVD,
-       {4500000, 8000000, 100000, 1835008},
-       {4500000, 8000000, 100000, 1835008},
+       {4500000, 8000000, 100000, 1835008, 10080000},
+       {4500000, 8000000, 100000, 1835008, 10080000},
        0},
-      {"dvd limits", ttDVD, {9500000, 9800000, -1, 4000000}, {9000000, 9000000, -1, 1835008}, 3},
+      {"dvd limits",
+       ttDVD,
+       {9500000, 9800000, -1, 4000000, 12000000},
+       {9000000, 9000000, -1, 1835008, 10080000},
+       4},
   };
   for (const TRateCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -223,12 +229,14 @@ TEST_F(DiscStandardTest, RateControlKeepsToTheDiscsLimits) {
     asked.VideoMaxRate = c.Asked.MaxRate;
     asked.VideoMinRate = c.Asked.MinRate;
     asked.VideoBufSize = c.Asked.BufSize;
+    asked.MuxRate = c.Asked.MuxRate;
     TLogCapture log;
     const TOutputOptions used = KeepToDiscStandard(asked, TDiscNorm::PAL);
     EXPECT_EQ(used.VideoBitrate, c.Used.Bitrate);
     EXPECT_EQ(used.VideoMaxRate, c.Used.MaxRate);
     EXPECT_EQ(used.VideoMinRate, c.Used.MinRate);
     EXPECT_EQ(used.VideoBufSize, c.Used.BufSize);
+    EXPECT_EQ(used.MuxRate, c.Used.MuxRate);
     EXPECT_EQ(Warnings(log).size(), c.Lines);
   }
 }

@@ -4,18 +4,15 @@
 // sample rate and channels, decodable to the end and as long as the input.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
-#include "FFEngine.h"
 #include "LogCapture.h"
-#include "MainThreadQueue.h"
 #include "MediaFixtures.h"
 #include "OutputInspection.h"
+#include "ProfileConversion.h"
 #include "ProfileExpectations.h"
 #include "ProfileJob.h"
 
@@ -97,60 +94,6 @@ class TClips {
   }
   fixtures::TFixtureDir FDir;
 };
-
-struct TConversion {
-  bool Ok = false;
-  std::string Message;
-};
-
-// Converts AInput into AOutput with the record, as the window's run does: one task added with
-// an unset input record, its output set, the engine started with one worker thread, and the
-// main thread serving the engine's calls until the run has ended.
-TConversion Convert(const std::string& AInput, const std::string& AOutput, TOutputOptions ARecord) {
-  TConversion result;
-  TFFEngine engine;
-  if (!engine.LoadAVLib("LibAV")) {
-    result.Message = "LoadAVLib: " + engine.LastErrMsg();
-    return result;
-  }
-  std::mutex lock;
-  TTerminateInfo ended;
-  bool taskEnded = false;
-  std::atomic<bool> runEnded = false;
-  engine.SetOnTerminate([&](void*, const TTerminateInfo& AInfo) {
-    if (AInfo.TaskIndex < 0) {
-      runEnded = true;
-      return;
-    }
-    const std::lock_guard<std::mutex> guard(lock);
-    ended = AInfo;
-    taskEnded = true;
-  });
-  TInputOptions input;
-  ResetInputOptions(input);
-  const int32_t task = engine.AddTask(AInput, &input);
-  if (task < 0) {
-    result.Message = "AddTask: " + engine.LastErrMsg();
-    return result;
-  }
-  if (!engine.SetOutputFile(task, AOutput, &ARecord)) {
-    result.Message = "SetOutputFile: " + engine.LastErrMsg();
-    return result;
-  }
-  engine.Start(1);
-  TMainThreadQueue::Instance().ServeUntil([&] { return runEnded.load(); });
-  const std::lock_guard<std::mutex> guard(lock);
-  if (!taskEnded) {
-    result.Message = "the task reported no end";
-  } else if (ended.Exception) {
-    result.Message = "task failed: " + ended.ExceptionMsg;
-  } else if (!ended.Finished) {
-    result.Message = "task did not finish";
-  } else {
-    result.Ok = true;
-  }
-  return result;
-}
 
 std::string CodecName(AVCodecID AId) {
   return avcodec_get_name(AId);

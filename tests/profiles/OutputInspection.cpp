@@ -173,6 +173,8 @@ TInspectedOutput InspectOutput(const std::string& APath) {
     decoding.StreamIndex = static_cast<int>(i);
     decoding.Result.Kind = par->codec_type;
     decoding.Result.Codec = par->codec_id;
+    decoding.Result.FrameRate = file->streams[i]->r_frame_rate;
+    decoding.Result.BitRate = par->bit_rate;
     if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
       continue;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);

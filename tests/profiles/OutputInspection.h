@@ -20,12 +20,14 @@ struct TInspectedStream {
   // second between the first and the last presentation time.
   int Width = 0;
   int Height = 0;
+  AVRational FrameRate{0, 1};  // the stream's own rate as the container and codec give it
   AVRational SampleAspect{0, 1};
   int64_t Pictures = 0;
   double PicturesPerSecond = 0.0;
   // Audio, from the decoded samples (rate and channels 0 when frames differ).
   int SampleRate = 0;
   int Channels = 0;
+  int64_t BitRate = 0;  // bit/s as the stream's headers give it; 0 unknown
   int64_t Samples = 0;
   // Decoded length in seconds: samples / rate, or the span of the pictures plus one picture.
   double DurationSec = 0.0;

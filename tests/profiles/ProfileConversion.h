@@ -1,0 +1,16 @@
+// Converts a file with one output record the way the window's run does, for the profile tests.
+#pragma once
+
+#include <string>
+
+#include "OptionRecords.h"
+
+struct TConversion {
+  bool Ok = false;
+  std::string Message;  // why it failed
+};
+
+// Converts AInput into AOutput with the record, as the window's run does: one task added with
+// an unset input record, its output set, the engine started with one worker thread, and the
+// main thread serving the engine's calls until the run has ended. Call on the main thread.
+TConversion Convert(const std::string& AInput, const std::string& AOutput, TOutputOptions ARecord);
