@@ -50,6 +50,7 @@ struct TJob {
   TJobState State = TJobState::jsWaiting;
   std::string Message;
   TProgressInfo Last;
+  bool Verified = false;  // the engine read the finished output back and found it whole
 };
 
 // The progress lines of the running tasks: redrawn in place on a terminal, printed as plain
@@ -216,6 +217,7 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
       } else {
         job.State = info.Finished ? TJobState::jsFinished : TJobState::jsStopped;
       }
+      job.Verified = info.Verified;
       const char* word = job.State == TJobState::jsFinished  ? "done"
                          : job.State == TJobState::jsStopped ? "stopped"
                                                              : "failed";
@@ -247,8 +249,8 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
         TimeText(job.Last.CurrentDuration) + "  " + SizeText(ec ? 0 : static_cast<int64_t>(size));
     switch (job.State) {
       case TJobState::jsFinished:
-        std::printf("[%zu] finished  %s -> %s  %s\n", i + 1, job.Input.c_str(), job.Output.c_str(),
-                    figures.c_str());
+        std::printf("[%zu] finished  %s -> %s  %s%s\n", i + 1, job.Input.c_str(),
+                    job.Output.c_str(), figures.c_str(), job.Verified ? "  verified" : "");
         break;
       case TJobState::jsStopped:
       case TJobState::jsWaiting:

@@ -9,6 +9,7 @@
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
 #include "MainThreadQueue.h"
+#include "OutputVerifier.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ void TCustomFFEngine::Connect(TFFmpeg* ATask) {
   ATask->OnPreviewBitmap = [this](TCustomFFmpeg* ASender, const TPreviewInfo& AInfo) {
     TaskPreviewBitmap(ASender, AInfo);
   };
+  ATask->OnVerifyOutput = [](const TOutputCheck& ACheck) { return VerifyOutput(ACheck); };
 }
 
 int32_t TCustomFFEngine::AddTask(const std::string& AFileName, PInputOptions AOptions) {
@@ -401,6 +403,7 @@ void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
     FTerminateInfo.Finished = ATask->Finished();
     FTerminateInfo.Exception = ATask->FatalException();
     FTerminateInfo.ExceptionMsg = FTerminateInfo.Exception ? ATask->FatalMessage() : "";
+    FTerminateInfo.Verified = ATask->Verified();
     DeliverTerminate(FTerminateInfo, false);
   }
   ++FCompleteTasks;
@@ -428,6 +431,7 @@ void TCustomFFEngine::EndRun() {
   FTerminateInfo.Finished = true;
   FTerminateInfo.Exception = false;
   FTerminateInfo.ExceptionMsg.clear();
+  FTerminateInfo.Verified = false;
   DeliverTerminate(FTerminateInfo, true);
 }
 

@@ -194,6 +194,7 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority, boo
     FThread.join();
   FBroken = false;
   FFinished = false;
+  FVerified = false;
   FTerminated = false;
   // Only a worker can be held; a conversion on the caller's thread is never paused.
   FPaused = AUseThread && APaused;
@@ -263,12 +264,28 @@ void TCustomFFmpeg::RunConversion() {
   guarded([this] { FTranscoder->CloseEncoders(); });
   guarded([this] { FTranscoder->CloseDecoders(); });
   guarded([this] { FTranscoder->FreeResources(); });
+  // The outputs are closed now: check what the task made before calling it finished.
+  guarded([this] { VerifyOutputs(); });
   ReportEnd();
   {
     std::lock_guard<std::mutex> lock(FStateLock);
     FStopDone = true;
   }
   FStateChanged.notify_all();
+}
+
+void TCustomFFmpeg::VerifyOutputs() {
+  FVerified = false;
+  if (!FFinished || FFatalException || !OnVerifyOutput || FOutputChecks.empty())
+    return;
+  for (const TOutputCheck& check : FOutputChecks) {
+    const std::string difference = OnVerifyOutput(check);
+    if (difference.empty())
+      continue;
+    FFinished = false;
+    throw FFmpegException(difference);
+  }
+  FVerified = true;
 }
 
 void TCustomFFmpeg::ReportEnd() {

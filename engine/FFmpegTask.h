@@ -60,6 +60,15 @@ std::unique_lock<TMutex> LockServing(TMutex& AMutex) {
 // max(1, cores / this count at the time it is opened) threads.
 int RunningTaskCount();
 
+// What a finished task made of one output file, for the check after the file was closed.
+struct TOutputCheck {
+  std::string FileName;
+  int VideoStreams = 0;
+  int AudioStreams = 0;
+  int SubtitleStreams = 0;
+  int64_t ExpectedDuration = -1;  // µs; -1 when it cannot be told in advance
+};
+
 class TCustomFFmpeg {
  public:
   // Notifications to the component; assign them before StartConvert. ASender is this task.
@@ -80,6 +89,9 @@ class TCustomFFmpeg {
       std::function<bool(TCustomFFmpeg* ASender, const TRGBBitmap& ABitmap, int64_t APts)>;
   // Closes the task's preview window (switch cleared); under PostHookLock.
   using TPreviewCloser = std::function<void(TCustomFFmpeg* ASender)>;
+  // Checks one closed output of a finished task; returns what differed (empty when the output
+  // is as expected). Called on the thread that ran the conversion, before the end is reported.
+  using TVerifyNotify = std::function<std::string(const TOutputCheck& ACheck)>;
 
   // A task for at most AMaxFiles inputs and AMaxFiles outputs, settings reset. Throws
   // FFmpegException "Invalid max files %d, must be in 1..512" when AMaxFiles lies outside
@@ -138,6 +150,8 @@ class TCustomFFmpeg {
   bool Terminated() const { return FTerminated.load(); }
   bool Paused() const { return FPaused.load(); }
   bool FatalException() const { return FFatalException.load(); }
+  // Every output of the finished task passed OnVerifyOutput.
+  bool Verified() const { return FVerified.load(); }
   std::string FatalMessage() const;
 
   // Minimum time between two progress reports, µs (500,000 by default).
@@ -159,6 +173,10 @@ class TCustomFFmpeg {
   TPreviewNotify OnPreviewBitmap;
   TPreviewPainter OnPreviewPaint;
   TPreviewCloser OnPreviewClose;
+  // Set by the component: each output of a task that finished is checked once it is closed.
+  // A check that finds a difference ends the task as failed with that message (the file
+  // stays).
+  TVerifyNotify OnVerifyOutput;
 
   // Caller's value, for the component (for example its own bookkeeping).
   void* UserData = nullptr;
@@ -174,6 +192,8 @@ class TCustomFFmpeg {
   void EndWithError(const std::string& AMessage);
   // Reports the end of a task stopped before it started (on the helper thread).
   void ReportEndNeverStarted();
+  // Runs OnVerifyOutput over FOutputChecks of a finished task.
+  void VerifyOutputs();
   // Worker side of Pause: blocks while paused and not broken.
   void WaitWhilePaused();
   // Waits until the signal is set; on the main thread serves the call queue meanwhile.
@@ -190,6 +210,9 @@ class TCustomFFmpeg {
   std::atomic<bool> FFinished{false};
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFatalException{false};
+  std::atomic<bool> FVerified{false};
+  // Filled by the transcoder when the loop ended by itself; read after the outputs closed.
+  std::vector<TOutputCheck> FOutputChecks;
   std::atomic<bool> FPaused{false};
   std::atomic<bool> FPreview{false};
   std::atomic<bool> FPreviewBitmap{false};

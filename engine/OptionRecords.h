@@ -137,6 +137,9 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Exception = false;
   std::string ExceptionMsg;
+  // Every output of the finished task was opened again and held the streams and the duration
+  // the task made (false when no output could be checked, or when the task did not finish).
+  bool Verified = false;
 };
 
 struct TPreviewInfo {

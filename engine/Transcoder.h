@@ -93,7 +93,7 @@ struct TOutputStream {
   int SourceIndex = -1;          // input stream table index
   std::vector<int> JoinSources;  // join mode: the source in each input file (-1 none)
   int SyncIst = -1;
-  int64_t FrameNumber = 0;  // frames (video) or packets written
+  int64_t FrameNumber = 0;  // pictures or sound frames encoded, packets copied
   int64_t SyncOpts = 0;     // position in the encoder's time base
   int64_t LastEnd = 0;      // end of the last written packet, in St->time_base
   bool ShowFps = false;
@@ -269,6 +269,13 @@ class TTranscoder : public IOptionTarget {
   // Throws when an output received no packet: the task made nothing. Such an output is
   // removed when it is closed, unless its name was taken before the task.
   void CheckOutputsWritten();
+  // Gives the task, for each output file it created, the streams made and the duration the
+  // output should have, for the check after the file is closed.
+  void CollectOutputChecks();
+  // The duration (µs) every output should have: the inputs' (their sum when joined) after
+  // the start time, cut to the recording time; -1 when a limit of frames or size, "shortest",
+  // a looped input or unknown input durations leave it open.
+  int64_t ExpectedOutputDuration() const;
   void ApplyCodecThreads(AVCodecContext* ACtx) const;
   const char* KindName(AVMediaType AKind) const;
   void Fail(const std::string& AMessage, bool AExitOnError);

@@ -1547,6 +1547,9 @@ void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
   const bool fixed =
       enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
   for (;;) {
+    // "aframes": the stream takes no more sound frames than that.
+    if (AOst.FrameNumber >= S.MaxFrames[AVMEDIA_TYPE_AUDIO])
+      break;
     const int available = av_audio_fifo_size(AOst.Fifo);
     if (available <= 0)
       break;
@@ -1586,6 +1589,7 @@ void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
     frame->pts = AOst.SyncOpts;
     AOst.SyncOpts += send;
     SendFrameToEncoder(AOst, frame);
+    ++AOst.FrameNumber;
     frame->nb_samples = AOst.AudioFrameCapacity;
   }
 }
@@ -1892,9 +1896,59 @@ void TTranscoder::EndOfLoop() {
   ProgressReport(-1, true);
   CloseEncoders();
   CloseDecoders();
-  if (!FTask.Broken())
+  if (!FTask.Broken()) {
     CheckOutputsWritten();
+    CollectOutputChecks();
+  }
   FTask.FFinished = !FTask.Broken();
+}
+
+int64_t TTranscoder::ExpectedOutputDuration() const {
+  if (S.Shortest || S.LoopInput || S.LimitFileSize > 0)
+    return -1;
+  for (int kind = 0; kind < kFrameKinds; ++kind)
+    if (S.MaxFrames[kind] != std::numeric_limits<int>::max())
+      return -1;
+  for (const auto& of : FOutputFiles)
+    if (of->LimitFileSize > 0)
+      return -1;
+  int64_t inputs = -1;
+  for (const TInputFile& in : FInputFiles) {
+    const bool known = in.Duration != AV_NOPTS_VALUE && in.Duration > 0;
+    if (FJoinMode && !known)
+      return -1;
+    if (known)
+      inputs =
+          FJoinMode ? std::max<int64_t>(inputs, 0) + in.Duration : std::max(inputs, in.Duration);
+  }
+  if (inputs > 0 && S.StartTime > 0)
+    inputs = std::max<int64_t>(0, inputs - S.StartTime);
+  if (S.RecordingTime != std::numeric_limits<int64_t>::max())
+    return inputs >= 0 ? std::min(inputs, S.RecordingTime) : S.RecordingTime;
+  return inputs;
+}
+
+void TTranscoder::CollectOutputChecks() {
+  FTask.FOutputChecks.clear();
+  const int64_t expected = ExpectedOutputDuration();
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    const TOutputFile& of = *FOutputFiles[f];
+    // Only files of our own on the local file system can be opened again.
+    struct stat st {};
+    if (!of.FileOpened || stat(of.FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    TOutputCheck check;
+    check.FileName = of.FileName;
+    check.ExpectedDuration = expected;
+    for (const auto& o : FOutputStreams) {
+      if (o->FileIndex != static_cast<int>(f))
+        continue;
+      check.VideoStreams += o->Kind == AVMEDIA_TYPE_VIDEO ? 1 : 0;
+      check.AudioStreams += o->Kind == AVMEDIA_TYPE_AUDIO ? 1 : 0;
+      check.SubtitleStreams += o->Kind == AVMEDIA_TYPE_SUBTITLE ? 1 : 0;
+    }
+    FTask.FOutputChecks.push_back(std::move(check));
+  }
 }
 
 void TTranscoder::CheckOutputsWritten() {

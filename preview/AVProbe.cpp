@@ -608,8 +608,20 @@ std::string TCustomAVProbe::FileInfoText() {
   for (std::string& l : MetadataBlock(ctx->metadata, ""))
     lines.push_back(std::move(l));
 
-  std::vector<bool> shown(ctx->nb_streams, false);
-  for (unsigned p = 0; p < ctx->nb_programs; ++p) {
+  // Streams and programs are counted once: a demuxer may add streams to a context that
+  // another part of the program is reading.
+  const unsigned programCount = ctx->nb_programs;
+  const auto listing = StreamListing(ctx, ctx->nb_streams, programCount);
+  auto listStreams = [&](int AProgram) {
+    for (const auto& [program, index] : listing) {
+      if (program != AProgram)
+        continue;
+      lines.push_back(StreamLine(static_cast<int>(index)));
+      for (std::string& l : MetadataBlock(ctx->streams[index]->metadata, "  "))
+        lines.push_back(std::move(l));
+    }
+  };
+  for (unsigned p = 0; p < programCount; ++p) {
     const AVProgram* program = ctx->programs[p];
     // Current demuxers name these tags "service_provider" and "service_name".
     std::string provider = Tag(program->metadata, "provider_name");
@@ -625,31 +637,40 @@ std::string TCustomAVProbe::FileInfoText() {
     lines.push_back(FormatText("Program %d %s@%s", program->id, provider.c_str(), name.c_str()));
     for (std::string& l : MetadataBlock(program->metadata, "  "))
       lines.push_back(std::move(l));
-    for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
-      const unsigned i = program->stream_index[k];
-      if (i >= ctx->nb_streams)
-        continue;
-      shown[i] = true;
-      lines.push_back(StreamLine(static_cast<int>(i)));
-      for (std::string& l : MetadataBlock(ctx->streams[i]->metadata, "  ")) {
-        lines.push_back(std::move(l));
-      }
-    }
+    listStreams(static_cast<int>(p));
   }
-  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-    if (shown[i])
-      continue;
-    lines.push_back(StreamLine(static_cast<int>(i)));
-    for (std::string& l : MetadataBlock(ctx->streams[i]->metadata, "  ")) {
-      lines.push_back(std::move(l));
-    }
-  }
+  listStreams(-1);
 
   std::string text;
   for (const std::string& l : lines)
     text += l + "\r\n";
   return text;
 }
+
+namespace probetext {
+
+std::vector<std::pair<int, unsigned>> StreamListing(const AVFormatContext* AContext,
+                                                    unsigned AStreamCount, unsigned AProgramCount) {
+  std::vector<std::pair<int, unsigned>> listing;
+  std::vector<bool> listed(AStreamCount, false);
+  for (unsigned p = 0; p < AProgramCount && p < AContext->nb_programs; ++p) {
+    const AVProgram* program = AContext->programs[p];
+    for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
+      const unsigned i = program->stream_index[k];
+      if (i >= AStreamCount)
+        continue;
+      listed[i] = true;
+      listing.emplace_back(static_cast<int>(p), i);
+    }
+  }
+  for (unsigned i = 0; i < AStreamCount; ++i) {
+    if (!listed[i])
+      listing.emplace_back(-1, i);
+  }
+  return listing;
+}
+
+}  // namespace probetext
 
 TAVProbe::~TAVProbe() = default;
 

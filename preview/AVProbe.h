@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FFBaseComponent.h"
@@ -93,6 +94,13 @@ std::string TimeStampText(int64_t ASeconds);
 // "<prefix>Metadata:" and one "<prefix>  <key padded to 16>: <value>" line per tag; nothing
 // for no tags or a lone "language" tag; "language" itself is never listed.
 std::vector<std::string> MetadataBlock(const AVDictionary* ATags, const std::string& APrefix);
+// The streams in the order the file-information text lists them: for each of the first
+// AProgramCount programs its streams (paired with the program's position), then every stream
+// no program named (paired with -1). Only streams below AStreamCount appear: the caller reads
+// the context's counts once and passes them, so that a stream or program the demuxer adds
+// meanwhile is neither listed nor looked up.
+std::vector<std::pair<int, unsigned>> StreamListing(const AVFormatContext* AContext,
+                                                    unsigned AStreamCount, unsigned AProgramCount);
 
 }  // namespace probetext
 

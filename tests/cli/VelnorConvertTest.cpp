@@ -159,6 +159,12 @@ TEST_F(VelnorConvertTool, ConvertsEveryInputAndSummarises) {
     EXPECT_GT(MediaDuration(FDir.File(output)), 1500000) << output;
     EXPECT_NE(run.Out.find("finished  " + input + " -> " + FDir.File(output)), std::string::npos)
         << run.Out;
+    // The whole 2 s were converted, and the output was read back and found whole.
+    const size_t line = run.Out.find(" -> " + FDir.File(output) + "  ");
+    ASSERT_NE(line, std::string::npos) << run.Out;
+    const std::string summary = run.Out.substr(line, run.Out.find('\n', line) - line);
+    EXPECT_NE(summary.find("  00:00:02  "), std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(summary.size() - 10), "  verified") << summary;
   }
 }
 

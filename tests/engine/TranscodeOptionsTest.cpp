@@ -88,6 +88,42 @@ TEST(TranscodeOptions, FrameLimitEndsTheOutput) {
   EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames, 10);
 }
 
+struct TFrameLimitCase {
+  const char* Name;
+  const char* Lines;
+  const char* Output;
+  int Kind;        // AVMediaType of the limited stream
+  int64_t Frames;  // decoded pictures or samples of that stream in the output
+};
+
+class FrameLimits : public ::testing::TestWithParam<TFrameLimitCase> {};
+
+TEST_P(FrameLimits, EndTheStreamAndTheRun) {
+  const TFrameLimitCase& c = GetParam();
+  fixtures::TFixtureDir dir;
+  std::string error;
+  const std::string out = dir.File(c.Output);
+  ASSERT_TRUE(Convert(TClips::Instance().Path("mp4"), out, c.Lines, &error)) << error;
+  const TFileSummary s = InspectOutput(out);
+  ASSERT_NE(s.First(c.Kind), nullptr);
+  EXPECT_EQ(s.First(c.Kind)->Frames, c.Frames);
+  // Reaching the limit ends the run: pictures stop with the sound (0.26 s of the 2 s clip).
+  if (const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO); v && c.Kind == AVMEDIA_TYPE_AUDIO) {
+    EXPECT_LT(v->Frames, 20);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FrameLimits,
+    ::testing::Values(
+        TFrameLimitCase{"Pictures", "vframes=12\nan=1", "twelve.avi", AVMEDIA_TYPE_VIDEO, 12},
+        // MP2 frames hold 1152 samples each; the 2 s clip would give 76 of them.
+        TFrameLimitCase{"SoundFrames", "aframes=10\nvn=1\nacodec=mp2", "ten.mkv",
+                        AVMEDIA_TYPE_AUDIO, 10 * 1152},
+        TFrameLimitCase{"SoundFramesEndTheRun", "aframes=10\nacodec=mp2\nvcodec=mpeg4", "both.mkv",
+                        AVMEDIA_TYPE_AUDIO, 10 * 1152}),
+    [](const ::testing::TestParamInfo<TFrameLimitCase>& i) { return std::string(i.param.Name); });
+
 TEST(TranscodeOptions, FileSizeLimitEndsTheOutput) {
   fixtures::TFixtureDir dir;
   std::string error;

@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
 
@@ -203,4 +204,36 @@ TEST(ProbeText, MetadataBlock) {
   upperLanguage.Set("LANGUAGE", "fre");
   const std::vector<std::string> upper = {"Metadata:", "  LANGUAGE        : fre"};
   EXPECT_EQ(MetadataBlock(upperLanguage.Tags, ""), upper);
+}
+
+TEST(ProbeText, StreamListingUsesTheCountsReadOnce) {
+  // A context of four streams and two programs. The probe reads the counts once; streams and
+  // programs beyond them (added by the demuxer while the text is made) are left out, even
+  // where a program names them.
+  AVFormatContext* ctx = avformat_alloc_context();
+  ASSERT_NE(ctx, nullptr);
+  for (int i = 0; i < 4; ++i)
+    ASSERT_NE(avformat_new_stream(ctx, nullptr), nullptr);
+  ASSERT_NE(av_new_program(ctx, 10), nullptr);
+  av_program_add_stream_index(ctx, 10, 3);
+  av_program_add_stream_index(ctx, 10, 1);
+  ASSERT_NE(av_new_program(ctx, 20), nullptr);
+  av_program_add_stream_index(ctx, 20, 2);
+
+  using TListing = std::vector<std::pair<int, unsigned>>;
+  const struct {
+    unsigned Streams;
+    unsigned Programs;
+    TListing Expected;
+  } cases[] = {
+      {4, 2, {{0, 3}, {0, 1}, {1, 2}, {-1, 0}}},
+      {2, 2, {{0, 1}, {-1, 0}}},                   // streams 2 and 3 came after the count
+      {4, 1, {{0, 3}, {0, 1}, {-1, 0}, {-1, 2}}},  // so did program 20
+      {0, 2, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StreamListing(ctx, c.Streams, c.Programs), c.Expected)
+        << c.Streams << " streams, " << c.Programs << " programs";
+  }
+  avformat_free_context(ctx);
 }
