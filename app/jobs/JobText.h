@@ -1,0 +1,14 @@
+// The texts a job row shows for times and sizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Whole seconds as "hh:mm:ss", each part at least two digits. Hours do not wrap at 24: a
+// 25-hour file reads 25:00:00. Negative counts read as 0.
+std::string SecToDate(int64_t ASeconds);
+
+// A byte count in mebibytes rounded to hundredths (ties to even), in the shortest decimal form
+// followed by "MB": 12943360 gives "12.34MB", 1572864 "1.5MB", 0 "0MB". A negative count (size
+// unknown) gives "N/A".
+std::string SizeText(int64_t ABytes);

@@ -1,0 +1,100 @@
+// Free output names for jobs and the run.
+#include "OutputNaming.h"
+
+#include <algorithm>
+#include <filesystem>
+
+std::string NormalPath(const std::string& APath) {
+  return std::filesystem::path(APath).lexically_normal().string();
+}
+
+bool TTakenPaths::Contains(const std::string& APath, bool AWithPlanned) const {
+  const std::string path = NormalPath(APath);
+  const auto same = [&path](const std::string& AOther) { return NormalPath(AOther) == path; };
+  if (std::any_of(Inputs.begin(), Inputs.end(), same))
+    return true;
+  return AWithPlanned && std::any_of(PlannedOutputs.begin(), PlannedOutputs.end(), same);
+}
+
+TFileExists TakenCheck(const TTakenPaths& ATaken, TIfExistsPolicy APolicy,
+                       const TFileExists& AExists) {
+  return [ATaken, APolicy, AExists](const std::string& APath) {
+    if (APolicy == TIfExistsPolicy::AutoRename)
+      return AExists(APath) || ATaken.Contains(APath, true);
+    return ATaken.Contains(APath, false);
+  };
+}
+
+namespace {
+
+std::string JoinFolder(const std::string& AFolder, const std::string& AName) {
+  if (AFolder.empty())
+    return AName;
+  return AFolder.back() == '/' ? AFolder + AName : AFolder + "/" + AName;
+}
+
+// Splits a file name into base and extension as ReplaceExtension does.
+void SplitName(const std::string& AName, std::string& ABase, std::string& AExt) {
+  const auto dot = AName.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    ABase = AName;
+    AExt.clear();
+    return;
+  }
+  ABase = AName.substr(0, dot);
+  AExt = AName.substr(dot);
+}
+
+}  // namespace
+
+std::string FreeOutputName(const std::string& AFolder, const std::string& AName,
+                           const TFileExists& AIsTaken) {
+  if (!AIsTaken(JoinFolder(AFolder, AName)))
+    return AName;
+  std::string base;
+  std::string ext;
+  SplitName(AName, base, ext);
+  for (int64_t n = 1;; ++n) {
+    std::string candidate = base + "_" + std::to_string(n) + ext;
+    if (!AIsTaken(JoinFolder(AFolder, candidate)))
+      return candidate;
+  }
+}
+
+std::optional<std::string> TypedNameProblem(const std::string& AText) {
+  if (AText.find('/') != std::string::npos)
+    return std::string("输出文件名不能包含“/”！");
+  if (!AText.empty() && AText.find_first_not_of(' ') == std::string::npos)
+    return std::string("输出文件名不能只包含空格！");
+  return std::nullopt;
+}
+
+std::vector<TRunOutputChange> ResolveRunOutputs(std::vector<TRunOutput>& AJobs,
+                                                const TFileExists& AExists) {
+  std::vector<TRunOutputChange> changes;
+  std::vector<std::string> inputs;
+  inputs.reserve(AJobs.size());
+  for (const TRunOutput& job : AJobs)
+    inputs.push_back(NormalPath(job.Input));
+  std::vector<std::string> used;
+  const auto listed = [](const std::vector<std::string>& AList, const std::string& APath) {
+    return std::find(AList.begin(), AList.end(), APath) != AList.end();
+  };
+  for (size_t row = 0; row < AJobs.size(); ++row) {
+    const std::string output = NormalPath(AJobs[row].Output);
+    if (!listed(inputs, output) && !listed(used, output)) {
+      used.push_back(output);
+      continue;
+    }
+    const std::filesystem::path path(output);
+    const std::string name = FreeOutputName(
+        path.parent_path().string(), path.filename().string(), [&](const std::string& ACandidate) {
+          const std::string candidate = NormalPath(ACandidate);
+          return listed(inputs, candidate) || listed(used, candidate) || AExists(candidate);
+        });
+    AJobs[row].Output = (path.parent_path() / name).string();
+    used.push_back(NormalPath(AJobs[row].Output));
+    changes.push_back({static_cast<int32_t>(row), AJobs[row].Output});
+  }
+  return changes;
+}

@@ -1,0 +1,59 @@
+// Output names that never collide: the free-name rule for a job's output against existing
+// files, the names planned for the other jobs and every job's input, the checks of a typed name,
+// and the last pass over the whole list when a run starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProfileParameters.h"
+
+// Paths that a job's output must not take: the outputs planned for the other jobs (folder +
+// their output names) and the inputs of all jobs.
+struct TTakenPaths {
+  std::vector<std::string> PlannedOutputs;
+  std::vector<std::string> Inputs;
+
+  // Whether APath names one of the inputs, or (when AWithPlanned) one of the planned outputs.
+  // Paths are compared in their lexically normal form.
+  bool Contains(const std::string& APath, bool AWithPlanned) const;
+};
+
+// The existence check for a new job's output under APolicy: with "自动重命名" a path counts as
+// taken when a file exists there or another job plans it; under either policy an input path is
+// always taken.
+TFileExists TakenCheck(const TTakenPaths& ATaken, TIfExistsPolicy APolicy,
+                       const TFileExists& AExists = PathExists);
+
+// The first free name for AName (a file name with its extension) in AFolder under the check
+// AIsTaken: AName itself, else base + "_" + N + extension with N = 1, 2, ... Returns the file
+// name without the folder.
+std::string FreeOutputName(const std::string& AFolder, const std::string& AName,
+                           const TFileExists& AIsTaken);
+
+// Why a name typed in the rename editor is refused, or nothing when it may be used. An empty
+// text is not refused here: the editor then simply stays open.
+std::optional<std::string> TypedNameProblem(const std::string& AText);
+
+// One job as the run sees it: its input and the output path it plans to write.
+struct TRunOutput {
+  std::string Input;
+  std::string Output;
+};
+
+// A change made by ResolveRunOutputs: the job's row index and its new output path.
+struct TRunOutputChange {
+  int32_t Row = 0;
+  std::string Output;
+};
+
+// Makes the outputs of a list distinct just before a run: in row order, an output equal to an
+// input of any job or to the output of an earlier job takes the next free "_N" name (one that
+// no job uses, no input is and no file has). Changes AJobs in place and lists the changes.
+std::vector<TRunOutputChange> ResolveRunOutputs(std::vector<TRunOutput>& AJobs,
+                                                const TFileExists& AExists = PathExists);
+
+// A path in its lexically normal form, for comparisons.
+std::string NormalPath(const std::string& APath);

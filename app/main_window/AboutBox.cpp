@@ -1,0 +1,85 @@
+// About box layout.
+#include "AboutBox.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "VendorLinks.h"
+
+namespace {
+
+QLabel* LinkLabel(const QString& AUrl, const QString& AText,
+                  const std::function<void(const QUrl&)>& AOpenUrl) {
+  auto* label =
+      new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(AUrl, AText.toHtmlEscaped()));
+  label->setTextFormat(Qt::RichText);
+  label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  label->setOpenExternalLinks(false);
+  QObject::connect(label, &QLabel::linkActivated,
+                   [AOpenUrl](const QString& ALink) { AOpenUrl(QUrl(ALink)); });
+  return label;
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent)
+    : QDialog(AParent) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("关于软件"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(true);
+
+  auto* picture = new QLabel;
+  picture->setObjectName(QStringLiteral("imgAbout"));
+  picture->setPixmap(QIcon(QStringLiteral(":/icons/velnor.svg")).pixmap(127, 127));
+  picture->setFixedSize(127, 137);
+  picture->setAlignment(Qt::AlignCenter);
+
+  auto* title = new QLabel(QStringLiteral("VelnorMP4/MPG格式转换器"));
+  title->setObjectName(QStringLiteral("lblTitle"));
+  QFont titleFont = title->font();
+  titleFont.setPixelSize(20);
+  title->setFont(titleFont);
+  auto* version = new QLabel(QStringLiteral("Ver:1.2.6.0"));
+  version->setObjectName(QStringLiteral("lblVersion"));
+  QFont bold = version->font();
+  bold.setBold(true);
+  version->setFont(bold);
+
+  auto* links = new QGridLayout;
+  links->addWidget(new QLabel(QStringLiteral("官方网站：")), 0, 0);
+  const QString web = QString::fromUtf8(kVendorWebSite);
+  links->addWidget(LinkLabel(web, web, AOpenUrl), 0, 1);
+  links->addWidget(new QLabel(QStringLiteral("支持E-Mail：")), 1, 0);
+  const QString mail = QString::fromUtf8(kVendorMail);
+  links->addWidget(LinkLabel(QStringLiteral("mailto:") + mail, mail, AOpenUrl), 1, 1);
+  links->setColumnStretch(1, 1);
+
+  auto* text = new QVBoxLayout;
+  text->addWidget(title);
+  text->addWidget(version);
+  text->addSpacing(12);
+  text->addLayout(links);
+  text->addStretch();
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(picture, 0, Qt::AlignTop);
+  top->addLayout(text, 1);
+
+  auto* ok = new QPushButton(QStringLiteral("确定"));
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  bottom->addWidget(ok);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(bottom);
+  setMinimumSize(384, 264);
+}

@@ -1,0 +1,138 @@
+// The options dialog's controls and its load and save.
+#include "OptionsDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <size_t N>
+QGroupBox* RadioGroup(const QString& ATitle, const std::array<const char*, N>& ACaptions,
+                      std::array<QRadioButton*, N>& AButtons, int AColumns) {
+  auto* group = new QGroupBox(ATitle);
+  auto* layout = new QGridLayout(group);
+  auto* exclusive = new QButtonGroup(group);
+  for (size_t i = 0; i < N; ++i) {
+    AButtons[i] = new QRadioButton(QString::fromUtf8(ACaptions[i]));
+    exclusive->addButton(AButtons[i], static_cast<int>(i));
+    layout->addWidget(AButtons[i], static_cast<int>(i) / AColumns, static_cast<int>(i) % AColumns);
+  }
+  return group;
+}
+
+template <size_t N>
+int CheckedIndex(const std::array<QRadioButton*, N>& AButtons, int ADefault) {
+  for (size_t i = 0; i < N; ++i) {
+    if (AButtons[i]->isChecked())
+      return static_cast<int>(i);
+  }
+  return ADefault;
+}
+
+}  // namespace
+
+TOptionsDialog::TOptionsDialog(TOptionIni& AIni, QWidget* AParent) : QDialog(AParent), FIni(AIni) {
+  setObjectName(QStringLiteral("Form5"));
+  setWindowTitle(QStringLiteral("选项"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+  setModal(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(RadioGroup<4>(
+      QStringLiteral("转换工作完成后"),
+      {"自动打开输出文件夹", "自动关闭计算机", " 播放提示音乐", "不进行任何操作"}, FAfterDone, 2));
+  layout->addWidget(RadioGroup<2>(QStringLiteral("如果输出文件存在时"),
+                                  {"直接覆盖输出文件", "自动重命名输出文件"}, FOverwrite, 2));
+
+  auto* params = new QGroupBox(QStringLiteral("转换参数"));
+  auto* paramsLayout = new QGridLayout(params);
+  FMultiThread = new QCheckBox(QStringLiteral("启用多线程模式   （同时进行转换的视频个数）"));
+  FMultiThread->setObjectName(QStringLiteral("chkMultiThread"));
+  FMultiThread->setChecked(true);
+  FMultiThread->setVisible(false);
+  paramsLayout->addWidget(FMultiThread, 0, 0, 1, 2);
+  paramsLayout->addWidget(
+      new QLabel(QStringLiteral("程序最大运行线程数--（同时进行转换的文件个数）")), 1, 0);
+  FCount = new QComboBox;
+  FCount->setObjectName(QStringLiteral("cbThreadCount"));
+  for (int i = 1; i <= kMaxThreadCount; ++i)
+    FCount->addItem(QString::number(i));
+  paramsLayout->addWidget(FCount, 1, 1);
+  FPreview = new QCheckBox(QStringLiteral("转换时进行实时视频预览"));
+  FPreview->setObjectName(QStringLiteral("chkShowPreview"));
+  paramsLayout->addWidget(FPreview, 2, 0, 1, 2);
+  layout->addWidget(params);
+
+  layout->addWidget(RadioGroup<4>(
+      QStringLiteral("转换时CPU利用方式"),
+      {"系统空闲时进行", "最低优先级进行", "较低优先级进行", "正常优先级进行"}, FPriority, 2));
+  layout->addStretch();
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  auto* ok = new QPushButton(QStringLiteral("确定"));
+  ok->setObjectName(QStringLiteral("btnOK"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("取消"));
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+
+  connect(ok, &QPushButton::clicked, this, [this] {
+    Save();
+    accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FMultiThread, &QCheckBox::toggled, FCount, &QWidget::setEnabled);
+  connect(FPreview, &QCheckBox::toggled, this, &TOptionsDialog::PreviewSwitched);
+  connect(FCount, &QComboBox::activated, this,
+          [this](int AIndex) { emit ThreadCountChanged(AIndex + 1); });
+
+  setFixedSize(561, 537);
+  Load();
+}
+
+void TOptionsDialog::Load() {
+  const TOptionsValues values = LoadOptions(FIni);
+  FCount->setCurrentIndex(values.ThreadCount - 1);
+  FAfterDone.at(static_cast<size_t>(values.AfterDone))->setChecked(true);
+  FPriority.at(static_cast<size_t>(values.ThreadPriority))->setChecked(true);
+  FOverwrite.at(static_cast<size_t>(values.OverwriteFile))->setChecked(true);
+  FPreview->setChecked(values.ShowPreview);
+  // Setting the box runs its switch handling even when the value is the box's initial one.
+  emit PreviewSwitched(values.ShowPreview);
+}
+
+TOptionsValues TOptionsDialog::Values() const {
+  TOptionsValues values;
+  values.ThreadCount = FCount->currentIndex() + 1;
+  values.AfterDone = CheckedIndex(FAfterDone, 0);
+  values.ShowPreview = FPreview->isChecked();
+  values.ThreadPriority = CheckedIndex(FPriority, 3);
+  values.OverwriteFile = CheckedIndex(FOverwrite, 1);
+  return values;
+}
+
+bool TOptionsDialog::MultiThread() const {
+  return FMultiThread->isChecked();
+}
+
+void TOptionsDialog::SetThreadCount(int ACount) {
+  if (ACount >= 1 && ACount <= kMaxThreadCount)
+    FCount->setCurrentIndex(ACount - 1);
+}
+
+void TOptionsDialog::Save() {
+  const TOptionsValues values = Values();
+  SaveOptions(FIni, values, MultiThread());
+  emit Saved(values);
+}

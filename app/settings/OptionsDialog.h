@@ -1,0 +1,45 @@
+// The options dialog "选项": completion action, if-exists policy, worker count with the
+// real-time preview switch, and the CPU priority, loaded from and saved to option.ini.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "AppSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+
+class TOptionsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Loads the settings from AIni (which must outlive the dialog) and sets the controls; the
+  // preview box's switch handling runs for the loaded value (PreviewSwitched).
+  explicit TOptionsDialog(TOptionIni& AIni, QWidget* AParent = nullptr);
+
+  // The values the controls show now (also after "取消": the controls keep what was changed).
+  TOptionsValues Values() const;
+  bool MultiThread() const;
+  void SetThreadCount(int ACount);
+
+ signals:
+  // The preview box was ticked or cleared, by the user or by the load.
+  void PreviewSwitched(bool AOn);
+  // "确定" saved the settings.
+  void Saved(const TOptionsValues& AValues);
+  // The count list was changed by the user.
+  void ThreadCountChanged(int ACount);
+
+ private:
+  void Load();
+  void Save();
+
+  TOptionIni& FIni;
+  std::array<QRadioButton*, 4> FAfterDone{};
+  std::array<QRadioButton*, 2> FOverwrite{};
+  std::array<QRadioButton*, 4> FPriority{};
+  QComboBox* FCount = nullptr;
+  QCheckBox* FPreview = nullptr;
+  QCheckBox* FMultiThread = nullptr;
+};

@@ -1,0 +1,72 @@
+// The skin selection dialog with its preview pane.
+#include "SkinDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Skins.h"
+
+TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
+  setObjectName(QStringLiteral("SkinDialog"));
+  setWindowTitle(QStringLiteral("Select skin"));
+  auto* layout = new QHBoxLayout;
+  FList = new QListWidget;
+  FList->setObjectName(QStringLiteral("lbSkins"));
+  for (int i = 0; i < kSkinCount; ++i)
+    FList->addItem(SkinName(i));
+  FList->setMinimumWidth(170);
+  layout->addWidget(FList);
+
+  // The preview pane carries the selected skin's sheet, so its sample controls show it.
+  FPreview = new QWidget;
+  FPreview->setObjectName(QStringLiteral("skinPreview"));
+  auto* sample = new QVBoxLayout(FPreview);
+  auto* group = new QGroupBox(QStringLiteral("视频参数"));
+  auto* groupLayout = new QVBoxLayout(group);
+  groupLayout->addWidget(new QLabel(QStringLiteral("视频分辨率：")));
+  auto* combo = new QComboBox;
+  combo->addItems({QStringLiteral("1280*720"), QStringLiteral("640*480")});
+  groupLayout->addWidget(combo);
+  auto* edit = new QLineEdit(QStringLiteral("输出目录"));
+  groupLayout->addWidget(edit);
+  groupLayout->addWidget(new QCheckBox(QStringLiteral("转换时进行实时视频预览")));
+  sample->addWidget(group);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(new QPushButton(QStringLiteral("开始转换")));
+  auto* disabled = new QPushButton(QStringLiteral("停止"));
+  disabled->setEnabled(false);
+  buttons->addWidget(disabled);
+  sample->addLayout(buttons);
+  sample->addStretch();
+  FPreview->setMinimumSize(260, 240);
+  layout->addWidget(FPreview, 1);
+
+  auto* box = new QDialogButtonBox;
+  box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+  box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(layout);
+  outer->addWidget(box);
+
+  connect(FList, &QListWidget::currentRowChanged, this,
+          [this](int ARow) { FPreview->setStyleSheet(SkinStyleSheet(ARow)); });
+  SelectSkin(ACurrent);
+}
+
+int TSkinDialog::SelectedSkin() const {
+  return FList->currentRow();
+}
+
+void TSkinDialog::SelectSkin(int AIndex) {
+  FList->setCurrentRow(AIndex >= 0 && AIndex < kSkinCount ? AIndex : 0);
+}

@@ -1,0 +1,495 @@
+// The main window driven through its widgets: start-up, the job list operations with their
+// command sets, output naming, drops, the list limit, hints, settings and closing.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "AppSettings.h"
+#include "FFLogger.h"
+#include "OptionsDialog.h"
+#include "Skins.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+struct TSetStates {
+  bool Add, Remove, Rename, Clear, Start;
+};
+
+void ExpectSets(TMainWindow& AWindow, TSetStates AStates, const char* AWhere) {
+  EXPECT_EQ(AWindow.AddSet.Enabled(), AStates.Add) << AWhere;
+  EXPECT_EQ(AWindow.RemoveSet.Enabled(), AStates.Remove) << AWhere;
+  EXPECT_EQ(AWindow.RenameSet.Enabled(), AStates.Rename) << AWhere;
+  EXPECT_EQ(AWindow.ClearSet.Enabled(), AStates.Clear) << AWhere;
+  EXPECT_EQ(AWindow.StartSet.Enabled(), AStates.Start) << AWhere;
+  // Members of a set really switch together: a disabled set has no enabled member.
+  if (!AStates.Remove) {
+    EXPECT_FALSE(AWindow.findChild<QPushButton*>("btnRemove")->isEnabled()) << AWhere;
+    EXPECT_FALSE(AWindow.findChild<QAction*>("mnuRemove")->isEnabled()) << AWhere;
+  }
+}
+
+constexpr TSetStates kEmpty{true, false, false, false, false};
+constexpr TSetStates kWithJobs{true, true, true, true, true};
+
+bool EmptyPictureShown(TMainWindow& AWindow) {
+  auto* picture = AWindow.findChild<QLabel*>("imgEmptyList");
+  return static_cast<QStackedWidget*>(picture->parentWidget())->currentWidget() == picture;
+}
+
+}  // namespace
+
+class TMainWindowTest : public TWindowTest {};
+
+TEST_F(TMainWindowTest, StartsIdleWithTheFirstFormatAndTheStoredFolder) {
+  EXPECT_EQ(Window->windowTitle(), QStringLiteral("VelnorMP4/MPG格式转换器"));
+  ExpectSets(*Window, kEmpty, "start");
+  EXPECT_TRUE(EmptyPictureShown(*Window));
+  EXPECT_EQ(Window->ProfileControls().CategoryMenu.ItemIndex(), 0);
+  EXPECT_EQ(Window->ProfileControls().FormatList.ItemIndex(), 0);
+  EXPECT_EQ(Find<QToolButton>("bsSkinMenuSpeedButton2")->text(), QStringLiteral("MP4视频"));
+  const QString folder = QString::fromStdString(TestPath("Velnor视频软件/输出"));
+  EXPECT_EQ(Find<QLineEdit>("Video_OutPut_Folder_Edit")->text(), folder);
+  EXPECT_EQ(Window->Ini().Read("OutPath", "OutPath"), folder.toStdString());
+  EXPECT_EQ(Window->Ini().Read("Skin", "SetSkin"), "0");
+  EXPECT_EQ(Window->Ini().Read("Options", "Overwrite_File"), "1");
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentText(), QStringLiteral("自动重命名"));
+  // The hidden columns are hidden for good; the visible ones carry their captions.
+  QHeaderView* header = Find<QTreeView>("lvFiles")->header();
+  for (int column = 0; column < kJobColumnCount; ++column)
+    EXPECT_EQ(header->isSectionHidden(column), !JobColumnVisible(column)) << column;
+  EXPECT_EQ(Window->Jobs().headerData(jcOutputFile, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("输出文件"));
+}
+
+TEST_F(TMainWindowTest, AddingOneFileFillsItsRowAndSelectsIt) {
+  NextFile = QString::fromStdString(CopyClip("mp4", "in/clip.mp4"));
+  Window->btnAddClick();
+  ASSERT_EQ(Window->Jobs().Count(), 1);
+  EXPECT_EQ(Cell(0, jcInputFile), NextFile);
+  EXPECT_EQ(Cell(0, jcDuration), QStringLiteral("00:00:02"));
+  EXPECT_TRUE(Cell(0, jcFileSize).endsWith(QStringLiteral("MB")))
+      << Cell(0, jcFileSize).toStdString();
+  EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip.mp4"));
+  EXPECT_EQ(Cell(0, jcTaskNumber), QStringLiteral("1"));
+  EXPECT_EQ(Cell(0, jcProfile), QStringLiteral("100"));
+  EXPECT_EQ(Cell(0, jcParamIndexes).size(), 12);
+  EXPECT_EQ(Cell(0, jcDisableVideo), QStringLiteral("False"));
+  EXPECT_EQ(Window->SelectedRow(), 0);
+  EXPECT_EQ(Window->Engine().TasksCount(), 1);
+  EXPECT_EQ(Window->Jobs().Job(0).Output.FileName, TestPath("Velnor视频软件/输出/clip.mp4"));
+  EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Can do convert.")));
+  ExpectSets(*Window, kWithJobs, "after add");
+  EXPECT_FALSE(EmptyPictureShown(*Window));
+
+  // Cancelling the dialog adds nothing.
+  NextFile.clear();
+  Window->btnAddClick();
+  EXPECT_EQ(Window->Jobs().Count(), 1);
+}
+
+TEST_F(TMainWindowTest, SeveralFilesAreAddedLastFirstWithTheStopAndSkipRules) {
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
+  const QString c = QString::fromStdString(CopyClip("wav", "in/c.wav"));
+  const QString junk = QString::fromStdString(TestPath("in/notes.txt"));
+  std::ofstream(junk.toStdString()) << "not a media file";
+
+  AddFiles({a, junk, b, c});
+  ASSERT_EQ(Window->Jobs().Count(), 3);
+  EXPECT_EQ(Cell(0, jcInputFile), c);
+  EXPECT_EQ(Cell(1, jcInputFile), b);
+  EXPECT_EQ(Cell(2, jcInputFile), a);
+  EXPECT_EQ(Window->SelectedRow(), 2);
+  EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***File load error: ")));
+  EXPECT_EQ(Cell(2, jcOutputFile), QStringLiteral("a.mp4"));
+
+  // A vanished file ends the operation: it and the files after it are not added, nothing is
+  // selected by the operation.
+  Window->btnClearClick();
+  const QString gone = QString::fromStdString(TestPath("in/gone.wav"));
+  AddFiles({a, gone, c});
+  ASSERT_EQ(Window->Jobs().Count(), 1);
+  EXPECT_EQ(Cell(0, jcInputFile), c);
+  EXPECT_EQ(Window->SelectedRow(), -1);
+}
+
+TEST_F(TMainWindowTest, FolderIsAddedInNameOrderWithoutSubfolders) {
+  CopyClip("wav", "folder/take10.wav");
+  CopyClip("wav", "folder/take2.wav");
+  CopyClip("wav", "folder/sub/inner.wav");
+  std::ofstream(TestPath("folder/a-readme.txt")) << "text";
+  NextFolder = QString::fromStdString(TestPath("folder"));
+  Window->Button12Click();
+  ASSERT_EQ(Window->Jobs().Count(), 2);
+  // Listed as take2, take10 and processed from the last to the first.
+  EXPECT_TRUE(Cell(0, jcInputFile).endsWith(QStringLiteral("take10.wav")));
+  EXPECT_TRUE(Cell(1, jcInputFile).endsWith(QStringLiteral("take2.wav")));
+  EXPECT_TRUE(Messages.isEmpty());
+
+  std::filesystem::create_directories(TestPath("nothing/sub"));
+  std::ofstream(TestPath("nothing/readme.txt")) << "text";
+  NextFolder = QString::fromStdString(TestPath("nothing"));
+  Window->Button12Click();
+  EXPECT_EQ(Window->Jobs().Count(), 2);
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("在该目录没有发现可以用的视频或音频文件！")});
+}
+
+TEST_F(TMainWindowTest, FolderProgressCanBeCancelled) {
+  std::filesystem::create_directories(TestPath("many"));
+  for (int i = 0; i < 12; ++i)
+    std::ofstream(TestPath("many/file" + std::to_string(i) + ".txt")) << "x";
+  CopyClip("wav", "many/zz.wav");
+  NextFolder = QString::fromStdString(TestPath("many"));
+  // The first file (zz.wav, the last in name order) is added, then Cancel is pressed.
+  int probed = 0;
+  QObject::connect(&Window->Jobs(), &QAbstractItemModel::rowsInserted, [&] {
+    ++probed;
+    QTimer::singleShot(0, [&] {
+      if (auto* progress = Window->findChild<QProgressDialog*>("dlgAddProgress"))
+        progress->cancel();
+    });
+  });
+  Window->Button12Click();
+  EXPECT_EQ(probed, 1);
+  EXPECT_EQ(Window->Jobs().Count(), 1);
+  EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Adding cancelled.")));
+}
+
+TEST_F(TMainWindowTest, RemoveRenumbersAndClearReturnsToStart) {
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
+  const QString c = QString::fromStdString(CopyClip("wav", "in/c.wav"));
+  AddFiles({a, b, c});  // rows c, b, a with task numbers 1, 2, 3
+  ASSERT_EQ(Window->Jobs().Count(), 3);
+  Window->SelectRow(1);
+  Find<QPushButton>("btnRemove")->click();
+  ASSERT_EQ(Window->Jobs().Count(), 2);
+  EXPECT_EQ(Cell(0, jcTaskNumber), QStringLiteral("1"));
+  EXPECT_EQ(Cell(1, jcTaskNumber), QStringLiteral("2"));
+  EXPECT_EQ(Cell(1, jcInputFile), a);
+  EXPECT_EQ(Window->Jobs().Job(1).Input.FileName, a.toStdString());
+  EXPECT_EQ(Window->Engine().TasksCount(), 2);
+  EXPECT_EQ(Window->SelectedRow(), 0);
+
+  Window->SelectRow(-1);
+  Window->btnRemoveClick();
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("请先选择您需要删除的项目！")});
+  Window->StartRename();
+  EXPECT_EQ(Messages.back(), QStringLiteral("请先选中您需要重命名的项目！"));
+
+  Window->SelectRow(0);
+  Window->btnRemoveClick();
+  Window->btnRemoveClick();
+  EXPECT_EQ(Window->Jobs().Count(), 0);
+  EXPECT_TRUE(EmptyPictureShown(*Window));
+  ExpectSets(*Window, kEmpty, "after removing the last");
+
+  AddFiles({a, b});
+  Find<QAction>("mnuClear")->trigger();
+  EXPECT_EQ(Window->Jobs().Count(), 0);
+  EXPECT_EQ(Window->Engine().TasksCount(), 0);
+  EXPECT_TRUE(EmptyPictureShown(*Window));
+  ExpectSets(*Window, kEmpty, "after clear");
+}
+
+TEST_F(TMainWindowTest, MovingSwapsWholeJobsAndStopsAtTheEnds) {
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  const QString b = QString::fromStdString(CopyClip("mp4", "in/b.mp4"));
+  AddFiles({a, b});  // rows b, a
+  ASSERT_EQ(Window->Jobs().Count(), 2);
+  // Each row shows its own job: input, task number, output name and records.
+  const auto job = [this](int ARow) {
+    const TJob& j = Window->Jobs().Job(ARow);
+    return std::make_tuple(j.Columns[jcInputFile], j.Columns[jcTaskNumber], j.Columns[jcOutputFile],
+                           j.Input.FileName, j.Output.FileName);
+  };
+  const auto first = job(0);
+  const auto second = job(1);
+  const struct {
+    int Row;
+    void (TMainWindow::*Move)();
+    bool Swapped;
+    int Selected;
+  } cases[] = {
+      {0, &TMainWindow::MoveUp, false, 0},
+      {1, &TMainWindow::MoveDown, false, 1},
+      {0, &TMainWindow::MoveDown, true, 1},
+      {0, &TMainWindow::MoveUp, false, 0},
+  };
+  bool swapped = false;
+  for (const auto& c : cases) {
+    Window->SelectRow(c.Row);
+    (Window.get()->*c.Move)();
+    swapped = swapped != c.Swapped;
+    EXPECT_EQ(job(0), swapped ? second : first) << c.Row;
+    EXPECT_EQ(job(1), swapped ? first : second) << c.Row;
+    EXPECT_EQ(Window->SelectedRow(), c.Selected) << c.Row;
+  }
+  EXPECT_EQ(Window->Jobs().Job(0).Input.FileName, a.toStdString());
+}
+
+TEST_F(TMainWindowTest, RenameTakesTheFormatExtensionAndAFreeName) {
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
+  AddFiles({a, b});  // rows b (b.mp4), a (a.mp4)
+  auto* editor = Find<QLineEdit>("edtRename");
+  const struct {
+    const char* Typed;
+    const char* Name;  // nullptr: unchanged
+    bool Message;
+  } cases[] = {
+      {"clip", "clip.mp4", false}, {"", nullptr, false},  // the editor stays
+      {"x/y", nullptr, true},      {"   ", nullptr, true},
+      {"a", "a_1.mp4", false},  // planned for the other job
+      {"b", "b.mp4", false},    // its own name stays its own
+  };
+  for (const auto& c : cases) {
+    Window->btnClearClick();
+    AddFiles({a, b});
+    Window->SelectRow(0);
+    const QString before = Cell(0, jcOutputFile);
+    Messages.clear();
+    Window->StartRename();
+    ASSERT_TRUE(editor->isVisible()) << c.Typed;
+    EXPECT_EQ(editor->text(), QFileInfo(before).completeBaseName());
+    editor->setText(QString::fromUtf8(c.Typed));
+    Window->edtExit();
+    EXPECT_EQ(Cell(0, jcOutputFile), c.Name ? QString::fromUtf8(c.Name) : before) << c.Typed;
+    EXPECT_EQ(!Messages.isEmpty(), c.Message) << c.Typed;
+    EXPECT_EQ(editor->isVisible(), c.Name == nullptr) << c.Typed;
+    if (c.Name) {
+      EXPECT_EQ(Window->Jobs().Job(0).Output.FileName,
+                Window->OutputFolder().toStdString() + "/" + c.Name);
+    }
+  }
+}
+
+TEST_F(TMainWindowTest, OutputNamesNeverRepeatAPlannedNameOrAnInput) {
+  const QString first = QString::fromStdString(CopyClip("wav", "a/clip.wav"));
+  const QString second = QString::fromStdString(CopyClip("wav", "b/clip.wav"));
+  AddFiles({first});
+  AddFiles({second});
+  EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip.mp4"));
+  EXPECT_EQ(Cell(1, jcOutputFile), QStringLiteral("clip_1.mp4"));
+
+  // With the output folder beside an input of the same name, the input is never the output,
+  // whatever the policy.
+  Window->btnClearClick();
+  const QString mp4 = QString::fromStdString(CopyClip("mp4", "same/clip.mp4"));
+  NextFolder = QString::fromStdString(TestPath("same"));
+  Window->btnBrowseClick();
+  EXPECT_EQ(Window->Ini().Read("OutPath", "OutPath"), TestPath("same"));
+  Find<QComboBox>("bsSkinComboBox6")->setCurrentIndex(0);
+  AddFiles({mp4});
+  EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip_1.mp4"));
+}
+
+TEST_F(TMainWindowTest, FormatChangeToAnotherExtensionTakesAFreeName) {
+  const QString a = QString::fromStdString(CopyClip("wav", "a/clip.wav"));
+  const QString b = QString::fromStdString(CopyClip("wav", "b/clip.wav"));
+  AddFiles({a});
+  TProfileControls& controls = Window->ProfileControls();
+  // The first job becomes clip.avi with profile 1302.
+  controls.CategoryMenu.SetItemIndex(12);
+  controls.FormatList.SetItemIndex(2);
+  EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip.avi"));
+  // The second job, added with the same profile, cannot take clip.avi.
+  AddFiles({b});
+  ASSERT_EQ(Window->Jobs().Count(), 2);
+  EXPECT_EQ(Cell(1, jcOutputFile), QStringLiteral("clip_1.avi"));
+  // Back to MP4 for the first, then to 1302 again for the second's neighbour: clip.avi is free
+  // again only for a job that gives it up.
+  Window->SelectRow(0);
+  controls.CategoryMenu.SetItemIndex(0);
+  EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip.mp4"));
+  Window->SelectRow(1);
+  EXPECT_EQ(Cell(1, jcOutputFile), QStringLiteral("clip_1.avi"));
+}
+
+TEST_F(TMainWindowTest, TheListHoldsAtMost501Jobs) {
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  AddFiles({a});
+  ASSERT_EQ(Window->Jobs().Count(), 1);
+  // Fill the store up to its size with copies of the job (the engine is not involved).
+  while (!Window->Jobs().Full())
+    Window->Jobs().Append(Window->Jobs().Job(0));
+  ASSERT_EQ(Window->Jobs().Count(), 501);
+  const int tasks = Window->Engine().TasksCount();
+  NextFile = a;
+  Window->btnAddClick();
+  EXPECT_EQ(Window->Jobs().Count(), 501);
+  EXPECT_EQ(Window->Engine().TasksCount(), tasks);
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("转换列表最多只能容纳501个文件！")});
+  AddFiles({a, a});
+  EXPECT_EQ(Window->Jobs().Count(), 501);
+  EXPECT_EQ(Messages.size(), 2);
+}
+
+TEST_F(TMainWindowTest, DroppedFilesAndFoldersAreAdded) {
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  CopyClip("wav", "drop/b.wav");
+  auto* picture = Find<QLabel>("imgEmptyList");
+  QWidget* viewport = Find<QTreeView>("lvFiles")->viewport();
+  const struct {
+    QWidget* Target;
+    QList<QUrl> Urls;
+    int Rows;
+  } cases[] = {
+      {picture, {QUrl::fromLocalFile(a)}, 1},
+      {viewport,
+       {QUrl::fromLocalFile(QString::fromStdString(TestPath("drop"))), QUrl("https://x.org/a.mp4")},
+       2},
+  };
+  for (const auto& c : cases) {
+    QMimeData mime;
+    mime.setUrls(c.Urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(c.Target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(c.Target, &drop);
+    EXPECT_EQ(Window->Jobs().Count(), c.Rows);
+  }
+  EXPECT_TRUE(Cell(1, jcInputFile).endsWith(QStringLiteral("b.wav")));
+  EXPECT_EQ(Window->SelectedRow(), 1);
+}
+
+TEST_F(TMainWindowTest, HintsShowOverControlsAndClearOverTheBackground) {
+  const struct {
+    const char* Control;
+    const char* Hint;
+  } cases[] = {
+      {"btnAdd", "添加需要转换的视频和音频"},
+      {"btnRemoveTool", "删除选中的转换列表"},
+      {"btnClear", "清空转换列表"},
+      {"btnDown", "视频列表下移"},
+      {"btnRename", "输出的视频重命名"},
+      {"btnSkin", "软件皮肤设置"},
+      {"btnStart", "开始转换视频和音频"},
+      {"btnResume", "恢复视频的转换"},
+      {"btnBrowse", "选择视频输出目录"},
+      {"bsSkinMenuSpeedButton2", "选择输出视频类别"},
+      {"btnPreviewSnapshot", "捕捉视频快照"},
+      {"lvFiles", ""},
+      {"imgEmptyList", ""},
+  };
+  for (const auto& c : cases) {
+    QWidget* control = Find<QWidget>(c.Control);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(control, &enter);
+    EXPECT_EQ(Window->statusBar()->currentMessage(), QString::fromUtf8(c.Hint)) << c.Control;
+  }
+  // Picture-only buttons carry their hint as accessible name (Qt's own extension buttons of
+  // the menu bar and toolbar aside).
+  for (auto* button : Window->findChildren<QToolButton*>()) {
+    if (!button->objectName().startsWith(QStringLiteral("qt_")) && button->text().isEmpty() &&
+        !button->icon().isNull()) {
+      EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
+  TOptionsDialog& dialog = Window->OptionsDialog();
+  auto* count = dialog.findChild<QComboBox*>("cbThreadCount");
+  auto* preview = dialog.findChild<QCheckBox*>("chkShowPreview");
+  auto radio = [&](const char* ACaption) {
+    for (auto* button : dialog.findChildren<QRadioButton*>()) {
+      if (button->text() == QString::fromUtf8(ACaption))
+        return button;
+    }
+    ADD_FAILURE() << ACaption;
+    return static_cast<QRadioButton*>(nullptr);
+  };
+  // Cancel: nothing written, but the count chosen stays the one setting with the main list.
+  Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
+    count->setCurrentIndex(3);
+    radio("不进行任何操作")->setChecked(true);
+    ADialog.findChild<QPushButton*>("btnCancel")->click();
+  };
+  Find<QAction>("mnuOptions")->trigger();
+  EXPECT_EQ(Window->Ini().Read("Options", "After_Done"), "0");
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox8")->currentText(), QStringLiteral("4"));
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox5")->currentIndex(), 0);
+
+  // OK: written, and the main window's lists follow.
+  Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
+    radio("直接覆盖输出文件")->setChecked(true);
+    radio("较低优先级进行")->setChecked(true);
+    preview->setChecked(true);
+    ADialog.findChild<QPushButton*>("btnOK")->click();
+  };
+  Window->ShowOptions();
+  EXPECT_TRUE(Window->Engine().Preview());
+  const struct {
+    const char* Key;
+    const char* Value;
+  } written[] = {{"Thread_Count", "4"},
+                 {"After_Done", "3"},
+                 {"Show_Preview", "1"},
+                 {"Thread_Priority", "2"},
+                 {"Overwrite_File", "0"}};
+  for (const auto& w : written)
+    EXPECT_EQ(Window->Ini().Read("Options", w.Key), w.Value) << w.Key;
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox5")->currentText(), QStringLiteral("不进行任何操作"));
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentText(), QStringLiteral("直接覆盖"));
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox7")->currentText(), QStringLiteral("较低优先级"));
+
+  // The next start reads them back: the preview is on at once, the main box stays unticked.
+  MakeWindow();
+  EXPECT_TRUE(Window->Engine().Preview());
+  EXPECT_FALSE(Find<QCheckBox>("chkPreview")->isChecked());
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox8")->currentText(), QStringLiteral("4"));
+  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentIndex(), 0);
+}
+
+TEST_F(TMainWindowTest, SkinDialogAppliesAndAlwaysStoresTheIndex) {
+  const struct {
+    int Chosen;
+    int Applied;
+  } cases[] = {{3, 3}, {-1, 3}, {10, 10}, {0, 0}};
+  for (const auto& c : cases) {
+    NextSkin = c.Chosen;
+    Find<QToolButton>("btnSkin")->click();
+    EXPECT_EQ(Window->SkinIndex(), c.Applied);
+    EXPECT_EQ(Window->Ini().Read("Skin", "SetSkin"), std::to_string(c.Applied));
+    EXPECT_EQ(qApp->styleSheet(), SkinStyleSheet(c.Applied));
+  }
+  MakeWindow();
+  EXPECT_EQ(Window->SkinIndex(), 0);
+}
+
+TEST_F(TMainWindowTest, LinksHelpAndClosing) {
+  Find<QToolButton>("btnWebSite")->click();
+  Find<QAction>("mnuHelpSystem")->trigger();
+  Find<QPushButton>("btnOpenFolder")->click();
+  ASSERT_EQ(OpenedUrls.size(), 3);
+  EXPECT_EQ(OpenedUrls[0].scheme(), QStringLiteral("https"));
+  EXPECT_TRUE(OpenedUrls[1].isLocalFile());
+  EXPECT_TRUE(QFileInfo::exists(OpenedUrls[1].toLocalFile()));
+  EXPECT_EQ(OpenedUrls[2], QUrl::fromLocalFile(Window->OutputFolder()));
+
+  // Closing detaches the logger: a line logged afterwards reaches no window.
+  Window->close();
+  EXPECT_FALSE(static_cast<bool>(TFFLogger::Instance().OnLog));
+}

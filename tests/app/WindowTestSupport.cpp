@@ -1,0 +1,79 @@
+// The window test fixture.
+#include "WindowTestSupport.h"
+
+#include <QAbstractItemView>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "AppSettings.h"
+
+const std::string& TWindowTest::Clip(const std::string& AName) {
+  static fixtures::TFixtureDir dir;
+  static std::map<std::string, std::string> clips = [] {
+    std::map<std::string, std::string> made;
+    for (const char* name : {"wav", "mp4"}) {
+      const std::string path = dir.File(std::string("clip.") + name);
+      fixtures::MakeClip(path, fixtures::StandardSpec(name));
+      made[name] = path;
+    }
+    return made;
+  }();
+  return clips.at(AName);
+}
+
+void TWindowTest::SetUp() {
+  Dir = std::make_unique<fixtures::TFixtureDir>();
+  const char* home = std::getenv("HOME");
+  FOldHome = home != nullptr ? home : "";
+  ::setenv("HOME", Dir->Path().c_str(), 1);
+  IniPath = Dir->File("option.ini");
+  MakeWindow();
+}
+
+void TWindowTest::TearDown() {
+  if (Window)
+    Window->close();
+  Window.reset();
+  ::setenv("HOME", FOldHome.c_str(), 1);
+  Dir.reset();
+}
+
+void TWindowTest::MakeWindow() {
+  if (Window)
+    Window->close();
+  Window.reset();
+  Window = std::make_unique<TMainWindow>(IniPath, Dir->Path());
+  Window->show();
+  TWindowDialogs& dialogs = Window->Dialogs();
+  dialogs.OpenFile = [this](const QString&, const QString&) { return NextFile; };
+  dialogs.OpenFiles = [this](const QString&, const QString&) { return NextFiles; };
+  dialogs.SelectFolder = [this](const QString&, const QString&) { return NextFolder; };
+  dialogs.Message = [this](const QString& AText, const QString& ATitle) {
+    EXPECT_EQ(ATitle, QStringLiteral("提示"));
+    Messages.push_back(AText);
+  };
+  dialogs.OpenUrl = [this](const QUrl& AUrl) { OpenedUrls.push_back(AUrl); };
+  dialogs.SelectSkin = [this](int) { return NextSkin; };
+}
+
+std::string TWindowTest::TestPath(const std::string& ARelativePath) const {
+  return Dir->File(ARelativePath);
+}
+
+std::string TWindowTest::CopyClip(const std::string& AName, const std::string& ARelativePath) {
+  const std::filesystem::path target = TestPath(ARelativePath);
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy_file(Clip(AName), target,
+                             std::filesystem::copy_options::overwrite_existing);
+  return target.string();
+}
+
+void TWindowTest::AddFiles(const QStringList& AFiles) {
+  NextFiles = AFiles;
+  Window->Button8Click();
+}
+
+QString TWindowTest::Cell(int ARow, int AColumn) const {
+  return Window->Jobs().Text(ARow, AColumn);
+}
