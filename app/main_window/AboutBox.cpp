@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "VendorLinks.h"
 
@@ -82,4 +83,6 @@ TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent
   layout->addLayout(top);
   layout->addLayout(bottom);
   setMinimumSize(384, 264);
+  // Wide enough for the mail address beside the picture in every skin.
+  resize(std::max(sizeHint().width(), 460), 264);
 }

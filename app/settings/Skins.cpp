@@ -2,7 +2,9 @@
 #include "Skins.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
+#include <QPalette>
 #include <array>
 
 namespace {
@@ -10,6 +12,11 @@ namespace {
 constexpr std::array<const char*, kSkinCount> kSkinNames = {
     "蓝色Office2010", "银色Office2010", "黑色Office2010", "典雅绿色", "典雅粉色",  "典雅蓝色",
     "经典灰色",       "经典蓝色",       "蓝色平面",       "灰色平面", "深灰色皮肤"};
+
+// The colour of links in each skin: readable on the skin's panels.
+constexpr std::array<const char*, kSkinCount> kLinkColors = {
+    "#1f5fae", "#34495e", "#ffc266", "#1f7a2e", "#a8325a", "#1f5fae",
+    "#0a246a", "#163e7a", "#1565c0", "#303030", "#8cc4ff"};
 
 }  // namespace
 
@@ -32,8 +39,13 @@ bool ApplySkin(int AIndex) {
   const QString sheet = SkinStyleSheet(AIndex);
   if (sheet.isEmpty())
     return false;
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // Style sheets do not reach the colour of links in rich text; the palette does.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Link, QColor(kLinkColors[static_cast<size_t>(AIndex)]));
+    QApplication::setPalette(palette);
     app->setStyleSheet(sheet);
+  }
   return true;
 }
 
