@@ -76,6 +76,13 @@ struct TOutputFile {
   bool ExistedBefore = false;          // the name was taken before the task opened it
   int64_t PacketsWritten = 0;          // packets handed to the muxer
   bool RemoveOnClose = false;          // the task wrote nothing into a file it created
+  // Cover pictures copied from the inputs: the output's stream (not an output stream of the
+  // conversion) and the input's attached picture, written once after the header.
+  struct TCover {
+    AVStream* Out = nullptr;
+    const AVStream* Source = nullptr;
+  };
+  std::vector<TCover> Covers;
 };
 
 // One stream of an output file with its encoder and conversion state.
@@ -204,6 +211,9 @@ class TTranscoder : public IOptionTarget {
   void NewVideoStream(TOutputFile& AFile);
   void NewAudioStream(TOutputFile& AFile);
   void NewSubtitleStream(TOutputFile& AFile);
+  // Copies the cover pictures of the first AInputs inputs into AFile when its container keeps
+  // covers.
+  void AddCovers(TOutputFile& AFile, size_t AInputs);
   TOutputStream& NewOutputStream(TOutputFile& AFile, AVMediaType AKind);
   const AVCodec* ChooseEncoder(TOutputFile& AFile, AVMediaType AKind, const std::string& AName);
   // Chooses the encoder of AOst's kind (named AName, else the container's), mended with
@@ -230,6 +240,7 @@ class TTranscoder : public IOptionTarget {
   void InitBitstreamFilters(TOutputStream& AOst);
   void CopyChaptersAndMetadata();
   void WriteHeaders();
+  void WriteCovers();
   void LogStreamMapping();
   void MainLoop();
   int ChooseInputFile(bool& AEndLoop);

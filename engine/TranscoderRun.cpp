@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CoverArt.h"
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
 #include "FFmpegTask.h"
@@ -258,6 +259,7 @@ void TTranscoder::Prepare() {
 
   CopyChaptersAndMetadata();
   WriteHeaders();
+  WriteCovers();
   LogStreamMapping();
 
   if (S.DoVStats) {
@@ -276,14 +278,6 @@ void TTranscoder::Prepare() {
   FTimerStart = av_gettime_relative();
   FLastReport = FTimerStart;
 }
-
-namespace {
-
-bool IsAttachedPicture(const AVStream* ASt) {
-  return (ASt->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-}
-
-}  // namespace
 
 void TTranscoder::MapStreams() {
   // Picks the input stream of AKind for an output stream: an unused one, the file's own best
@@ -748,6 +742,20 @@ void TTranscoder::WriteHeaders() {
     char sdp[16384];
     if (av_sdp_create(ctxs.data(), static_cast<int>(ctxs.size()), sdp, sizeof(sdp)) == 0)
       TFFLogger::Instance().Log(&FTask, llInfo, std::string("SDP:\n") + sdp);
+  }
+}
+
+void TTranscoder::WriteCovers() {
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    TOutputFile& of = *FOutputFiles[f];
+    for (const TOutputFile::TCover& cover : of.Covers) {
+      // A cover the writer refuses costs the output its cover, not the conversion.
+      const int err = WriteCoverPicture(of.Ctx, cover.Out, cover.Source);
+      if (err < 0)
+        TFFLogger::Instance().LogFmt(&FTask, llWarning,
+                                     "Output file #%d: the cover picture was not written: %s",
+                                     static_cast<int>(f), MediaErrorReason(err).c_str());
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "CodecFallback.h"
+#include "CoverArt.h"
 #include "DiscStandard.h"
 #include "FFLogger.h"
 #include "FFmpegLoader.h"
@@ -281,8 +282,8 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
   S.StartTime = 0;
 
   // The picture and sound defaults come from the file's main stream of each kind, the one the
-  // stream mapping prefers too.
-  const int mainVideo = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  // stream mapping prefers too. A cover picture is never the main video stream.
+  const int mainVideo = MainVideoStream(ic);
   const int mainAudio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     AVStream* st = ic->streams[i];
@@ -291,7 +292,8 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
         AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
-        S.InputVideoFrameRates.push_back(rate);
+        if (!IsAttachedPicture(st))
+          S.InputVideoFrameRates.push_back(rate);
         if (!isMain) {
           if (S.VideoDisable)
             st->discard = AVDISCARD_ALL;
@@ -682,13 +684,16 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
         ofmt->audio_codec != AV_CODEC_ID_NONE || !S.AudioCodecName.empty() || S.AudioStreamCopy;
     bool useSubtitle = ofmt->subtitle_codec != AV_CODEC_ID_NONE || !S.SubtitleCodecName.empty() ||
                        S.SubtitleStreamCopy;
+    // The inputs that decide: in join mode the first one only.
+    const size_t files = AJoin ? std::min<size_t>(1, FInputFiles.size()) : FInputFiles.size();
     if (!FInputFiles.empty()) {
       bool hasKind[AVMEDIA_TYPE_NB] = {};
-      const size_t files = AJoin ? 1 : FInputFiles.size();
       for (size_t i = 0; i < files; ++i) {
         for (unsigned k = 0; k < FInputFiles[i].Ctx->nb_streams; ++k) {
-          const int type = FInputFiles[i].Ctx->streams[k]->codecpar->codec_type;
-          if (type == AVMEDIA_TYPE_UNKNOWN)
+          const AVStream* ist = FInputFiles[i].Ctx->streams[k];
+          const int type = ist->codecpar->codec_type;
+          // A cover picture is a tag of the file, not a video stream to convert.
+          if (type == AVMEDIA_TYPE_UNKNOWN || IsAttachedPicture(ist))
             continue;
           if (type < 0 || type >= AVMEDIA_TYPE_NB)
             throw FFmpegException(
@@ -728,6 +733,10 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
         RaiseFmt("new_subtitle_stream fail: %s", e.what());
       }
     }
+    // Covers follow the chosen streams of an output that has any; explicit stream maps name
+    // every stream of the output.
+    if (S.StreamMaps.empty() && f.Ctx->nb_streams > 0)
+      AddCovers(f, files);
 
     AVFormatContext* oc = f.Ctx;
     if (S.RecordingTimestamp != 0) {
@@ -786,6 +795,19 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
     avformat_free_context(f.Ctx);
     FOutputFiles.pop_back();
     throw;
+  }
+}
+
+void TTranscoder::AddCovers(TOutputFile& AFile, size_t AInputs) {
+  for (size_t i = 0; i < AInputs; ++i) {
+    const AVFormatContext* ic = FInputFiles[i].Ctx;
+    for (unsigned k = 0; k < ic->nb_streams; ++k) {
+      const AVStream* cover = ic->streams[k];
+      if (!IsAttachedPicture(cover))
+        continue;
+      if (AVStream* out = AddCoverStream(AFile.Ctx, cover))
+        AFile.Covers.push_back({out, cover});
+    }
   }
 }
 

@@ -175,6 +175,8 @@ TInspectedOutput InspectOutput(const std::string& APath) {
     decoding.Result.Codec = par->codec_id;
     decoding.Result.FrameRate = file->streams[i]->r_frame_rate;
     decoding.Result.BitRate = par->bit_rate;
+    decoding.Result.AttachedPicture =
+        (file->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
       continue;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);

@@ -15,6 +15,7 @@ extern "C" {
 struct TInspectedStream {
   AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
   AVCodecID Codec = AV_CODEC_ID_NONE;
+  bool AttachedPicture = false;  // a cover picture of the file, not moving pictures
   // Video, from the decoded pictures: their size (0 when they differ from one another), the
   // sample aspect the file gives (0/1 unknown), the number of pictures and the pictures per
   // second between the first and the last presentation time.

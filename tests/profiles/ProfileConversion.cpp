@@ -27,6 +27,11 @@ TConversion Convert(const std::string& AInput, const std::string& AOutput, TOutp
     ended = AInfo;
     taskEnded = true;
   });
+  engine.SetOnProgress([&](void*, PProgressInfo AInfo) {
+    const std::lock_guard<std::mutex> guard(lock);
+    result.ProgressSeen = true;
+    result.LastProgress = *AInfo;
+  });
   TInputOptions input;
   ResetInputOptions(input);
   const int32_t task = engine.AddTask(AInput, &input);

@@ -8,6 +8,10 @@
 struct TConversion {
   bool Ok = false;
   std::string Message;  // why it failed
+  // The last progress report of the task (FrameNumber -1: no video output); ProgressSeen
+  // false when none came.
+  bool ProgressSeen = false;
+  TProgressInfo LastProgress{};
 };
 
 // Converts AInput into AOutput with the record, as the window's run does: one task added with

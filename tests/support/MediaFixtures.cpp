@@ -20,6 +20,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace fixtures {
@@ -293,6 +294,70 @@ AVRational TrackTimeBase(const Track& ATrack) {
   return ATrack.IsSubtitle ? AVRational{1, 1000} : ATrack.Enc->time_base;
 }
 
+// Encodes the still picture of a cover: a diagonal gradient in every plane.
+PacketPtr EncodeCover(const TCoverSpec& ASpec) {
+  const AVCodec* codec = FindEncoder(ASpec.Codec);
+  CodecCtxPtr enc(avcodec_alloc_context3(codec));
+  if (!enc)
+    Fail("cover encoder context");
+  AVCodecContext* c = enc.get();
+  c->width = ASpec.Width;
+  c->height = ASpec.Height;
+  c->time_base = AVRational{1, 25};
+  c->pix_fmt = codec->pix_fmts != nullptr ? codec->pix_fmts[0] : AV_PIX_FMT_RGB24;
+  Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.Codec);
+  FramePtr frame(av_frame_alloc());
+  frame->format = c->pix_fmt;
+  frame->width = c->width;
+  frame->height = c->height;
+  Check(av_frame_get_buffer(frame.get(), 0), "cover frame");
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(c->pix_fmt);
+  for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->data[plane] != nullptr; ++plane) {
+    const int rows = plane == 0 ? c->height : AV_CEIL_RSHIFT(c->height, desc->log2_chroma_h);
+    for (int y = 0; y < rows; ++y) {
+      uint8_t* row = frame->data[plane] + static_cast<ptrdiff_t>(y) * frame->linesize[plane];
+      for (int x = 0; x < frame->linesize[plane]; ++x)
+        row[x] = static_cast<uint8_t>(x + 2 * y + 40 * plane);
+    }
+  }
+  Check(avcodec_send_frame(c, frame.get()), "encode cover");
+  Check(avcodec_send_frame(c, nullptr), "flush cover");
+  PacketPtr pkt(av_packet_alloc());
+  Check(avcodec_receive_packet(c, pkt.get()), "cover packet");
+  return pkt;
+}
+
+// Adds the cover as the container keeps covers: Matroska as an image attachment, the others
+// as an attached-picture stream whose packet follows the header. Returns the stream.
+AVStream* AddCover(AVFormatContext* AOc, const TCoverSpec& ASpec, const AVPacket& APicture) {
+  AVStream* st = avformat_new_stream(AOc, nullptr);
+  if (st == nullptr)
+    Fail("new cover stream");
+  const bool jpeg = ASpec.Codec == "mjpeg";
+  AVCodecParameters* par = st->codecpar;
+  par->codec_id = jpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_PNG;
+  if (std::strcmp(AOc->oformat->name, "matroska") == 0) {
+    par->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+    par->extradata =
+        static_cast<uint8_t*>(av_mallocz(APicture.size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (par->extradata == nullptr)
+      Fail("cover attachment");
+    std::memcpy(par->extradata, APicture.data, APicture.size);
+    par->extradata_size = APicture.size;
+    av_dict_set(&st->metadata, "filename", jpeg ? "cover.jpg" : "cover.png", 0);
+    av_dict_set(&st->metadata, "mimetype", jpeg ? "image/jpeg" : "image/png", 0);
+    return st;
+  }
+  par->codec_type = AVMEDIA_TYPE_VIDEO;
+  par->width = ASpec.Width;
+  par->height = ASpec.Height;
+  st->disposition = AV_DISPOSITION_ATTACHED_PIC;
+  st->time_base = AVRational{1, 90000};
+  av_dict_set(&st->metadata, "title", "Album cover", 0);
+  av_dict_set(&st->metadata, "comment", "Cover (front)", 0);
+  return st;
+}
+
 }  // namespace
 
 void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
@@ -311,6 +376,13 @@ void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
   if (ASpec.Subtitle)
     OpenSubtitle(oc.ctx, tracks[t++], ASpec.DurationSec);
 
+  PacketPtr cover;
+  AVStream* coverStream = nullptr;
+  if (ASpec.Cover) {
+    cover = EncodeCover(*ASpec.Cover);
+    coverStream = AddCover(oc.ctx, *ASpec.Cover, *cover);
+  }
+
   Check(avio_open(&oc.ctx->pb, APath.c_str(), AVIO_FLAG_WRITE), "create " + APath);
   AVDictionary* muxOptions = nullptr;
   for (const auto& [key, value] : ASpec.MuxOptions)
@@ -318,6 +390,12 @@ void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
   const int headerErr = avformat_write_header(oc.ctx, &muxOptions);
   av_dict_free(&muxOptions);
   Check(headerErr, "write header");
+  if (coverStream != nullptr && coverStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    cover->stream_index = coverStream->index;
+    cover->pts = cover->dts = 0;
+    cover->flags |= AV_PKT_FLAG_KEY;
+    Check(av_interleaved_write_frame(oc.ctx, cover.get()), "write cover");
+  }
   PacketPtr pkt(av_packet_alloc());
   for (;;) {
     Track* next = nullptr;
@@ -409,6 +487,16 @@ TClipSpec StandardSpec(const std::string& AName) {
               {"album", "Fixtures"},
               {"genre", "Test"},
               {"TPE2", "Band"}};
+  } else if (AName == "mp3 cover") {
+    s = StandardSpec("mp3");
+    s.Cover = TCoverSpec{};
+  } else if (AName == "m4a cover") {
+    s.FormatName = "ipod";
+    s.Audio = {a};
+    s.Tags = {{"title", "Sine"}, {"artist", "Velnor"}, {"album", "Fixtures"}};
+    TCoverSpec cover;
+    cover.Codec = "png";
+    s.Cover = cover;
   } else if (AName == "wav") {
     s.FormatName = "wav";
     a.Codec = "pcm_s16le";

@@ -32,6 +32,14 @@ struct TAudioSpec {
   std::string Language;
 };
 
+// A cover picture: one still picture attached to the file (an ID3 picture in MP3, a cover in
+// MP4/M4A, an image attachment in Matroska).
+struct TCoverSpec {
+  std::string Codec = "mjpeg";  // "mjpeg" or "png"
+  int Width = 96;
+  int Height = 96;
+};
+
 struct TClipSpec {
   std::string FormatName;  // muxer short name: "mp4", "avi", "matroska", "mpeg", "flv", ...
   double DurationSec = 2.0;
@@ -41,6 +49,7 @@ struct TClipSpec {
   std::vector<std::pair<std::string, std::string>> Tags;  // container metadata, in order
   // Muxer options for the header, e.g. {"movflags", "faststart"} (index before the data).
   std::vector<std::pair<std::string, std::string>> MuxOptions;
+  std::optional<TCoverSpec> Cover;
 };
 
 // Writes a clip to APath. Throws std::runtime_error naming the failing step.
@@ -74,7 +83,10 @@ class TFixtureDir {
 // Returns name -> path. Throws like MakeClip.
 std::map<std::string, std::string> MakeStandardClips(const std::string& ADir);
 
-// The description of a standard clip by its name above (for tests that want a variant).
+// The description of a standard clip by its name above (for tests that want a variant), or of
+// one of the music files with cover art, which MakeStandardClips does not make:
+//   "mp3 cover"  the "mp3" clip with a 96x96 JPEG front cover in its ID3v2 tag
+//   "m4a cover"  AAC stereo 44.1 kHz in M4A (muxer "ipod") with tags and a 96x96 PNG cover
 TClipSpec StandardSpec(const std::string& AName);
 
 // Broken inputs.
