@@ -9,17 +9,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "LinkLabel.h"
 #include "VendorLinks.h"
 
 namespace {
 
 QLabel* LinkLabel(const QString& AUrl, const QString& AText,
                   const std::function<void(const QUrl&)>& AOpenUrl) {
-  auto* label =
-      new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(AUrl, AText.toHtmlEscaped()));
-  label->setTextFormat(Qt::RichText);
-  label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-  label->setOpenExternalLinks(false);
+  QLabel* label = MakeLinkLabel(AUrl, AText);
   QObject::connect(label, &QLabel::linkActivated,
                    [AOpenUrl](const QString& ALink) { AOpenUrl(QUrl(ALink)); });
   return label;

@@ -43,6 +43,7 @@
 #include "FolderFiles.h"
 #include "HintedButton.h"
 #include "JobText.h"
+#include "LinkLabel.h"
 #include "OptionsDialog.h"
 #include "OutputNaming.h"
 #include "PreviewPanel.h"
@@ -222,6 +223,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   FillFormatList(FControls);
 
   FAbout = new TAboutBox([this](const QUrl& AUrl) { FDialogs.OpenUrl(AUrl); }, this);
+  RefreshLinkLabels(this);
   FOptions = new TOptionsDialog(FIni, this);
   connect(FOptions, &TOptionsDialog::PreviewSwitched, this,
           [this](bool AOn) { FEngine->SetPreview(AOn); });
@@ -455,10 +457,9 @@ QWidget* TMainWindow::BuildTabs() {
   connect(
       bsSkinOfficeComboBox1, &QWidget::customContextMenuRequested, this,
       [this](const QPoint& APos) { FAddMenu->popup(bsSkinOfficeComboBox1->mapToGlobal(APos)); });
-  auto* site = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>")
-                              .arg(QString::fromUtf8(kVendorWebSite).toHtmlEscaped()));
+  QLabel* site =
+      MakeLinkLabel(QString::fromUtf8(kVendorWebSite), QString::fromUtf8(kVendorWebSite));
   site->setObjectName(QStringLiteral("lblWebSite"));
-  site->setTextInteractionFlags(Qt::TextBrowserInteraction);
   connect(site, &QLabel::linkActivated, this,
           [this](const QString& ALink) { FDialogs.OpenUrl(QUrl(ALink)); });
   formatLayout->addWidget(label("输出格式："), 0, 0);
@@ -1112,6 +1113,7 @@ void TMainWindow::ShowSkinDialog() {
   if (chosen >= 0 && chosen < kSkinCount) {
     FSkinIndex = chosen;
     ApplySkin(FSkinIndex);
+    RefreshLinkLabels(this);
   }
   WriteSkinIndex(FIni, FSkinIndex);
 }

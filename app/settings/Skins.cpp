@@ -41,10 +41,10 @@ bool ApplySkin(int AIndex) {
     return false;
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     // Style sheets do not reach the colour of links in rich text; the palette does.
+    app->setStyleSheet(sheet);
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Link, QColor(kLinkColors[static_cast<size_t>(AIndex)]));
     QApplication::setPalette(palette);
-    app->setStyleSheet(sheet);
   }
   return true;
 }
