@@ -5,11 +5,11 @@
 #include <QStyleFactory>
 #include <QThread>
 
-#include "MainThreadQueue.h"
 #include "MainWindow.h"
 #include "OptionIni.h"
 #include "Skins.h"
 #include "SplashWindow.h"
+#include "core/MainThreadQueue.h"
 
 int main(int argc, char* argv[]) {
   // The main-thread call queue knows the main thread from its first use.

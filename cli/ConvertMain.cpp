@@ -12,11 +12,12 @@
 #include <system_error>
 #include <vector>
 
-#include "ConvertOptions.h"
-#include "FFEngine.h"
-#include "FFLogger.h"
-#include "MainThreadQueue.h"
-#include "ProfileOptions.h"
+#include "cli/ConvertOptions.h"
+#include "cli/ProfileOptions.h"
+#include "core/FFLogger.h"
+#include "core/MainThreadQueue.h"
+#include "core/ProgramFolder.h"
+#include "engine/FFEngine.h"
 
 namespace fs = std::filesystem;
 
@@ -115,12 +116,6 @@ class TProgressView {
   int FDrawn = 0;
 };
 
-std::string ProgramFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
-}
-
 int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
   if (!AArgs.OutDir.empty()) {
     std::error_code ec;
@@ -142,7 +137,7 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
 
   TFFLogger::Instance().SetLogLevel(llQuiet);
   TFFEngine engine;
-  if (!engine.LoadAVLib(ProgramFolder() + "/LibAV")) {
+  if (!engine.LoadAVLib(ProgramFolder() + "LibAV")) {
     std::fprintf(stderr, "velnor-convert: %s\n", engine.LastErrMsg().c_str());
     return 1;
   }
@@ -245,8 +240,8 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
     const TJob& job = jobs[i];
     std::error_code ec;
     const auto size = job.Output.empty() ? 0 : fs::file_size(job.Output, ec);
-    const std::string figures =
-        TimeText(job.Last.CurrentDuration) + "  " + SizeText(ec ? 0 : static_cast<int64_t>(size));
+    const std::string figures = TimeText(job.Last.CurrentDuration) + "  " +
+                                ProgressSizeText(ec ? 0 : static_cast<int64_t>(size));
     switch (job.State) {
       case TJobState::jsFinished:
         std::printf("[%zu] finished  %s -> %s  %s%s\n", i + 1, job.Input.c_str(),

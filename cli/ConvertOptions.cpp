@@ -1,5 +1,5 @@
 // Parsing velnor-convert's command line and choosing output paths.
-#include "ConvertOptions.h"
+#include "cli/ConvertOptions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -310,7 +310,7 @@ std::string TimeText(int64_t AMicroseconds) {
   return text;
 }
 
-std::string SizeText(int64_t ABytes) {
+std::string ProgressSizeText(int64_t ABytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f MB",
                 static_cast<double>(ABytes > 0 ? ABytes : 0) / (1024.0 * 1024.0));
@@ -326,5 +326,5 @@ std::string ProgressText(const TProgressInfo& AInfo) {
   }
   const std::string fps = AInfo.FPS < 0 ? "-" : std::to_string(AInfo.FPS);
   return percent + "  " + fps + " fps  " + TimeText(AInfo.CurrentDuration) + "  " +
-         SizeText(AInfo.CurrentSize);
+         ProgressSizeText(AInfo.CurrentSize);
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FFmpegTask.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/task/ThreadPriority.h"
 
 // What the command line asks for.
 struct TConvertArgs {
@@ -51,4 +52,4 @@ std::string ProgressText(const TProgressInfo& AInfo);
 // "hh:mm:ss" of a duration in µs (hours not limited to 24).
 std::string TimeText(int64_t AMicroseconds);
 // Mebibytes with two decimals and "MB".
-std::string SizeText(int64_t ABytes);
+std::string ProgressSizeText(int64_t ABytes);

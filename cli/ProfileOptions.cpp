@@ -1,16 +1,16 @@
 // velnor-convert's profile options: parsing, the catalogue and choice-list listings, and the
 // output record of a profile.
-#include "ProfileOptions.h"
+#include "cli/ProfileOptions.h"
 
 #include <charconv>
 #include <filesystem>
 #include <sstream>
 #include <utility>
 
-#include "ChoiceLists.h"
-#include "FFEngine.h"
-#include "ProfileCatalogue.h"
-#include "ProfileJob.h"
+#include "engine/FFEngine.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/ProfileCatalogue.h"
+#include "profiles/ProfileJob.h"
 
 namespace {
 

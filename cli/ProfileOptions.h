@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ConvertOptions.h"
-#include "OptionRecords.h"
+#include "cli/ConvertOptions.h"
+#include "engine/options/OptionRecords.h"
 
 class TCustomFFEngine;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AVProbe.h"
-#include "FFLogger.h"
+#include "core/FFLogger.h"
+#include "probe/AVProbe.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The engine component: task list, scheduling over worker threads, stop/pause/resume, events.
-#include "FFEngine.h"
+#include "engine/FFEngine.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
-#include "AVProbe.h"
-#include "FFLogger.h"
-#include "FFmpegLoader.h"
-#include "MainThreadQueue.h"
-#include "OutputVerifier.h"
+#include "core/FFLogger.h"
+#include "core/FFmpegLoader.h"
+#include "core/MainThreadQueue.h"
+#include "engine/task/OutputVerifier.h"
+#include "probe/AVProbe.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ bool TCustomFFEngine::CheckLibraries() {
 }
 
 void TCustomFFEngine::BindProbe(TFFmpeg* ATask, int AFileIndex) {
-  auto probe = std::make_shared<TAVProbe>();
+  auto probe = std::make_unique<TAVProbe>();
   // The probe only reads the context; the task keeps owning it.
   probe->SetFileHandle(const_cast<AVFormatContext*>(ATask->InputContext(AFileIndex)));
   ATask->SetInputProbe(AFileIndex, std::move(probe));

@@ -12,11 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "FFBaseComponent.h"
-#include "FFmpegTask.h"
-#include "OptionRecords.h"
-
-class TAVProbe;
+#include "core/FFBaseComponent.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/task/FFmpegTask.h"
+#include "probe/AVProbe.h"
 
 // Event handlers; Sender is the component.
 using TProgressEvent = std::function<void(void* Sender, PProgressInfo AInfo)>;

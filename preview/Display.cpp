@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "FFPlayer.h"
-#include "VideoState.h"
+#include "preview/FFPlayer.h"
+#include "preview/VideoState.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,7 +1,7 @@
 // The preview player component: opening and stopping playbacks, the play thread and its
 // event loop, the event ring and its thread, requests (pause, step, seek, stream switching)
 // and the position and end rules.
-#include "FFPlayer.h"
+#include "preview/FFPlayer.h"
 
 #include <SDL2/SDL.h>
 
@@ -9,9 +9,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "FFLogger.h"
-#include "MainThreadQueue.h"
-#include "VideoState.h"
+#include "core/FFLogger.h"
+#include "core/MainThreadQueue.h"
+#include "preview/VideoState.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

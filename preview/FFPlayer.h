@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "AVProbe.h"
-#include "FFBaseComponent.h"
-#include "OptionRecords.h"
-#include "PlayerTypes.h"
-#include "RGBConverter.h"
-#include "VideoSurface.h"
+#include "core/FFBaseComponent.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/transcode/RGBConverter.h"
+#include "preview/PlayerTypes.h"
+#include "preview/VideoSurface.h"
+#include "probe/AVProbe.h"
 
 class TVideoState;
 struct AVInputFormat;

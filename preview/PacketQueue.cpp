@@ -1,7 +1,7 @@
 // Packet queue between the read thread and the decoding paths.
-#include "PacketQueue.h"
+#include "preview/PacketQueue.h"
 
-#include "PlayerTypes.h"
+#include "preview/PlayerTypes.h"
 
 extern "C" {
 #include <libavcodec/packet.h>

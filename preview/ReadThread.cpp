@@ -1,15 +1,16 @@
 // The read thread: opens the file, chooses and opens the streams, then demultiplexes packets
 // into the queues and carries out seek requests until the playback is aborted.
-#include "VideoState.h"
+#include "preview/VideoState.h"
 
 #include <chrono>
 #include <climits>
 #include <cstdio>
 
-#include "FFPlayer.h"
-#include "FFmpegLoader.h"
-#include "MediaError.h"
-#include "UnicodeNames.h"
+#include "core/CodecLock.h"
+#include "core/FFmpegLoader.h"
+#include "core/MediaError.h"
+#include "core/UnicodeNames.h"
+#include "preview/FFPlayer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

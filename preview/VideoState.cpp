@@ -1,12 +1,13 @@
 // Playback state: creation, clocks, the pause toggle, opening and closing streams, closing.
-#include "VideoState.h"
+#include "preview/VideoState.h"
 
 #include <SDL2/SDL.h>
 
 #include <cmath>
 
-#include "FFPlayer.h"
-#include "FFmpegLoader.h"
+#include "core/CodecLock.h"
+#include "core/FFmpegLoader.h"
+#include "preview/FFPlayer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

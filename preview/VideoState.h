@@ -16,10 +16,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "OptionRecords.h"
-#include "PacketQueue.h"
-#include "PlayerTypes.h"
-#include "RGBConverter.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/transcode/RGBConverter.h"
+#include "preview/PacketQueue.h"
+#include "preview/PlayerTypes.h"
 
 struct AVFormatContext;
 struct AVStream;

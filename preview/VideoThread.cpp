@@ -1,13 +1,13 @@
 // The video thread (decoding, presentation times, the filter graph, queueing pictures with
 // their display times, the hook, stepping) and the subtitle thread.
-#include "VideoState.h"
+#include "preview/VideoState.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
-#include "FFPlayer.h"
+#include "preview/FFPlayer.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>

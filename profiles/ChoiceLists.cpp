@@ -1,11 +1,11 @@
 // The choice lists and the per-format offers as data, checked for consistency at compile
 // time; the value rule of a selected item and the choice code.
-#include "ChoiceLists.h"
+#include "profiles/ChoiceLists.h"
 
 #include <limits>
 
-#include "ProfileCatalogue.h"
-#include "ProfileParameters.h"
+#include "profiles/ProfileCatalogue.h"
+#include "profiles/ProfileParameters.h"
 
 namespace {
 

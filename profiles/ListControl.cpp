@@ -1,5 +1,5 @@
 // The UI-neutral list control.
-#include "ListControl.h"
+#include "profiles/ListControl.h"
 
 std::string TListControl::Text() const {
   if (itemIndex_ < 0 || itemIndex_ >= Count())

@@ -1,6 +1,6 @@
 // The profile catalogue as data: one table of categories and one of formats, checked for
 // consistency at compile time.
-#include "ProfileCatalogue.h"
+#include "profiles/ProfileCatalogue.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Filling the profile controls from the catalogue and the choice lists, and reading the
 // parameters from the choice boxes.
-#include "ProfileControls.h"
+#include "profiles/ProfileControls.h"
 
 void FillCategoryMenu(TProfileControls& AControls) {
   AControls.CategoryMenu.Clear();

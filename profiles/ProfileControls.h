@@ -6,10 +6,10 @@
 #include <array>
 #include <optional>
 
-#include "ChoiceLists.h"
-#include "ListControl.h"
-#include "ProfileCatalogue.h"
-#include "ProfileParameters.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/ListControl.h"
+#include "profiles/ProfileCatalogue.h"
+#include "profiles/ProfileParameters.h"
 
 // All controls live as long as the window that binds them. Every operation here runs on the
 // user-interface thread.

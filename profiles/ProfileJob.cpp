@@ -1,7 +1,7 @@
 // Building a job's profile, choices and output record the way the main window does on adding.
-#include "ProfileJob.h"
+#include "profiles/ProfileJob.h"
 
-#include "ProfileControls.h"
+#include "profiles/ProfileControls.h"
 
 std::optional<TChoiceIndexes> DefaultChoiceIndexes(int32_t AProfileNumber) {
   const TFormatOffer* offer = FindFormatOffer(AProfileNumber);

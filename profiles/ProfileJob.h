@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "ChoiceLists.h"
-#include "OptionRecords.h"
-#include "ProfileCatalogue.h"
-#include "ProfileParameters.h"
+#include "engine/options/OptionRecords.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/ProfileCatalogue.h"
+#include "profiles/ProfileParameters.h"
 
 struct TProfileJob {
   TProfilePosition Position{};

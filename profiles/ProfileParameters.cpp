@@ -1,5 +1,5 @@
 // Resetting and applying a profile, the output path proposal and the profile's output record.
-#include "ProfileParameters.h"
+#include "profiles/ProfileParameters.h"
 
 #include <charconv>
 #include <filesystem>

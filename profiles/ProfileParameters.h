@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "OptionRecords.h"
-#include "ProfileCatalogue.h"
+#include "engine/options/OptionRecords.h"
+#include "profiles/ProfileCatalogue.h"
 
 // Bit-rate sentinels of the profile parameters and the job columns.
 inline constexpr int32_t kBitrateNotGiven = -1;

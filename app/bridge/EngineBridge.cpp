@@ -5,9 +5,9 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "FFEngine.h"
-#include "FFLogger.h"
-#include "MainThreadQueue.h"
+#include "core/FFLogger.h"
+#include "core/MainThreadQueue.h"
+#include "engine/FFEngine.h"
 
 TEngineBridge::TEngineBridge(QObject* AParent) : QObject(AParent) {
   // The application object outlives every window, so a wake-up posted by a late worker still

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 // The columns of a job row. Column 0 is the item caption; sub-item k is column k + 1.
 enum TJobColumn : int {

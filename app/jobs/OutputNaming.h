@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ProfileParameters.h"
+#include "profiles/ProfileParameters.h"
 
 // Paths that a job's output must not take: the outputs planned for the other jobs (folder +
 // their output names) and the inputs of all jobs.

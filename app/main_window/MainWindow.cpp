@@ -35,10 +35,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "AVProbe.h"
 #include "AboutBox.h"
 #include "AppSettings.h"
-#include "ChoiceLists.h"
 #include "EngineBridge.h"
 #include "FolderFiles.h"
 #include "HintedButton.h"
@@ -53,6 +51,8 @@
 #include "SkinDialog.h"
 #include "Skins.h"
 #include "VendorLinks.h"
+#include "probe/AVProbe.h"
+#include "profiles/ChoiceLists.h"
 
 namespace {
 

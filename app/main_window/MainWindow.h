@@ -12,11 +12,11 @@
 #include <string>
 
 #include "CommandSet.h"
-#include "FFEngine.h"
 #include "JobListModel.h"
 #include "OptionIni.h"
-#include "ProfileControls.h"
-#include "ProfileParameters.h"
+#include "engine/FFEngine.h"
+#include "profiles/ProfileControls.h"
+#include "profiles/ProfileParameters.h"
 
 class QCheckBox;
 class QComboBox;

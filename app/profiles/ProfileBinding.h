@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <functional>
 
-#include "ListControl.h"
+#include "profiles/ListControl.h"
 
 // Shows AControl in ABox (items, selection, enabled state) whenever the control tells its view to
 // update, and selects in the control what the user picks in the box (which runs the control's

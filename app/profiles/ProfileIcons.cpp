@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "ProfileCatalogue.h"
+#include "profiles/ProfileCatalogue.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-#include "MainThreadQueue.h"
 #include "Skins.h"
+#include "core/MainThreadQueue.h"
 
 int main(int argc, char** argv) {
   TMainThreadQueue::Instance();

@@ -24,10 +24,10 @@
 #include <tuple>
 
 #include "AppSettings.h"
-#include "FFLogger.h"
 #include "OptionsDialog.h"
 #include "Skins.h"
 #include "WindowTestSupport.h"
+#include "core/FFLogger.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "ChoiceLists.h"
 #include "WindowTestSupport.h"
+#include "profiles/ChoiceLists.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ConvertOptions.h"
 #include "MediaFixtures.h"
+#include "cli/ConvertOptions.h"
 
 namespace fs = std::filesystem;
 

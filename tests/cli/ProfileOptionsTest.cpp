@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "MediaFixtures.h"
-#include "ProfileJob.h"
-#include "ProfileOptions.h"
+#include "cli/ProfileOptions.h"
+#include "profiles/ProfileJob.h"
 
 namespace {
 

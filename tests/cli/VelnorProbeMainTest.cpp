@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AVProbe.h"
 #include "MediaFixtures.h"
 #include "ToolRun.h"
+#include "probe/AVProbe.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "AVProbe.h"
-#include "FFEngine.h"
-#include "MainThreadQueue.h"
 #include "MediaFixtures.h"
+#include "core/MainThreadQueue.h"
+#include "engine/FFEngine.h"
+#include "probe/AVProbe.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <sys/stat.h>
 
-#include "FFBaseComponent.h"
-#include "FFLogger.h"
-#include "MainThreadQueue.h"
+#include "core/FFBaseComponent.h"
+#include "core/FFLogger.h"
+#include "core/MainThreadQueue.h"
 
 TClips& TClips::Instance() {
   static TClips clips;

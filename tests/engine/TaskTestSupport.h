@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "FFmpegTask.h"
 #include "MediaFixtures.h"
+#include "engine/task/FFmpegTask.h"
 
 // The standard clips, made once per test binary in a folder of their own.
 class TClips {

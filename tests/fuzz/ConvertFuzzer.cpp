@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FFEngine.h"
-#include "FFLogger.h"
 #include "FuzzInput.h"
+#include "core/FFLogger.h"
+#include "engine/FFEngine.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "AVProbe.h"
-#include "FFLogger.h"
-#include "FFmpegLoader.h"
 #include "FuzzInput.h"
+#include "core/FFLogger.h"
+#include "core/FFmpegLoader.h"
+#include "probe/AVProbe.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "FFPlayer.h"
 #include "LogCapture.h"
-#include "MainThreadQueue.h"
 #include "MediaFixtures.h"
 #include "TestSurface.h"
+#include "core/MainThreadQueue.h"
+#include "preview/FFPlayer.h"
 
 namespace {
 

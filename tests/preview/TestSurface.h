@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "VideoSurface.h"
+#include "preview/VideoSurface.h"
 
 class TTestSurface : public TVideoSurface {
  public:

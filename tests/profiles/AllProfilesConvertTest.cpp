@@ -14,7 +14,9 @@
 #include "OutputInspection.h"
 #include "ProfileConversion.h"
 #include "ProfileExpectations.h"
-#include "ProfileJob.h"
+#include "core/MainThreadQueue.h"
+#include "engine/FFEngine.h"
+#include "profiles/ProfileJob.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "ChoiceLists.h"
-#include "ProfileCatalogue.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/ProfileCatalogue.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "MediaFixtures.h"
 #include "OutputInspection.h"
 #include "ProfileConversion.h"
-#include "ProfileJob.h"
+#include "profiles/ProfileJob.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

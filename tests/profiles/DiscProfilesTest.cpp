@@ -14,10 +14,10 @@
 #include "LogCapture.h"
 #include "MediaFixtures.h"
 #include "OutputInspection.h"
-#include "ProfileCatalogue.h"
 #include "ProfileConversion.h"
-#include "ProfileJob.h"
 #include "ToolRun.h"
+#include "profiles/ProfileCatalogue.h"
+#include "profiles/ProfileJob.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "ProfileCatalogue.h"
+#include "profiles/ProfileCatalogue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ProfileControls.h"
+#include "profiles/ProfileControls.h"
 
 namespace {
 

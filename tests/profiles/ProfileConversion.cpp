@@ -4,8 +4,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "FFEngine.h"
-#include "MainThreadQueue.h"
+#include "core/MainThreadQueue.h"
+#include "engine/FFEngine.h"
 
 TConversion Convert(const std::string& AInput, const std::string& AOutput, TOutputOptions ARecord) {
   TConversion result;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 struct TConversion {
   bool Ok = false;

@@ -13,9 +13,9 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
-#include "ChoiceLists.h"
-#include "CodecFallback.h"
-#include "ProfileCatalogue.h"
+#include "engine/transcode/CodecFallback.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/ProfileCatalogue.h"
 
 namespace {
 

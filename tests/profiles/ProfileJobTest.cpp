@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "ProfileControls.h"
-#include "ProfileJob.h"
+#include "profiles/ProfileControls.h"
+#include "profiles/ProfileJob.h"
 
 namespace {
 

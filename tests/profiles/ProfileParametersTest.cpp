@@ -7,8 +7,8 @@
 #include <set>
 
 #include "MediaFixtures.h"
-#include "ProfileControls.h"
-#include "ProfileParameters.h"
+#include "profiles/ProfileControls.h"
+#include "profiles/ProfileParameters.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FFLogger.h"
+#include "core/FFLogger.h"
 
 struct TLogLine {
   void* Sender = nullptr;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "FrameHookApi.h"
+#include "engine/options/FrameHookApi.h"
 
 namespace {
 

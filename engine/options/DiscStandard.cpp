@@ -1,0 +1,258 @@
+// Keeps a record with a VCD, SVCD or DVD target to the disc standard of its norm.
+#include "engine/options/DiscStandard.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "core/FFLogger.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/parseutils.h>
+}
+
+namespace {
+
+struct TFrameSize {
+  int Width = 0;
+  int Height = 0;
+};
+
+// MPEG-1 audio layer II at 32 to 48 kHz, and AC-3 up to the DVD's limit (bit/s).
+constexpr int32_t kMp2Rates[] = {32000,  48000,  56000,  64000,  80000,  96000,  112000,
+                                 128000, 160000, 192000, 224000, 256000, 320000, 384000};
+constexpr int32_t kDvdAc3Rates[] = {32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000,
+                                    128000, 160000, 192000, 224000, 256000, 320000, 384000, 448000};
+
+// What one disc standard fixes under one norm.
+struct TDiscRules {
+  const char* Name = nullptr;  // for the log: "VCD", "SVCD", "DVD"
+  // The frame sizes allowed; the first FullSizes of them have the norm's full height.
+  std::span<const TFrameSize> Sizes;
+  size_t FullSizes = 0;
+  int SampleRate = 0;
+  std::span<const AVCodecID> AudioCodecs;  // the first is the target's own
+  const char* OwnAudioCodec = nullptr;
+  int32_t FixedAudioRate = 0;  // 0 none
+  // Video rate control: a fixed rate (VCD) or upper limits (0 none).
+  int32_t FixedVideoRate = 0;
+  int32_t MaxVideoRate = 0;
+  int32_t FixedBufSize = 0;
+  int32_t MaxBufSize = 0;
+  // The program stream's mux rate: fixed (VCD) or at most MaxMuxRate; the rate a record
+  // without one gets where the preset names none (SVCD), else 0.
+  int32_t FixedMuxRate = 0;
+  int32_t MaxMuxRate = 0;
+  int32_t UnsetMuxRate = 0;
+};
+
+constexpr AVCodecID kMp2Only[] = {AV_CODEC_ID_MP2};
+constexpr AVCodecID kAc3OrMp2[] = {AV_CODEC_ID_AC3, AV_CODEC_ID_MP2};
+
+constexpr TFrameSize kVcdPal[] = {{352, 288}};
+constexpr TFrameSize kVcdNtsc[] = {{352, 240}};
+constexpr TFrameSize kSvcdPal[] = {{480, 576}};
+constexpr TFrameSize kSvcdNtsc[] = {{480, 480}};
+constexpr TFrameSize kDvdPal[] = {{720, 576}, {704, 576}, {352, 576}, {352, 288}};
+constexpr TFrameSize kDvdNtsc[] = {{720, 480}, {704, 480}, {352, 480}, {352, 240}};
+
+TDiscRules RulesOf(TOptionTargetType ATarget, bool APal) {
+  switch (ATarget) {
+    case ttVCD:
+      return {.Name = "VCD",
+              .Sizes = APal ? std::span<const TFrameSize>(kVcdPal) : kVcdNtsc,
+              .FullSizes = 1,
+              .SampleRate = 44100,
+              .AudioCodecs = kMp2Only,
+              .OwnAudioCodec = "mp2",
+              .FixedAudioRate = 224000,
+              .FixedVideoRate = 1150000,
+              .MaxVideoRate = 1150000,
+              .FixedBufSize = 327680,
+              .MaxBufSize = 327680,
+              .FixedMuxRate = 1411200,
+              .MaxMuxRate = 1411200,
+              .UnsetMuxRate = 0};
+    case ttSVCD:
+      return {.Name = "SVCD",
+              .Sizes = APal ? std::span<const TFrameSize>(kSvcdPal) : kSvcdNtsc,
+              .FullSizes = 1,
+              .SampleRate = 44100,
+              .AudioCodecs = kMp2Only,
+              .OwnAudioCodec = "mp2",
+              .FixedAudioRate = 0,
+              .FixedVideoRate = 0,
+              .MaxVideoRate = 2516000,
+              .FixedBufSize = 0,
+              .MaxBufSize = 1835008,
+              .FixedMuxRate = 0,
+              .MaxMuxRate = 2788800,
+              .UnsetMuxRate = 2788800};
+    default:
+      return {.Name = "DVD",
+              .Sizes = APal ? std::span<const TFrameSize>(kDvdPal) : kDvdNtsc,
+              .FullSizes = 3,
+              .SampleRate = 48000,
+              .AudioCodecs = kAc3OrMp2,
+              .OwnAudioCodec = "ac3",
+              .FixedAudioRate = 0,
+              .FixedVideoRate = 0,
+              .MaxVideoRate = 9000000,
+              .FixedBufSize = 0,
+              .MaxBufSize = 1835008,
+              .FixedMuxRate = 0,
+              .MaxMuxRate = 10080000,
+              .UnsetMuxRate = 0};
+  }
+}
+
+// The codec id of an encoder name; AV_CODEC_ID_NONE for an unknown name.
+AVCodecID EncoderId(const std::string& AName) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(AName.c_str());
+  return codec != nullptr ? codec->id : AV_CODEC_ID_NONE;
+}
+
+// The entry of ATable nearest to AValue; a value halfway between two takes the lower one.
+int32_t Nearest(std::span<const int32_t> ATable, int32_t AValue) {
+  int32_t best = ATable.front();
+  for (const int32_t v : ATable) {
+    if (std::llabs(static_cast<int64_t>(v) - AValue) <
+        std::llabs(static_cast<int64_t>(best) - AValue))
+      best = v;
+  }
+  return best;
+}
+
+// Replaces a record's value and logs the one warning line that says so.
+class TMender {
+ public:
+  TMender(const char* ATarget, const char* ANorm, void* ASender)
+      : FTarget(ATarget), FNorm(ANorm), FSender(ASender) {}
+
+  void Replace(std::string& AField, const char* AWhat, const std::string& AUsed) const {
+    Log(AWhat, AField, AUsed);
+    AField = AUsed;
+  }
+  void Replace(int32_t& AField, const char* AWhat, int32_t AUsed) const {
+    Log(AWhat, std::to_string(AField), std::to_string(AUsed));
+    AField = AUsed;
+  }
+
+ private:
+  void Log(const char* AWhat, const std::string& AAsked, const std::string& AUsed) const {
+    TFFLogger::Instance().LogFmt(FSender, llWarning, "%s %s: %s %s asked for, %s used", FTarget,
+                                 FNorm, AWhat, AAsked.c_str(), AUsed.c_str());
+  }
+  const char* FTarget;
+  const char* FNorm;
+  void* FSender;
+};
+
+void KeepFrameSize(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
+  int w = 0;
+  int h = 0;
+  // No size keeps the preset's; a text the parser refuses is left for the engine's message.
+  if (O.FrameSize.empty() || av_parse_video_size(&w, &h, O.FrameSize.c_str()) < 0)
+    return;
+  for (const TFrameSize& size : ARules.Sizes) {
+    if (size.Width == w && size.Height == h)
+      return;
+  }
+  TFrameSize used = ARules.Sizes.front();
+  for (const TFrameSize& size : ARules.Sizes.first(ARules.FullSizes)) {
+    if (std::abs(size.Width - w) < std::abs(used.Width - w))
+      used = size;
+  }
+  AMender.Replace(O.FrameSize, "frame size",
+                  std::to_string(used.Width) + "x" + std::to_string(used.Height));
+}
+
+void KeepFrameRate(TOutputOptions& O, const char* ANormRate, const TMender& AMender) {
+  AVRational asked{0, 0};
+  if (O.FrameRate.empty() || av_parse_video_rate(&asked, O.FrameRate.c_str()) < 0)
+    return;
+  AVRational norm{0, 0};
+  av_parse_video_rate(&norm, ANormRate);
+  // The lists write 29.97 for 30000/1001: the same rate to the thousandth is the norm's.
+  if (std::lrint(av_q2d(asked) * 1000.0) == std::lrint(av_q2d(norm) * 1000.0))
+    O.FrameRate = ANormRate;
+  else
+    AMender.Replace(O.FrameRate, "frame rate", ANormRate);
+}
+
+void KeepAudio(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
+  if (O.AudioSampleRate > 0 && O.AudioSampleRate != ARules.SampleRate)
+    AMender.Replace(O.AudioSampleRate, "sample rate", ARules.SampleRate);
+
+  AVCodecID codec = ARules.AudioCodecs.front();
+  if (!O.AudioCodec.empty() && O.AudioCodec != "copy") {
+    const AVCodecID asked = EncoderId(O.AudioCodec);
+    bool allowed = asked == AV_CODEC_ID_NONE;  // unknown: the engine reports it
+    for (const AVCodecID id : ARules.AudioCodecs)
+      allowed = allowed || asked == id;
+    if (allowed)
+      codec = asked;
+    else
+      AMender.Replace(O.AudioCodec, "audio codec", ARules.OwnAudioCodec);
+  }
+
+  if (O.AudioBitrate <= 0)
+    return;
+  int32_t used = O.AudioBitrate;
+  if (ARules.FixedAudioRate > 0)
+    used = ARules.FixedAudioRate;
+  else if (codec == AV_CODEC_ID_AC3)
+    used = Nearest(kDvdAc3Rates, O.AudioBitrate);
+  else if (codec == AV_CODEC_ID_MP2)
+    used = Nearest(kMp2Rates, O.AudioBitrate);
+  if (used != O.AudioBitrate)
+    AMender.Replace(O.AudioBitrate, "audio bit rate", used);
+}
+
+void KeepVideoRates(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
+  auto keep = [&AMender](int32_t& AField, const char* AWhat, int32_t AFixed, int32_t AMax) {
+    if (AField <= 0)
+      return;
+    if (AFixed > 0 && AField != AFixed)
+      AMender.Replace(AField, AWhat, AFixed);
+    else if (AMax > 0 && AField > AMax)
+      AMender.Replace(AField, AWhat, AMax);
+  };
+  keep(O.VideoBitrate, "video bit rate", ARules.FixedVideoRate, ARules.MaxVideoRate);
+  keep(O.VideoMaxRate, "maximum video bit rate", ARules.FixedVideoRate, ARules.MaxVideoRate);
+  keep(O.VideoMinRate, "minimum video bit rate", ARules.FixedVideoRate, 0);
+  keep(O.VideoBufSize, "video buffer size", ARules.FixedBufSize, ARules.MaxBufSize);
+  keep(O.MuxRate, "mux rate", ARules.FixedMuxRate, ARules.MaxMuxRate);
+  // The SVCD preset names no mux rate, and the muxer's own estimate from the average bit rates
+  // is too low for the peaks the picture may have up to its maximum rate: packets would reach
+  // the muxer before its clock lets them in. The disc's own rate (150 sectors of 2324 bytes a
+  // second) carries every peak the standard allows.
+  if (O.MuxRate <= 0 && ARules.UnsetMuxRate > 0)
+    O.MuxRate = ARules.UnsetMuxRate;
+}
+
+}  // namespace
+
+TDiscNorm DiscNormOfRecord(const TOutputOptions& AOptions, const TTaskSettings& S) {
+  const char* norm = AOptions.NormType == ntPAL    ? "pal"
+                     : AOptions.NormType == ntNTSC ? "ntsc"
+                                                   : "auto";
+  return DecideTargetNorm(S, norm, AOptions.NormDefault == ntPAL ? "pal" : "ntsc");
+}
+
+TOutputOptions KeepToDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm, void* ASender) {
+  TOutputOptions O = AOptions;
+  if (O.TargetType == ttIgnore)
+    return O;
+  const bool pal = ANorm == TDiscNorm::PAL;
+  const TDiscRules rules = RulesOf(O.TargetType, pal);
+  const TMender mender(rules.Name, pal ? "PAL" : "NTSC", ASender);
+  KeepFrameSize(O, rules, mender);
+  KeepFrameRate(O, TargetNormRate(pal ? TDiscNorm::PAL : TDiscNorm::NTSC), mender);
+  KeepAudio(O, rules, mender);
+  KeepVideoRates(O, rules, mender);
+  O.NormType = pal ? ntPAL : ntNTSC;
+  return O;
+}

@@ -1,0 +1,179 @@
+// Option records of a task's input and output files, the records of the engine's events,
+// and the ExtOptions text that carries further options as "name=value" lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/MediaTime.h"
+
+enum TOptionTargetType : int32_t { ttIgnore, ttVCD, ttSVCD, ttDVD };
+enum TOptionNormType : int32_t { ntAuto, ntPAL, ntNTSC };
+// Norm used when ntAuto cannot decide: ntPAL or ntNTSC only.
+using TOptionNormDefault = TOptionNormType;
+
+// Options of one input file. Every field starts unset (see ResetInputOptions).
+struct TInputOptions {
+  std::string FileName;
+  std::string FileFormat;             // forced container short name; empty: probe
+  int64_t TimeStart = AV_UNSET_TIME;  // µs added to the file's own start time
+  int32_t ProgramID = -1;             // > 0 reads only that program's streams
+  std::string ExtOptions;
+  int32_t Tag = 0;
+  void* Data = nullptr;
+};
+using PInputOptions = TInputOptions*;
+
+// Container metadata written into an output file.
+struct TStreamInfo {
+  double TimeStamp = -1.0;  // days since 1899-12-30 local time; 0 = now; < 0 = none
+  int32_t Year = -1;
+  int32_t Track = -1;
+  std::string Title;
+  std::string Author;
+  std::string Copyright;
+  std::string Comment;
+  std::string Album;
+  std::string Genre;
+};
+
+// Options of one output file. Fields are applied only when they differ from their unset
+// value in the way each comment says; otherwise the engine default stays.
+struct TOutputOptions {
+  std::string FileName;
+  std::string FileExt;
+  std::string FileFormat;
+  int32_t PacketSize = -1;
+  int32_t MuxRate = -1;
+  float MuxDelay = -1.0f;    // seconds
+  float MuxPreload = -1.0f;  // seconds
+  std::string AudioCodec;
+  std::string AudioPreset;
+  bool DisableAudio = false;
+  int32_t AudioVolume = -1;  // 1/256 units, applied when >= 0
+  int32_t AudioChannels = -1;
+  int32_t AudioSampleRate = -1;
+  int32_t AudioBitrate = -1;
+  int32_t AudioBitRateTolerance = -1;
+  std::string AudioLanguage;
+  int32_t AudioSyncMethod = 0;
+  std::string AudioTag;
+  std::string VideoCodec;
+  std::string VideoPreset;
+  bool DisableVideo = false;
+  std::string FrameRate;
+  std::string FrameSize;
+  std::string FrameAspectRatio;
+  int32_t CropTop = -1;
+  int32_t CropBottom = -1;
+  int32_t CropLeft = -1;
+  int32_t CropRight = -1;
+  int32_t GroupPictureSize = -1;
+  int32_t VideoBitrate = -1;
+  int32_t VideoMaxRate = -1;
+  int32_t VideoMinRate = -1;
+  int32_t VideoBitRateTolerance = -1;
+  int32_t VideoBufSize = -1;
+  int32_t VideoSyncMethod = -1;
+  std::string VideoTag;
+  std::string VideoFilters;
+  std::string VideoLanguage;
+  std::string SubtitleCodec;
+  std::string SubtitlePreset;
+  bool DisableSubtitle = false;
+  std::string SubtitleLanguage;
+  bool InputSync = false;
+  bool CopyTimestamp = false;
+  int64_t TimeStart = AV_UNSET_TIME;
+  int64_t TimeLength = AV_UNSET_TIME;
+  TStreamInfo Info;
+  TOptionTargetType TargetType = ttIgnore;
+  TOptionNormType NormType = ntAuto;
+  TOptionNormDefault NormDefault = ntPAL;
+  bool CustomHook = false;
+  bool Join = false;
+  std::string ExtOptions;
+  int32_t Tag = 0;
+  void* Data = nullptr;
+};
+using POutputOptions = TOutputOptions*;
+
+// An RGB24 picture: rows of width*3 bytes, Stride bytes apart. The Qt layer wraps it in a
+// QImage without copying.
+struct TRGBBitmap {
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;
+  std::vector<uint8_t> Bytes;
+
+  uint8_t* Row(int y) { return Bytes.data() + static_cast<size_t>(y) * Stride; }
+  const uint8_t* Row(int y) const { return Bytes.data() + static_cast<size_t>(y) * Stride; }
+  void Resize(int w, int h) {
+    Width = w;
+    Height = h;
+    Stride = w * 3;
+    Bytes.assign(static_cast<size_t>(Stride) * h, 0);
+  }
+};
+
+struct TProgressInfo {
+  int32_t TaskIndex = -1;
+  int32_t FileIndex = -1;
+  int32_t FrameNumber = -1;
+  int32_t FPS = -1;
+  float Quality = -1.0f;
+  float BitRate = 0.0f;  // kbit/s
+  int64_t CurrentSize = 0;
+  int64_t CurrentDuration = 0;  // µs
+  int64_t TotalDuration = -1;   // µs
+};
+using PProgressInfo = TProgressInfo*;
+
+struct TTerminateInfo {
+  int32_t TaskIndex = -1;
+  bool Finished = false;
+  bool Exception = false;
+  std::string ExceptionMsg;
+  // Every output of the finished task was opened again and held the streams and the duration
+  // the task made (false when no output could be checked, or when the task did not finish).
+  bool Verified = false;
+};
+
+struct TPreviewInfo {
+  int32_t TaskIndex = -1;
+  const TRGBBitmap* Bitmap = nullptr;  // owned by the engine, valid during the event only
+  int32_t FrameNumber = 0;
+  int64_t PTS = 0;
+};
+
+struct THookInfo {
+  int32_t TaskIndex = -1;
+  TRGBBitmap* Bitmap = nullptr;
+  int32_t FrameNumber = 0;
+  int64_t PTS = 0;
+  bool Update = true;
+  bool StopHook = false;
+};
+using PHookInfo = THookInfo*;
+
+void ResetInputOptions(TInputOptions& AOptions);
+void ResetOutputOptions(TOutputOptions& AOptions);
+
+// One "name=value" line of an ExtOptions text. Name and value are not trimmed.
+struct TExtOption {
+  std::string Name;   // as written
+  std::string Value;  // as written
+};
+
+// Normalises line ends (CR LF, lone CR and the literal "<CRLF>" become LF), trims the whole
+// text of blanks and control characters, and cuts it into lines split at the first "=".
+std::vector<TExtOption> ParseExtOptions(const std::string& AText);
+
+// Builds an input record from ExtOptions text: "TimeStart" sets the start time, every other
+// line is kept in ExtOptions.
+TInputOptions InputOptionsFromText(const std::string& AExtOptions);
+// Builds an output record from ExtOptions text: "TimeStart"/"TimeLength" set the times,
+// "Hook"/"CustomHook" set CustomHook, "Join" sets Join, every other line is kept.
+TOutputOptions OutputOptionsFromText(const std::string& AExtOptions);

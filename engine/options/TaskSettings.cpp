@@ -1,0 +1,266 @@
+// Setters shared by output records and option lines, and the disc target presets.
+#include "engine/options/TaskSettings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/FFLogger.h"
+#include "core/FFmpegException.h"
+
+extern "C" {
+#include <libavutil/parseutils.h>
+}
+
+void SetFrameRateText(TTaskSettings& S, const std::string& AText) {
+  AVRational rate{0, 0};
+  if (av_parse_video_rate(&rate, AText.c_str()) < 0)
+    throw FFmpegException("Incorrect frame rate");
+  S.FrameRate = rate;
+}
+
+void SetFrameSizeText(TTaskSettings& S, const std::string& AText) {
+  int w = 0;
+  int h = 0;
+  if (av_parse_video_size(&w, &h, AText.c_str()) < 0)
+    throw FFmpegException("Incorrect frame size");
+  S.FrameWidth = w;
+  S.FrameHeight = h;
+}
+
+namespace {
+
+// Leading decimal integer of AText (atoi-like: blanks skipped, stops at the first non-digit).
+long LeadingInt(const std::string& AText) {
+  return std::strtol(AText.c_str(), nullptr, 10);
+}
+
+// A whole decimal number with a point, or 0 when the text is not one.
+double DecimalOrZero(const std::string& AText) {
+  double v = 0.0;
+  const char* b = AText.data();
+  const char* e = b + AText.size();
+  auto [p, ec] = std::from_chars(b, e, v);
+  if (ec != std::errc() || p != e)
+    return 0.0;
+  return v;
+}
+
+}  // namespace
+
+void SetAspectText(TTaskSettings& S, const std::string& AText) {
+  double ar = 0.0;
+  const size_t colon = AText.find(':');
+  if (colon != std::string::npos) {
+    const long x = LeadingInt(AText.substr(0, colon));
+    const long y = LeadingInt(AText.substr(colon + 1));
+    if (y > 0)
+      ar = static_cast<double>(x) / static_cast<double>(y);
+  } else {
+    ar = DecimalOrZero(AText);
+  }
+  if (!(ar > 0.0) && !(ar < 0.0))
+    throw FFmpegException("Incorrect aspect ratio specification.");
+  S.FrameAspectRatio = ar;
+}
+
+void SetCrop(TTaskSettings& S, TCropSide ASide, int AValue) {
+  static const char* kVertical =
+      "Vertical crop dimensions are outside the range of the original image.\n"
+      "Remember to crop first and scale second.";
+  static const char* kHorizontal =
+      "Horizontal crop dimensions are outside the range of the original image.\n"
+      "Remember to crop first and scale second.";
+  const bool vertical = ASide == TCropSide::Top || ASide == TCropSide::Bottom;
+  if (vertical) {
+    if (AValue < 0 || AValue >= S.FrameHeight)
+      throw FFmpegException(kVertical);
+  } else {
+    if (AValue < 0 || AValue >= S.FrameWidth)
+      throw FFmpegException(kHorizontal);
+  }
+  static const char* kNames[] = {"CropTop", "CropBottom", "CropLeft", "CropRight"};
+  TFFLogger::Instance().LogFmt(nullptr, llWarning, "%s is deprecated in favor of the crop avfilter",
+                               kNames[static_cast<int>(ASide)]);
+  switch (ASide) {
+    case TCropSide::Top:
+      S.CropTop = AValue;
+      S.FrameHeight -= AValue;
+      break;
+    case TCropSide::Bottom:
+      S.CropBottom = AValue;
+      S.FrameHeight -= AValue;
+      break;
+    case TCropSide::Left:
+      S.CropLeft = AValue;
+      S.FrameWidth -= AValue;
+      break;
+    case TCropSide::Right:
+      S.CropRight = AValue;
+      S.FrameWidth -= AValue;
+      break;
+  }
+}
+
+uint32_t CodecTagFromText(const std::string& AText, const char* AKindName) {
+  if (AText.size() != 4)
+    RaiseFmt("%s tag parameter must be 4 chars", AKindName);
+  const auto b = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(AText[i])); };
+  return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+}
+
+namespace {
+
+// PAL or NTSC from a frame rate × 1000 rounded; nullopt for other rates.
+std::optional<TDiscNorm> NormOfRate(AVRational ARate) {
+  if (ARate.num <= 0 || ARate.den <= 0)
+    return std::nullopt;
+  const long fr = std::lrint(av_q2d(ARate) * 1000.0);
+  if (fr == 25000)
+    return TDiscNorm::PAL;
+  if (fr == 23976 || fr == 29970)
+    return TDiscNorm::NTSC;
+  return std::nullopt;
+}
+
+void SetOption(const TLibOptionSetter& ASet, const char* AName, const char* AValue) {
+  if (!ASet || !ASet(AName, AValue))
+    TFFLogger::Instance().LogFmt(nullptr, llWarning, "Target option %s=%s was not accepted", AName,
+                                 AValue);
+}
+
+}  // namespace
+
+TDiscNorm DecideTargetNorm(const TTaskSettings& S, const std::string& ANorm,
+                           const std::string& ADefaultNorm) {
+  if (ANorm == "pal")
+    return TDiscNorm::PAL;
+  if (ANorm == "ntsc")
+    return TDiscNorm::NTSC;
+  if (ANorm == "film")
+    return TDiscNorm::FILM;
+  if (S.FrameRate.num <= 0 || S.FrameRate.den <= 0)
+    throw FFmpegException("frame_rate is invalid.");
+  std::optional<TDiscNorm> found = NormOfRate(S.FrameRate);
+  for (size_t i = 0; !found && i < S.InputVideoFrameRates.size(); ++i)
+    found = NormOfRate(S.InputVideoFrameRates[i]);
+  const TDiscNorm norm =
+      found ? *found : (ADefaultNorm == "ntsc" ? TDiscNorm::NTSC : TDiscNorm::PAL);
+  if (S.Verbose > 0)
+    TFFLogger::Instance().LogFmt(nullptr, llVerbose, "Assuming %s for target.",
+                                 norm == TDiscNorm::PAL ? "PAL" : "NTSC");
+  return norm;
+}
+
+const char* TargetNormRate(TDiscNorm ANorm) {
+  switch (ANorm) {
+    case TDiscNorm::PAL:
+      return "25";
+    case TDiscNorm::NTSC:
+      return "30000/1001";
+    case TDiscNorm::FILM:
+      break;
+  }
+  return "24000/1001";
+}
+
+void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::string& ANorm,
+                       const std::string& ADefaultNorm, const TLibOptionSetter& ASetOption) {
+  std::string target = ATarget;
+  std::string normName = ANorm.empty() ? "auto" : ANorm;
+  for (const char* prefix : {"pal-", "ntsc-", "film-"}) {
+    const std::string p = prefix;
+    if (target.compare(0, p.size(), p) == 0) {
+      normName = p.substr(0, p.size() - 1);
+      target = target.substr(p.size());
+      break;
+    }
+  }
+  if (target != "vcd" && target != "svcd" && target != "dvd" && target != "dv" && target != "dv50")
+    throw FFmpegException("Unknown target type");
+
+  const TDiscNorm norm = DecideTargetNorm(S, normName, ADefaultNorm);
+  const bool pal = norm == TDiscNorm::PAL;
+  const char* rate = TargetNormRate(norm);
+
+  auto assumeAspect = [&S](double AValue, const char* AText) {
+    if (S.FrameAspectRatio == 0.0) {
+      TFFLogger::Instance().LogFmt(nullptr, llInfo, "Assuming %s for aspect ratio", AText);
+      S.FrameAspectRatio = AValue;
+    }
+  };
+
+  if (target == "vcd") {
+    S.VideoCodecName = "mpeg1video";
+    S.AudioCodecName = "mp2";
+    S.VideoStreamCopy = S.AudioStreamCopy = false;
+    S.ForcedFormat = "vcd";
+    SetFrameSizeText(S, pal ? "352x288" : "352x240");
+    SetFrameRateText(S, rate);
+    SetOption(ASetOption, "g", pal ? "15" : "18");
+    SetOption(ASetOption, "b", "1150000");
+    SetOption(ASetOption, "maxrate", "1150000");
+    SetOption(ASetOption, "minrate", "1150000");
+    SetOption(ASetOption, "bufsize", "327680");
+    SetOption(ASetOption, "ab", "224000");
+    S.AudioSampleRate = 44100;
+    S.AudioChannels = 2;
+    S.ChannelLayout = 0;
+    SetOption(ASetOption, "packetsize", "2324");
+    SetOption(ASetOption, "muxrate", "1411200");
+    S.MuxPreload = 0.44f;
+    assumeAspect(4.0 / 3.0, "4:3");
+  } else if (target == "svcd") {
+    S.VideoCodecName = "mpeg2video";
+    S.AudioCodecName = "mp2";
+    S.VideoStreamCopy = S.AudioStreamCopy = false;
+    S.ForcedFormat = "svcd";
+    SetFrameSizeText(S, pal ? "480x576" : "480x480");
+    SetFrameRateText(S, rate);
+    SetOption(ASetOption, "g", pal ? "15" : "18");
+    SetOption(ASetOption, "b", "2040000");
+    SetOption(ASetOption, "maxrate", "2516000");
+    SetOption(ASetOption, "minrate", "0");
+    SetOption(ASetOption, "bufsize", "1835008");
+    // The scan-offset switch of the old "flags" is the MPEG-2 encoder's own option now.
+    SetOption(ASetOption, "scan_offset", "1");
+    SetOption(ASetOption, "ab", "224000");
+    S.AudioSampleRate = 44100;
+    if (S.AudioChannels == 1) {
+      S.AudioChannels = 2;
+      S.ChannelLayout = 0;
+    }
+    SetOption(ASetOption, "packetsize", "2324");
+    assumeAspect(4.0 / 3.0, "4:3");
+  } else if (target == "dvd") {
+    S.VideoCodecName = "mpeg2video";
+    S.AudioCodecName = "ac3";
+    S.VideoStreamCopy = S.AudioStreamCopy = false;
+    S.ForcedFormat = "dvd";
+    SetFrameSizeText(S, pal ? "720x576" : "720x480");
+    SetFrameRateText(S, rate);
+    SetOption(ASetOption, "g", pal ? "15" : "18");
+    SetOption(ASetOption, "b", "6000000");
+    SetOption(ASetOption, "maxrate", "9000000");
+    SetOption(ASetOption, "minrate", "0");
+    SetOption(ASetOption, "bufsize", "1835008");
+    SetOption(ASetOption, "ab", "448000");
+    S.AudioSampleRate = 48000;
+    if (S.AudioChannels == 1) {
+      S.AudioChannels = 2;
+      S.ChannelLayout = 0;
+    }
+    SetOption(ASetOption, "packetsize", "2048");
+    SetOption(ASetOption, "muxrate", "10080000");
+    assumeAspect(16.0 / 9.0, "16:9");
+  } else {  // dv, dv50
+    S.ForcedFormat = "dv";
+    SetFrameSizeText(S, pal ? "720x576" : "720x480");
+    SetFrameRateText(S, rate);
+    S.FramePixFmt =
+        target == "dv50" ? AV_PIX_FMT_YUV422P : (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P);
+    S.AudioSampleRate = 48000;
+    S.AudioChannels = 2;
+    S.ChannelLayout = 0;
+  }
+}

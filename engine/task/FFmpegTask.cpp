@@ -1,0 +1,392 @@
+// Run control of a task: starting the conversion on a worker thread or the caller's, stopping,
+// pausing and resuming it, and reporting its end.
+#include "engine/task/FFmpegTask.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "core/FFLogger.h"
+#include "core/MainThreadQueue.h"
+#include "engine/transcode/Transcoder.h"
+
+namespace {
+
+std::atomic<int> gRunningTasks{0};
+
+// The unset record returned for indexes that were never given.
+template <typename T>
+const T& UnsetRecord() {
+  static const T record{};
+  return record;
+}
+
+}  // namespace
+
+int RunningTaskCount() {
+  return gRunningTasks.load();
+}
+
+std::mutex& PostHookLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TCustomFFmpeg::TCustomFFmpeg(int32_t AMaxFiles) : FMaxFiles(AMaxFiles) {
+  if (AMaxFiles < 1 || AMaxFiles > 512)
+    RaiseFmt("Invalid max files %d, must be in 1..512", AMaxFiles);
+  FTranscoder = std::make_unique<TTranscoder>(*this, AMaxFiles);
+}
+
+TCustomFFmpeg::~TCustomFFmpeg() {
+  Stop(true);
+  if (FThread.joinable()) {
+    if (FThread.get_id() == std::this_thread::get_id() ||
+        FWorkerId.load() == std::this_thread::get_id())
+      FThread.detach();
+    else
+      FThread.join();
+  }
+  FTranscoder.reset();
+}
+
+int TCustomFFmpeg::nb_input_files() const {
+  return FTranscoder->InputCount();
+}
+int TCustomFFmpeg::nb_output_files() const {
+  return FTranscoder->OutputCount();
+}
+
+const TInputOptions& TCustomFFmpeg::InputOptions(int AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<int>(FInputOptions.size()))
+    return UnsetRecord<TInputOptions>();
+  return FInputOptions[AIndex];
+}
+
+const TOutputOptions& TCustomFFmpeg::OutputOptions(int AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<int>(FOutputOptions.size()))
+    return UnsetRecord<TOutputOptions>();
+  return FOutputOptions[AIndex];
+}
+
+const AVFormatContext* TCustomFFmpeg::InputContext(int AIndex) const {
+  return FTranscoder ? FTranscoder->InputContext(AIndex) : nullptr;
+}
+
+bool TCustomFFmpeg::CustomHook() const {
+  return FTranscoder->CustomHook();
+}
+
+bool TCustomFFmpeg::AddInputFile(const std::string& AFileName, TInputOptions* AOptions) {
+  FLastErrMsg.clear();
+  if (FConverting || FTerminated) {
+    FLastErrMsg = "Cannot add an input to a task that has run";
+    return false;
+  }
+  const int index = nb_input_files();
+  if (index >= FMaxFiles) {
+    FLastErrMsg = FormatText("max input files %d reached", FMaxFiles);
+    return false;
+  }
+  if (AOptions) {
+    if (AOptions->FileName.empty())
+      AOptions->FileName = AFileName;
+    if (static_cast<int>(FInputOptions.size()) <= index)
+      FInputOptions.resize(index + 1);
+    FInputOptions[index] = *AOptions;
+  }
+  try {
+    FTranscoder->AddInput(AFileName, AOptions);
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+  }
+  if (index < static_cast<int>(FInputOptions.size()))
+    ResetInputOptions(FInputOptions[index]);
+  return false;
+}
+
+bool TCustomFFmpeg::SetOutputFile(const std::string& AFileName, TOutputOptions* AOptions) {
+  FLastErrMsg.clear();
+  if (FConverting || FTerminated) {
+    FLastErrMsg = "Cannot add an output to a task that has run";
+    return false;
+  }
+  const int index = nb_output_files();
+  if (index >= FMaxFiles) {
+    FLastErrMsg = FormatText("max output files %d reached", FMaxFiles);
+    return false;
+  }
+  if (AOptions) {
+    if (AOptions->FileName.empty())
+      AOptions->FileName = AFileName;
+    if (static_cast<int>(FOutputOptions.size()) <= index)
+      FOutputOptions.resize(index + 1);
+    FOutputOptions[index] = *AOptions;
+  }
+  try {
+    FTranscoder->AddOutput(AFileName, AOptions);
+    return true;
+  } catch (const std::exception& e) {
+    FLastErrMsg = e.what();
+  }
+  if (index < static_cast<int>(FOutputOptions.size()))
+    ResetOutputOptions(FOutputOptions[index]);
+  return false;
+}
+
+std::string TCustomFFmpeg::FatalMessage() const {
+  std::lock_guard<std::mutex> lock(FStateLock);
+  return FFatalMessage;
+}
+
+void TCustomFFmpeg::SetVerbose(int AVerbose) {
+  FTranscoder->Settings().Verbose = AVerbose;
+}
+int TCustomFFmpeg::Verbose() const {
+  return FTranscoder->Settings().Verbose;
+}
+
+void TCustomFFmpeg::SetPreview(bool AValue) {
+  auto lock = LockServing(PostHookLock());
+  FPreview = AValue;
+  if (!AValue && OnPreviewClose)
+    OnPreviewClose(this);
+}
+
+void TCustomFFmpeg::SetPreviewBitmap(bool AValue) {
+  auto lock = LockServing(PostHookLock());
+  FPreviewBitmap = AValue;
+}
+
+bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority, bool APaused) {
+  if (FConverting || FTerminated)
+    return false;
+  if (nb_output_files() == 0) {
+    EndWithError("At least one output file must be specified");
+    return false;
+  }
+  if (nb_input_files() == 0) {
+    EndWithError("At least one input file must be specified");
+    return false;
+  }
+  if (FThread.joinable())
+    FThread.join();
+  FBroken = false;
+  FFinished = false;
+  FVerified = false;
+  FTerminated = false;
+  // Only a worker can be held; a conversion on the caller's thread is never paused.
+  FPaused = AUseThread && APaused;
+  // The signals are armed before the task counts as converting, so that a Stop seeing it
+  // converting also waits for its end.
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FStopDone = false;
+  }
+  FHasThread = AUseThread;
+  ++gRunningTasks;
+  FConverting = true;
+  if (!AUseThread) {
+    FWorkerId = std::this_thread::get_id();
+    RunConversion();
+    return false;
+  }
+  FThread = std::thread([this, APriority] {
+    FWorkerId = std::this_thread::get_id();
+    ApplyThreadPriority(APriority);
+    RunConversion();
+  });
+  return true;
+}
+
+void TCustomFFmpeg::EndWithError(const std::string& AMessage) {
+  TFFLogger::Instance().Log(this, llQuiet, AMessage);
+  try {
+    FTranscoder->CloseEncoders();
+    FTranscoder->CloseDecoders();
+    FTranscoder->FreeResources();
+  } catch (const std::exception& e) {
+    TFFLogger::Instance().Log(this, llQuiet, e.what());
+  }
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FFatalMessage = AMessage;
+  }
+  FFatalException = true;
+  FConverting = true;  // ReportEnd clears it; the task counts as run
+  ++gRunningTasks;
+  ReportEnd();
+}
+
+void TCustomFFmpeg::RunConversion() {
+  FFinished = false;
+  auto guarded = [this](const auto& AStep) {
+    try {
+      AStep();
+    } catch (const std::exception& e) {
+      TFFLogger::Instance().Log(this, llQuiet, e.what());
+      std::lock_guard<std::mutex> lock(FStateLock);
+      if (!FFatalException)
+        FFatalMessage = e.what();
+      FFatalException = true;
+    } catch (...) {
+      TFFLogger::Instance().Log(this, llQuiet, "Unknown error");
+      std::lock_guard<std::mutex> lock(FStateLock);
+      if (!FFatalException)
+        FFatalMessage = "Unknown error";
+      FFatalException = true;
+    }
+  };
+  guarded([this] { FTranscoder->Transcode(); });
+  if (FFatalException)
+    FFinished = false;
+  guarded([this] { FTranscoder->CloseEncoders(); });
+  guarded([this] { FTranscoder->CloseDecoders(); });
+  guarded([this] { FTranscoder->FreeResources(); });
+  // The outputs are closed now: check what the task made before calling it finished.
+  guarded([this] { VerifyOutputs(); });
+  ReportEnd();
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FStopDone = true;
+  }
+  FStateChanged.notify_all();
+}
+
+void TCustomFFmpeg::VerifyOutputs() {
+  FVerified = false;
+  if (!FFinished || FFatalException || !OnVerifyOutput || FOutputChecks.empty())
+    return;
+  for (const TOutputCheck& check : FOutputChecks) {
+    const std::string difference = OnVerifyOutput(check);
+    if (difference.empty())
+      continue;
+    FFinished = false;
+    throw FFmpegException(difference);
+  }
+  FVerified = true;
+}
+
+void TCustomFFmpeg::ReportEnd() {
+  // Terminated goes up before converting goes down: a Stop in between must not take the task
+  // for one that never started and report its end a second time.
+  FTerminated = true;
+  FConverting = false;
+  FHasThread = false;
+  --gRunningTasks;
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FPaused = false;
+  }
+  if (OnTerminate)
+    OnTerminate(this);
+}
+
+void TCustomFFmpeg::WaitFor(bool TCustomFFmpeg::*ASignal) {
+  const bool main = TMainThreadQueue::IsMainThread();
+  std::unique_lock<std::mutex> lock(FStateLock);
+  while (!(this->*ASignal)) {
+    if (main) {
+      lock.unlock();
+      TMainThreadQueue::Instance().CheckSynchronize(20);
+      lock.lock();
+    } else {
+      FStateChanged.wait_for(lock, std::chrono::milliseconds(20));
+    }
+  }
+}
+
+void TCustomFFmpeg::Stop(bool AWaitFor) {
+  const bool onWorker = FWorkerId.load() == std::this_thread::get_id();
+  if (FConverting) {
+    FBroken = true;
+    {
+      std::lock_guard<std::mutex> lock(FStateLock);
+      FPaused = false;
+    }
+    FStateChanged.notify_all();
+    if (AWaitFor && !onWorker)
+      WaitFor(&TCustomFFmpeg::FStopDone);
+    return;
+  }
+  if (FTerminated)
+    return;
+  // Never started: the end is reported from a helper thread.
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    if (FTerminateDone) {
+      FTerminateDone = false;
+      start = true;
+    }
+  }
+  if (start) {
+    if (FThread.joinable())
+      FThread.join();
+    FThread = std::thread([this] {
+      ReportEndNeverStarted();
+      {
+        std::lock_guard<std::mutex> lock(FStateLock);
+        FTerminateDone = true;
+      }
+      FStateChanged.notify_all();
+    });
+  }
+  if (AWaitFor)
+    WaitFor(&TCustomFFmpeg::FTerminateDone);
+}
+
+void TCustomFFmpeg::ReportEndNeverStarted() {
+  FFinished = false;
+  // The task will never run: its outputs, created empty at set-up, go now rather than when
+  // the task is destroyed. The inputs stay, as the probes bound to them may still be read.
+  try {
+    FTranscoder->FreeOutputs();
+  } catch (const std::exception& e) {
+    TFFLogger::Instance().Log(this, llQuiet, e.what());
+  }
+  FConverting = true;  // balanced by ReportEnd
+  ++gRunningTasks;
+  ReportEnd();
+}
+
+void TCustomFFmpeg::Pause() {
+  if (!FConverting || !FHasThread)
+    return;
+  std::lock_guard<std::mutex> lock(FStateLock);
+  FPaused = true;
+}
+
+void TCustomFFmpeg::Resume() {
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FPaused = false;
+  }
+  FStateChanged.notify_all();
+}
+
+void TCustomFFmpeg::WaitWhilePaused() {
+  if (!FPaused)
+    return;
+  std::unique_lock<std::mutex> lock(FStateLock);
+  FStateChanged.wait(lock, [this] { return !FPaused || FBroken; });
+}
+
+TFFmpeg::TFFmpeg(int32_t AMaxFiles) : TCustomFFmpeg(AMaxFiles) {}
+
+TFFmpeg::~TFFmpeg() = default;
+
+TAVProbe* TFFmpeg::InputProbe(int AIndex) const {
+  if (AIndex < 0 || AIndex >= static_cast<int>(FProbes.size()))
+    return nullptr;
+  return FProbes[AIndex].get();
+}
+
+void TFFmpeg::SetInputProbe(int AIndex, std::unique_ptr<TAVProbe> AProbe) {
+  if (AIndex < 0 || AIndex >= FMaxFiles)
+    return;
+  if (static_cast<int>(FProbes.size()) <= AIndex)
+    FProbes.resize(AIndex + 1);
+  FProbes[AIndex] = std::move(AProbe);
+}

@@ -1,0 +1,168 @@
+// Mending an output stream's encoder and tag when the container refuses them.
+#include "engine/transcode/CodecFallback.h"
+
+#include <memory>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+}
+
+#include "core/FFLogger.h"
+
+namespace {
+
+struct TFormatContextFree {
+  void operator()(AVFormatContext* AContext) const {
+    if (AContext == nullptr)
+      return;
+    if (AContext->pb != nullptr) {
+      uint8_t* buffer = nullptr;
+      avio_close_dyn_buf(AContext->pb, &buffer);
+      av_free(buffer);
+      AContext->pb = nullptr;
+    }
+    avformat_free_context(AContext);
+  }
+};
+using TFormatContextPtr = std::unique_ptr<AVFormatContext, TFormatContextFree>;
+
+AVCodecID DefaultCodec(const AVOutputFormat* AFormat, AVMediaType AKind) {
+  switch (AKind) {
+    case AVMEDIA_TYPE_VIDEO:
+      return AFormat->video_codec;
+    case AVMEDIA_TYPE_AUDIO:
+      return AFormat->audio_codec;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return AFormat->subtitle_codec;
+    default:
+      return AV_CODEC_ID_NONE;
+  }
+}
+
+// Writes a header with one stream of the codec into memory: the container's verdict for
+// containers that cannot answer from their tables.
+bool HeaderAccepts(const AVOutputFormat* AFormat, AVMediaType AKind, AVCodecID ACodecId,
+                   const TStreamShape& AShape) {
+  AVFormatContext* raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, AFormat, nullptr, nullptr) < 0 || raw == nullptr)
+    return false;
+  TFormatContextPtr context(raw);
+  AVStream* stream = avformat_new_stream(context.get(), nullptr);
+  if (stream == nullptr)
+    return false;
+  AVCodecParameters* par = stream->codecpar;
+  par->codec_type = AKind;
+  par->codec_id = ACodecId;
+  if (AKind == AVMEDIA_TYPE_VIDEO) {
+    par->width = AShape.Width > 0 ? AShape.Width : 320;
+    par->height = AShape.Height > 0 ? AShape.Height : 240;
+    par->format = AV_PIX_FMT_YUV420P;
+    const AVRational rate =
+        AShape.FrameRate.num > 0 && AShape.FrameRate.den > 0 ? AShape.FrameRate : AVRational{25, 1};
+    stream->time_base = av_inv_q(rate);
+    stream->avg_frame_rate = rate;
+  } else {
+    par->sample_rate = AShape.SampleRate > 0 ? AShape.SampleRate : 44100;
+    av_channel_layout_default(&par->ch_layout, AShape.Channels > 0 ? AShape.Channels : 2);
+    par->format = AV_SAMPLE_FMT_S16;
+    stream->time_base = AVRational{1, par->sample_rate};
+  }
+  if (avio_open_dyn_buf(&context->pb) < 0)
+    return false;
+  return avformat_write_header(context.get(), nullptr) >= 0;
+}
+
+const char* KindName(AVMediaType AKind) {
+  return AKind == AVMEDIA_TYPE_VIDEO ? "Video" : "Audio";
+}
+
+}  // namespace
+
+std::string CodecTagText(uint32_t ATag) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>((ATag >> (8 * i)) & 0xFF);
+    if (c >= 0x20 && c < 0x7F) {
+      text += static_cast<char>(c);
+    } else {
+      text += "[" + std::to_string(c) + "]";
+    }
+  }
+  return text;
+}
+
+bool ContainerTakesCodec(const AVOutputFormat* AFormat, AVMediaType AKind, AVCodecID ACodecId,
+                         const TStreamShape& AShape) {
+  if (AFormat == nullptr || ACodecId == AV_CODEC_ID_NONE)
+    return false;
+  if (ACodecId == DefaultCodec(AFormat, AKind))
+    return true;
+  // 1 and 0 are the container's own answers; anything else means it cannot tell (some
+  // containers answer only for attached pictures and give -1 for every other codec).
+  const int answer = avformat_query_codec(AFormat, ACodecId, FF_COMPLIANCE_NORMAL);
+  if (answer == 1)
+    return true;
+  if (answer == 0)
+    return false;
+  if ((AFormat->flags & AVFMT_NOFILE) != 0)
+    return true;
+  return HeaderAccepts(AFormat, AKind, ACodecId, AShape);
+}
+
+bool ContainerTakesTag(const AVOutputFormat* AFormat, AVCodecID ACodecId, uint32_t ATag) {
+  if (AFormat == nullptr || ATag == 0 || AFormat->codec_tag == nullptr)
+    return true;
+  // The library's rule when it writes the header: the tag must not stand for another codec,
+  // and a codec the tables know must carry one of its own tags.
+  bool tagKnown = false;
+  for (const AVCodecTag* const* table = AFormat->codec_tag; *table != nullptr; ++table) {
+    const AVCodecTag* const single[] = {*table, nullptr};
+    const AVCodecID id = av_codec_get_id(single, ATag);
+    if (id == ACodecId)
+      return true;
+    if (id != AV_CODEC_ID_NONE)
+      tagKnown = true;
+  }
+  if (tagKnown)
+    return false;
+  unsigned int ownTag = 0;
+  return av_codec_get_tag2(AFormat->codec_tag, ACodecId, &ownTag) == 0;
+}
+
+TCodecChoice MendOutputCodec(const AVOutputFormat* AFormat, AVMediaType AKind,
+                             const AVCodec* ARequested, uint32_t ATag, const TStreamShape& AShape,
+                             void* ASender) {
+  TCodecChoice choice;
+  choice.Encoder = ARequested;
+  choice.CodecTag = ATag;
+  if (AFormat == nullptr || ARequested == nullptr ||
+      (AKind != AVMEDIA_TYPE_AUDIO && AKind != AVMEDIA_TYPE_VIDEO)) {
+    return choice;
+  }
+  auto note = [&](const std::string& ALine) {
+    if (!choice.Note.empty())
+      choice.Note += "\n";
+    choice.Note += ALine;
+    TFFLogger::Instance().Log(ASender, llWarning, ALine);
+  };
+
+  if (!ContainerTakesCodec(AFormat, AKind, ARequested->id, AShape)) {
+    const AVCodecID fallbackId = DefaultCodec(AFormat, AKind);
+    const AVCodec* fallback =
+        fallbackId == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(fallbackId);
+    if (fallback != nullptr && fallback->id != ARequested->id) {
+      choice.Encoder = fallback;
+      note(std::string(KindName(AKind)) + " codec '" + ARequested->name +
+           "' is not supported by the output format '" + AFormat->name + "'; using its default '" +
+           fallback->name + "' instead");
+    }
+  }
+  if (choice.CodecTag != 0 && !ContainerTakesTag(AFormat, choice.Encoder->id, choice.CodecTag)) {
+    note(std::string(KindName(AKind)) + " tag '" + CodecTagText(choice.CodecTag) +
+         "' is not valid for codec '" + choice.Encoder->name + "' in the output format '" +
+         AFormat->name + "'; using the format's own tag instead");
+    choice.CodecTag = 0;
+  }
+  return choice;
+}

@@ -1,0 +1,2077 @@
+// The transcoding run of a task: preparation of decoders, encoders and converters, the main
+// packet loop, decoding, picture and sample conversion, encoding, muxing, progress reports,
+// the end of the loop and the clean-up.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/CodecLock.h"
+#include "core/FFLogger.h"
+#include "core/MediaError.h"
+#include "engine/task/FFmpegTask.h"
+#include "engine/transcode/CoverArt.h"
+#include "engine/transcode/Transcoder.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/avstring.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
+}
+
+namespace {
+
+// Quantiser histogram shared by every task of the process, never reset.
+std::array<std::atomic<int>, 52> gQpHistogram{};
+
+constexpr AVRational kMicros{1, AV_TIME_BASE};
+
+// How far, in output samples, the sound's own position may differ from the times of the input
+// before the audio synchronisation acts on it.
+constexpr int64_t kAudioSyncToleranceSamples = 50;
+
+int64_t ToMicros(int64_t ATs, AVRational ATb) {
+  return av_rescale_q(ATs, ATb, kMicros);
+}
+
+// A picture of AWidth x AHeight in AFormat whose memory comes from APool (made or remade for
+// that size); AFrame is reset first.
+void PooledPicture(AVBufferPool*& APool, int& APoolSize, AVFrame* AFrame, AVPixelFormat AFormat,
+                   int AWidth, int AHeight) {
+  const int size = av_image_get_buffer_size(AFormat, AWidth, AHeight, 32);
+  if (size <= 0)
+    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  if (!APool || APoolSize != size) {
+    av_buffer_pool_uninit(&APool);
+    APool = av_buffer_pool_init(static_cast<size_t>(size) + 64, nullptr);
+    APoolSize = size;
+    if (!APool)
+      throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  }
+  av_frame_unref(AFrame);
+  AFrame->buf[0] = av_buffer_pool_get(APool);
+  if (!AFrame->buf[0])
+    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  av_image_fill_arrays(AFrame->data, AFrame->linesize, AFrame->buf[0]->data, AFormat, AWidth,
+                       AHeight, 32);
+  AFrame->format = AFormat;
+  AFrame->width = AWidth;
+  AFrame->height = AHeight;
+}
+
+// Old-style blend deinterlacer on 8-bit planar pictures: even lines stay, odd lines become
+// (-l[y-2] + 4 l[y-1] + 2 l[y] + 4 l[y+1] - l[y+2]) / 8. False for other pixel formats.
+bool DeinterlacePicture(AVFrame* AFrame, std::vector<uint8_t>& ATemp) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
+  if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                         AV_PIX_FMT_FLAG_HWACCEL)))
+    return false;
+  if (d->nb_components > 1 && !(d->flags & AV_PIX_FMT_FLAG_PLANAR))
+    return false;
+  for (int c = 0; c < d->nb_components; ++c)
+    if (d->comp[c].depth != 8)
+      return false;
+  const int planes = av_pix_fmt_count_planes(static_cast<AVPixelFormat>(AFrame->format));
+  for (int p = 0; p < planes; ++p) {
+    const bool chroma = p == 1 || p == 2;
+    const int w = chroma ? AV_CEIL_RSHIFT(AFrame->width, d->log2_chroma_w) : AFrame->width;
+    const int h = chroma ? AV_CEIL_RSHIFT(AFrame->height, d->log2_chroma_h) : AFrame->height;
+    if (h < 3)
+      continue;
+    uint8_t* base = AFrame->data[p];
+    const int stride = AFrame->linesize[p];
+    ATemp.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&ATemp[static_cast<size_t>(y) * w], base + y * stride, w);
+    auto line = [&](int y) { return &ATemp[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w]; };
+    for (int y = 1; y < h; y += 2) {
+      const uint8_t *m2 = line(y - 2), *m1 = line(y - 1), *c0 = line(y), *p1 = line(y + 1),
+                    *p2 = line(y + 2);
+      uint8_t* out = base + y * stride;
+      for (int x = 0; x < w; ++x) {
+        const int v = (-m2[x] + 4 * m1[x] + 2 * c0[x] + 4 * p1[x] - p2[x] + 4) >> 3;
+        out[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+    }
+  }
+  return true;
+}
+
+// Presentation time (µs) of a frame just decoded from AIst: its own best-effort time, else the
+// time the stream expected next, else the stream's last one.
+int64_t DecodedPts(const AVFrame* AFrame, const TInputStream& AIst) {
+  if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
+    return ToMicros(AFrame->best_effort_timestamp, AIst.St->time_base);
+  return AIst.NextPts != AV_NOPTS_VALUE ? AIst.NextPts : AIst.Pts;
+}
+
+// Scales ACount floating-point samples by AVolume / 256.
+template <typename T>
+void ScaleSamples(T* ASamples, int ACount, int AVolume) {
+  const T factor = static_cast<T>(AVolume) / 256;
+  for (int i = 0; i < ACount; ++i)
+    ASamples[i] *= factor;
+}
+
+// Applies the volume factor (1/256 units) to decoded samples in place.
+void ApplyVolume(AVFrame* AFrame, int AVolume) {
+  const int channels = AFrame->ch_layout.nb_channels;
+  const AVSampleFormat fmt = static_cast<AVSampleFormat>(AFrame->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  const int planes = planar ? channels : 1;
+  const int count = planar ? AFrame->nb_samples : AFrame->nb_samples * channels;
+  for (int p = 0; p < planes; ++p) {
+    uint8_t* data = AFrame->extended_data[p];
+    switch (av_get_packed_sample_fmt(fmt)) {
+      case AV_SAMPLE_FMT_U8: {
+        for (int i = 0; i < count; ++i) {
+          const int v = (((data[i] - 128) * AVolume + 128) >> 8) + 128;
+          data[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+        break;
+      }
+      case AV_SAMPLE_FMT_S16: {
+        auto* s = reinterpret_cast<int16_t*>(data);
+        for (int i = 0; i < count; ++i)
+          s[i] = static_cast<int16_t>(std::clamp((s[i] * AVolume + 128) >> 8, -32768, 32767));
+        break;
+      }
+      case AV_SAMPLE_FMT_S32: {
+        auto* s = reinterpret_cast<int32_t*>(data);
+        for (int i = 0; i < count; ++i)
+          s[i] = static_cast<int32_t>(std::clamp<int64_t>(
+              (static_cast<int64_t>(s[i]) * AVolume + 128) >> 8, INT32_MIN, INT32_MAX));
+        break;
+      }
+      case AV_SAMPLE_FMT_FLT:
+        ScaleSamples(reinterpret_cast<float*>(data), count, AVolume);
+        break;
+      case AV_SAMPLE_FMT_DBL:
+        ScaleSamples(reinterpret_cast<double*>(data), count, AVolume);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void TTranscoder::ApplyCodecThreads(AVCodecContext* ACtx) const {
+  // Tasks converting at once share the machine: each codec gets cores / tasks threads. A task
+  // converting alone leaves the count to the library, whose automatic count uses the whole
+  // machine (libx264, for one, runs more threads than cores to keep them all busy).
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int running = RunningTaskCount();
+  ACtx->thread_count = running <= 1 ? 0 : std::max(1, cores / running);
+}
+
+void TTranscoder::Fail(const std::string& AMessage, bool AExitOnError) {
+  if (AExitOnError)
+    throw FFmpegException(AMessage);
+  TFFLogger::Instance().Log(&FTask, llError, AMessage);
+}
+
+// ---------------------------------------------------------------- preparation
+
+void TTranscoder::Transcode() {
+  FPrepared = true;
+  Prepare();
+  MainLoop();
+  EndOfLoop();
+}
+
+void TTranscoder::Prepare() {
+  for (TInputStream& ist : FInputStreams)
+    ist.Discard = true;
+
+  for (size_t f = 0; f < FOutputFiles.size(); ++f)
+    if (FOutputFiles[f]->Ctx->nb_streams == 0)
+      RaiseFmt("Output file #%d does not contain any stream", static_cast<int>(f));
+  if (!S.StreamMaps.empty()) {
+    if (S.StreamMaps.size() != FOutputStreams.size())
+      throw FFmpegException("Number of stream maps must match number of output streams");
+    for (const TStreamMap& m : S.StreamMaps) {
+      if (m.FileIndex < 0 || m.FileIndex >= InputCount() || m.StreamIndex < 0 ||
+          m.StreamIndex >= FInputFiles[m.FileIndex].NbStreams)
+        RaiseFmt("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex);
+      if (m.SyncFileIndex < 0 || m.SyncFileIndex >= InputCount() || m.SyncStreamIndex < 0 ||
+          m.SyncStreamIndex >= FInputFiles[m.SyncFileIndex].NbStreams)
+        RaiseFmt("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex);
+    }
+  }
+
+  MapStreams();
+
+  FHookEnabled = FCustomHook && static_cast<bool>(FTask.OnCustomHook);
+  for (auto& o : FOutputStreams) {
+    TOutputStream& ost = *o;
+    TInputStream& ist = FInputStreams[ost.SourceIndex];
+    av_dict_copy(&ost.St->metadata, ist.St->metadata, AV_DICT_DONT_OVERWRITE);
+    if (ost.StreamCopy) {
+      PrepareStreamCopy(ost, ist);
+      continue;
+    }
+    ost.EncodingNeeded = true;
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO)
+      PrepareVideoEncoding(ost, ist);
+    if (ost.Kind == AVMEDIA_TYPE_AUDIO)
+      PrepareAudioEncoding(ost, ist);
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO &&
+        (ost.Enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+      OpenTwoPassLog(ost);
+    ist.DecodingNeeded = true;
+    for (int src : ost.JoinSources)
+      FInputStreams[src].DecodingNeeded = true;
+  }
+
+  FPacket = av_packet_alloc();
+  FOutPacket = av_packet_alloc();
+  FDecoded = av_frame_alloc();
+  FHookFrame = av_frame_alloc();
+  if (!FPacket || !FOutPacket || !FDecoded || !FHookFrame)
+    throw FFmpegException("Cannot allocate packet buffers");
+
+  OpenDecoders();
+  OpenEncoders();
+
+  for (TInputStream& ist : FInputStreams) {
+    const AVRational fr = ist.St->avg_frame_rate;
+    ist.Pts = ist.Dec && fr.num > 0 && fr.den > 0
+                  ? -static_cast<int64_t>(ist.Dec->has_b_frames * AV_TIME_BASE / av_q2d(fr))
+                  : 0;
+    ist.NextPts = AV_NOPTS_VALUE;
+    ist.IsStart = true;
+  }
+
+  CopyChaptersAndMetadata();
+  WriteHeaders();
+  WriteCovers();
+  LogStreamMapping();
+
+  if (S.DoVStats) {
+    if (S.VStatsFilename.empty()) {
+      const time_t now = time(nullptr);
+      struct tm lt {};
+      localtime_r(&now, &lt);
+      char buf[32];
+      strftime(buf, sizeof(buf), "vstats_%H%M%S.log", &lt);
+      S.VStatsFilename = buf;
+    }
+    FVStats = std::fopen(S.VStatsFilename.c_str(), "w");
+    if (!FVStats)
+      throw FFmpegException("fopen fail: " + S.VStatsFilename);
+  }
+  FTimerStart = av_gettime_relative();
+  FLastReport = FTimerStart;
+}
+
+void TTranscoder::MapStreams() {
+  // Picks the input stream of AKind for an output stream: an unused one, the file's own best
+  // stream of the kind first; AFile >= 0 restricts to one file. With AAllowReuse the last
+  // stream of the kind is taken when no unused one is left.
+  auto pick = [this](AVMediaType AKind, int AFile, bool AAllowReuse) -> int {
+    auto candidate = [&](const TInputStream& ist) {
+      return (AFile < 0 || ist.FileIndex == AFile) && ist.St->codecpar->codec_type == AKind &&
+             ist.St->discard != AVDISCARD_ALL && !IsAttachedPicture(ist.St);
+    };
+    int first = -1;
+    for (int i = 0; i < static_cast<int>(FInputStreams.size()); ++i) {
+      const TInputStream& ist = FInputStreams[i];
+      if (!candidate(ist) || !ist.Discard)
+        continue;
+      if (first < 0)
+        first = i;
+      if (av_find_best_stream(FInputFiles[ist.FileIndex].Ctx, AKind, -1, -1, nullptr, 0) ==
+          ist.StreamIndex)
+        return i;
+    }
+    if (first >= 0 || !AAllowReuse)
+      return first;
+    for (int i = static_cast<int>(FInputStreams.size()) - 1; i >= 0; --i)
+      if (candidate(FInputStreams[i]))
+        return i;
+    return -1;
+  };
+
+  for (size_t o = 0; o < FOutputStreams.size(); ++o) {
+    TOutputStream& ost = *FOutputStreams[o];
+    int src = -1;
+    int sync = -1;
+    if (!S.StreamMaps.empty()) {
+      const TStreamMap& m = S.StreamMaps[o];
+      src = FInputFiles[m.FileIndex].IstIndex + m.StreamIndex;
+      sync = FInputFiles[m.SyncFileIndex].IstIndex + m.SyncStreamIndex;
+      const AVMediaType from = FInputStreams[src].St->codecpar->codec_type;
+      if (from != ost.Kind)
+        RaiseFmt("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", m.FileIndex,
+                 m.StreamIndex, KindName(from), ost.FileIndex, ost.Index, KindName(ost.Kind));
+    } else {
+      src = pick(ost.Kind, FJoinMode ? 0 : -1, false);
+      if (src < 0 && !FJoinMode)
+        src = pick(ost.Kind, -1, true);
+      if (src < 0)
+        RaiseFmt("Could not find input stream matching output stream #%d.%d (%s)", ost.FileIndex,
+                 ost.Index, KindName(ost.Kind));
+      sync = src;
+    }
+    FInputStreams[src].Discard = false;
+    ost.SourceIndex = src;
+    ost.SyncIst = sync;
+    ost.ShowFps = true;
+    if (FJoinMode) {
+      ost.JoinSources.assign(FInputFiles.size(), -1);
+      ost.JoinSources[0] = src;
+      for (int f = 1; f < InputCount(); ++f) {
+        const int s = pick(ost.Kind, f, false);
+        ost.JoinSources[f] = s;
+        if (s >= 0)
+          FInputStreams[s].Discard = false;
+      }
+    }
+  }
+}
+
+void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
+  AVCodecParameters* par = AOst.St->codecpar;
+  const AVCodecParameters* ipar = AIst.St->codecpar;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    if (FCustomHook)
+      throw FFmpegException(
+          "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+    if (!S.FrameHooks.empty())
+      throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+    if (FTask.Preview() || FTask.PreviewBitmap())
+      throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+  }
+  if (AOst.Kind == AVMEDIA_TYPE_AUDIO && S.AudioVolume != 256)
+    throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
+  if (ipar->extradata_size > INT_MAX - 8)
+    throw FFmpegException("icodec.extradata_size is invalid (too large)");
+
+  const uint32_t forcedTag = par->codec_tag;
+  if (avcodec_parameters_copy(par, ipar) < 0)
+    throw FFmpegException("Could not copy stream parameters");
+  const AVOutputFormat* ofmt = FOutputFiles[AOst.FileIndex]->Ctx->oformat;
+  bool keepTag = !ofmt->codec_tag;
+  if (!keepTag) {
+    unsigned int tag = 0;
+    keepTag = av_codec_get_id(ofmt->codec_tag, ipar->codec_tag) == ipar->codec_id ||
+              !av_codec_get_tag2(ofmt->codec_tag, ipar->codec_id, &tag);
+  }
+  par->codec_tag = forcedTag ? forcedTag : (keepTag ? ipar->codec_tag : 0);
+
+  AVRational tb = AIst.St->time_base;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    const AVRational fr =
+        AIst.St->r_frame_rate.num > 0 ? AIst.St->r_frame_rate : AIst.St->avg_frame_rate;
+    if (fr.num > 0 && fr.den > 0 && av_q2d(tb) < 1.0 / 1000 && av_q2d(av_inv_q(fr)) > av_q2d(tb))
+      tb = av_inv_q(fr);
+    AOst.St->avg_frame_rate = AIst.St->avg_frame_rate;
+    AOst.St->r_frame_rate = AIst.St->r_frame_rate;
+    AOst.St->sample_aspect_ratio =
+        AIst.St->sample_aspect_ratio.num ? AIst.St->sample_aspect_ratio : ipar->sample_aspect_ratio;
+  }
+  if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
+    if ((ipar->block_align == 1 && ipar->codec_id == AV_CODEC_ID_MP3) ||
+        ipar->codec_id == AV_CODEC_ID_AC3)
+      par->block_align = 0;
+  }
+  AOst.PacketTb = tb;
+  AOst.St->time_base = tb;
+  AOst.EncodingNeeded = false;
+}
+
+void TTranscoder::PrepareVideoEncoding(TOutputStream& AOst, TInputStream& AIst) {
+  AVCodecContext* enc = AOst.Enc;
+  if (enc->pix_fmt == AV_PIX_FMT_NONE)
+    throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+  const AVCodecParameters* ipar = AIst.St->codecpar;
+  AOst.InWidth = AOst.OrigWidth = ipar->width;
+  AOst.InHeight = AOst.OrigHeight = ipar->height;
+  AOst.InPixFmt = static_cast<AVPixelFormat>(ipar->format);
+  AOst.OrigCrop[0] = AOst.CropTop;
+  AOst.OrigCrop[1] = AOst.CropBottom;
+  AOst.OrigCrop[2] = AOst.CropLeft;
+  AOst.OrigCrop[3] = AOst.CropRight;
+  AOst.Cropping = AOst.CropTop || AOst.CropBottom || AOst.CropLeft || AOst.CropRight;
+  const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
+  const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
+  if (enc->width <= 0 || enc->height <= 0) {
+    enc->width = cw;
+    enc->height = ch;
+  }
+  AOst.Picture = av_frame_alloc();
+  AOst.Filtered = av_frame_alloc();
+  if (!AOst.Picture || !AOst.Filtered)
+    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  if (!AOst.Filters.empty()) {
+    BuildFilterGraph(AOst, AIst);
+    return;
+  }
+  // Cropping always goes through the scaler, which copies into aligned pictures.
+  AOst.Scaling =
+      AOst.Cropping || cw != enc->width || ch != enc->height || AOst.InPixFmt != enc->pix_fmt;
+  if (AOst.Scaling && AOst.InPixFmt != AV_PIX_FMT_NONE) {
+    AOst.Sws = sws_getContext(cw, ch, AOst.InPixFmt, enc->width, enc->height, enc->pix_fmt,
+                              AOst.SwsFlags, nullptr, nullptr, nullptr);
+    if (!AOst.Sws)
+      throw FFmpegException("Cannot get resampling context");
+  }
+}
+
+void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
+  AVCodecContext* enc = AOst.Enc;
+  AOst.Graph = avfilter_graph_alloc();
+  if (!AOst.Graph)
+    throw FFmpegException("Error opening filters!");
+  const AVRational sar = AIst.St->sample_aspect_ratio.num ? AIst.St->sample_aspect_ratio
+                                                          : AIst.St->codecpar->sample_aspect_ratio;
+  const std::string args =
+      FormatText("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", AOst.InWidth,
+                 AOst.InHeight, static_cast<int>(AOst.InPixFmt), AV_TIME_BASE,
+                 sar.num > 0 ? sar.num : 0, sar.den > 0 ? sar.den : 1);
+  auto check = [](int AErr) {
+    if (AErr < 0)
+      throw FFmpegException("Error opening filters: " + MediaErrorReason(AErr));
+  };
+  check(avfilter_graph_create_filter(&AOst.BufferSrc, avfilter_get_by_name("buffer"), "in",
+                                     args.c_str(), nullptr, AOst.Graph));
+  check(avfilter_graph_create_filter(&AOst.BufferSink, avfilter_get_by_name("buffersink"), "out",
+                                     nullptr, nullptr, AOst.Graph));
+  const AVPixelFormat fmts[] = {enc->pix_fmt, AV_PIX_FMT_NONE};
+  check(av_opt_set_int_list(AOst.BufferSink, "pix_fmts", fmts, AV_PIX_FMT_NONE,
+                            AV_OPT_SEARCH_CHILDREN));
+  AVFilterContext* last = AOst.BufferSrc;
+  const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
+  const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
+  if (AOst.Cropping) {
+    AVFilterContext* crop = nullptr;
+    const std::string cargs = FormatText("%d:%d:%d:%d", cw, ch, AOst.CropLeft, AOst.CropTop);
+    check(avfilter_graph_create_filter(&crop, avfilter_get_by_name("crop"), "crop", cargs.c_str(),
+                                       nullptr, AOst.Graph));
+    check(avfilter_link(last, 0, crop, 0));
+    last = crop;
+  }
+  if (cw != enc->width || ch != enc->height) {
+    AVFilterContext* scale = nullptr;
+    const std::string sargs = FormatText("%d:%d:flags=%d", enc->width, enc->height, AOst.SwsFlags);
+    check(avfilter_graph_create_filter(&scale, avfilter_get_by_name("scale"), "scale",
+                                       sargs.c_str(), nullptr, AOst.Graph));
+    check(avfilter_link(last, 0, scale, 0));
+    last = scale;
+  }
+  if (!AOst.Filters.empty()) {
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+      avfilter_inout_free(&outputs);
+      avfilter_inout_free(&inputs);
+      throw FFmpegException("Error opening filters!");
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = last;
+    outputs->pad_idx = 0;
+    outputs->next = nullptr;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = AOst.BufferSink;
+    inputs->pad_idx = 0;
+    inputs->next = nullptr;
+    const int err =
+        avfilter_graph_parse_ptr(AOst.Graph, AOst.Filters.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&outputs);
+    avfilter_inout_free(&inputs);
+    check(err);
+  } else {
+    check(avfilter_link(last, 0, AOst.BufferSink, 0));
+  }
+  check(avfilter_graph_config(AOst.Graph, nullptr));
+  enc->width = av_buffersink_get_w(AOst.BufferSink);
+  enc->height = av_buffersink_get_h(AOst.BufferSink);
+}
+
+void TTranscoder::PrepareAudioEncoding(TOutputStream& AOst, TInputStream& AIst) {
+  const AVCodecParameters* ipar = AIst.St->codecpar;
+  AOst.Resample = ipar->sample_rate != AOst.Enc->sample_rate || S.AudioSyncMethod > 1;
+}
+
+void TTranscoder::OpenTwoPassLog(TOutputStream& AOst) {
+  int index = 0;
+  for (size_t i = 0; i < FOutputStreams.size(); ++i)
+    if (FOutputStreams[i].get() == &AOst)
+      index = static_cast<int>(i);
+  std::string name = FormatText(
+      "%s-%d.log", S.PassLogFilename.empty() ? "ffmpeg2pass" : S.PassLogFilename.c_str(), index);
+  if (name.size() > 1023)
+    name.resize(1023);
+  if (AOst.Enc->flags & AV_CODEC_FLAG_PASS1) {
+    AOst.LogFile = std::fopen(name.c_str(), "wb");
+    if (!AOst.LogFile)
+      RaiseFmt("Cannot write log file %s for pass-1 encoding", name.c_str());
+  } else {
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f)
+      RaiseFmt("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str());
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    AOst.StatsIn = static_cast<char*>(av_malloc(static_cast<size_t>(std::max(0L, size)) + 1));
+    if (!AOst.StatsIn) {
+      std::fclose(f);
+      RaiseFmt("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+               name.c_str());
+    }
+    const size_t got = std::fread(AOst.StatsIn, 1, static_cast<size_t>(std::max(0L, size)), f);
+    std::fclose(f);
+    AOst.StatsIn[got] = 0;
+    AOst.Enc->stats_in = AOst.StatsIn;
+  }
+}
+
+void TTranscoder::OpenDecoders() {
+  TFFLogger& log = TFFLogger::Instance();
+  for (size_t i = 0; i < FInputStreams.size(); ++i) {
+    TInputStream& ist = FInputStreams[i];
+    if (!ist.DecodingNeeded)
+      continue;
+    const AVCodecParameters* par = ist.St->codecpar;
+    const TInputFile& file = FInputFiles[ist.FileIndex];
+    const std::string& forced = par->codec_type >= 0 && par->codec_type < AVMEDIA_TYPE_NB
+                                    ? file.DecoderNames[par->codec_type]
+                                    : std::string();
+    const AVCodec* codec = forced.empty() ? avcodec_find_decoder(par->codec_id)
+                                          : avcodec_find_decoder_by_name(forced.c_str());
+    if (!codec) {
+      const std::string msg =
+          FormatText("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                     static_cast<int>(par->codec_id), ist.FileIndex, ist.StreamIndex,
+                     KindName(par->codec_type));
+      log.Log(&FTask, llError, msg);
+      throw FFmpegException(msg);
+    }
+    ist.DecCodec = codec;
+    ist.Dec = avcodec_alloc_context3(codec);
+    if (!ist.Dec || avcodec_parameters_to_context(ist.Dec, par) < 0)
+      throw FFmpegException("Cannot allocate decoder context");
+    ist.Dec->pkt_timebase = ist.St->time_base;
+    FHolders.ApplyCodecOptions(ist.Dec, false);
+    ApplyCodecThreads(ist.Dec);
+    int err = 0;
+    {
+      std::lock_guard<std::mutex> lock(CodecLock());
+      err = avcodec_open2(ist.Dec, codec, nullptr);
+    }
+    if (err < 0) {
+      const std::string msg = FormatText("Error while opening decoder for input stream #%d.%d (%s)",
+                                         ist.FileIndex, ist.StreamIndex, KindName(par->codec_type));
+      log.Log(&FTask, llError, msg);
+      throw FFmpegException(msg);
+    }
+  }
+}
+
+void TTranscoder::OpenEncoders() {
+  TFFLogger& log = TFFLogger::Instance();
+  for (auto& o : FOutputStreams) {
+    TOutputStream& ost = *o;
+    if (!ost.EncodingNeeded) {
+      InitBitstreamFilters(ost);
+      continue;
+    }
+    AVCodecContext* enc = ost.Enc;
+    const AVCodec* codec = ost.EncCodec ? ost.EncCodec : avcodec_find_encoder(enc->codec_id);
+    if (!codec) {
+      const std::string msg =
+          FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+                     static_cast<int>(enc->codec_id), ost.FileIndex, ost.Index, KindName(ost.Kind));
+      log.Log(&FTask, llError, msg);
+      throw FFmpegException(msg);
+    }
+    TInputStream& ist = FInputStreams[ost.SourceIndex];
+    if (ost.Kind == AVMEDIA_TYPE_SUBTITLE) {
+      enc->time_base = kMicros;
+      if (ist.Dec && ist.Dec->subtitle_header && !enc->subtitle_header) {
+        enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(ist.Dec->subtitle_header_size + 1));
+        if (enc->subtitle_header) {
+          std::memcpy(enc->subtitle_header, ist.Dec->subtitle_header,
+                      ist.Dec->subtitle_header_size);
+          enc->subtitle_header_size = ist.Dec->subtitle_header_size;
+        }
+      }
+    }
+    ApplyCodecThreads(enc);
+    int err = 0;
+    {
+      std::lock_guard<std::mutex> lock(CodecLock());
+      err = avcodec_open2(enc, codec, nullptr);
+    }
+    if (err < 0) {
+      const std::string msg = FormatText(
+          "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters "
+          "such as bit_rate, rate, width or height. Please check error log message to find out "
+          "more detail information.",
+          ost.FileIndex, ost.Index, KindName(ost.Kind));
+      log.Log(&FTask, llError, msg);
+      throw FFmpegException(msg);
+    }
+    ost.EncoderOpened = true;
+    if (avcodec_parameters_from_context(ost.St->codecpar, enc) < 0)
+      throw FFmpegException("Could not copy encoder parameters");
+    ost.St->time_base = enc->time_base;
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+      ost.St->avg_frame_rate = enc->framerate;
+      ost.St->r_frame_rate = enc->framerate;
+    }
+    ost.PacketTb = enc->time_base;
+    FExtraSize += enc->extradata_size;
+    if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
+      ost.Fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
+      ost.AudioFrame = av_frame_alloc();
+      if (!ost.Fifo || !ost.AudioFrame)
+        throw FFmpegException("Out of memory in do_audio_out");
+    }
+    InitBitstreamFilters(ost);
+  }
+}
+
+void TTranscoder::InitBitstreamFilters(TOutputStream& AOst) {
+  AOst.MuxInTb = AOst.PacketTb;
+  for (const std::string& name : AOst.BsfNames) {
+    const AVBitStreamFilter* filter = av_bsf_get_by_name(name.c_str());
+    if (!filter)
+      RaiseFmt("Unknown bitstream filter %s", name.c_str());
+    AVBSFContext* bsf = nullptr;
+    if (av_bsf_alloc(filter, &bsf) < 0)
+      RaiseFmt("Unknown bitstream filter %s", name.c_str());
+    AOst.Bsfs.push_back(bsf);
+    const AVCodecParameters* in =
+        AOst.Bsfs.size() == 1 ? AOst.St->codecpar : AOst.Bsfs[AOst.Bsfs.size() - 2]->par_out;
+    avcodec_parameters_copy(bsf->par_in, in);
+    bsf->time_base_in = AOst.MuxInTb;
+    const int err = av_bsf_init(bsf);
+    if (err < 0)
+      throw FFmpegException(
+          FormatText("%s failed for stream %d, codec %s: ", name.c_str(), AOst.Index,
+                     AOst.StreamCopy ? "copy" : avcodec_get_name(AOst.St->codecpar->codec_id)) +
+          MediaErrorReason(err));
+    AOst.MuxInTb = bsf->time_base_out;
+  }
+  if (!AOst.Bsfs.empty())
+    avcodec_parameters_copy(AOst.St->codecpar, AOst.Bsfs.back()->par_out);
+}
+
+void TTranscoder::CopyChaptersAndMetadata() {
+  for (const TMetaDataMap& m : S.MetaDataMaps) {
+    if (m.OutFile < 0 || m.OutFile >= OutputCount())
+      RaiseFmt("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile);
+    if (m.InFile < 0 || m.InFile >= InputCount())
+      RaiseFmt("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile);
+    av_dict_copy(&FOutputFiles[m.OutFile]->Ctx->metadata, FInputFiles[m.InFile].Ctx->metadata,
+                 AV_DICT_DONT_OVERWRITE);
+  }
+  // Chapters overlapping the output window, shifted to the window and cut to it. In join mode
+  // the inputs follow one another, so only the first one's chapters keep their times.
+  const int64_t winStart = S.StartTime;
+  const int64_t winEnd = S.RecordingTime == std::numeric_limits<int64_t>::max()
+                             ? std::numeric_limits<int64_t>::max()
+                             : winStart + S.RecordingTime;
+  const int files = FJoinMode ? std::min(1, InputCount()) : InputCount();
+  for (int f = 0; f < files; ++f) {
+    const TInputFile& in = FInputFiles[f];
+    for (unsigned c = 0; c < in.Ctx->nb_chapters; ++c) {
+      const AVChapter* ic = in.Ctx->chapters[c];
+      const int64_t start = ToMicros(ic->start, ic->time_base) + in.TsOffset;
+      const int64_t end = ToMicros(ic->end, ic->time_base) + in.TsOffset;
+      if (end <= winStart || start >= winEnd)
+        continue;
+      for (auto& of : FOutputFiles) {
+        AVFormatContext* oc = of->Ctx;
+        auto** list = static_cast<AVChapter**>(
+            av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(AVChapter*)));
+        if (!list)
+          throw FFmpegException("Out of memory");
+        oc->chapters = list;
+        auto* ch = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!ch)
+          throw FFmpegException("Out of memory");
+        ch->id = ic->id;
+        ch->time_base = kMicros;
+        ch->start = std::max<int64_t>(start, winStart) - winStart;
+        ch->end = std::min<int64_t>(end, winEnd) - winStart;
+        av_dict_copy(&ch->metadata, ic->metadata, 0);
+        oc->chapters[oc->nb_chapters++] = ch;
+      }
+    }
+  }
+}
+
+void TTranscoder::WriteHeaders() {
+  bool allRtp = !FOutputFiles.empty();
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    TOutputFile& of = *FOutputFiles[f];
+    const int err = avformat_write_header(of.Ctx, &of.MuxOptions);
+    av_dict_free(&of.MuxOptions);
+    if (err < 0) {
+      const std::string msg =
+          FormatText("Could not write header for output file #%d (incorrect codec parameters ?)",
+                     static_cast<int>(f));
+      TFFLogger::Instance().Log(&FTask, llError, msg);
+      throw FFmpegException(msg);
+    }
+    of.HeaderWritten = true;
+    if (std::strcmp(of.Ctx->oformat->name, "rtp") != 0)
+      allRtp = false;
+  }
+  if (allRtp) {
+    std::vector<AVFormatContext*> ctxs;
+    for (auto& of : FOutputFiles)
+      ctxs.push_back(of->Ctx);
+    char sdp[16384];
+    if (av_sdp_create(ctxs.data(), static_cast<int>(ctxs.size()), sdp, sizeof(sdp)) == 0)
+      TFFLogger::Instance().Log(&FTask, llInfo, std::string("SDP:\n") + sdp);
+  }
+}
+
+void TTranscoder::WriteCovers() {
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    TOutputFile& of = *FOutputFiles[f];
+    for (const TOutputFile::TCover& cover : of.Covers) {
+      // A cover the writer refuses costs the output its cover, not the conversion.
+      const int err = WriteCoverPicture(of.Ctx, cover.Out, cover.Source);
+      if (err < 0)
+        TFFLogger::Instance().LogFmt(&FTask, llWarning,
+                                     "Output file #%d: the cover picture was not written: %s",
+                                     static_cast<int>(f), MediaErrorReason(err).c_str());
+    }
+  }
+}
+
+void TTranscoder::LogStreamMapping() {
+  TFFLogger& log = TFFLogger::Instance();
+  log.Log(&FTask, llVerbose, "Stream mapping:");
+  for (const auto& o : FOutputStreams) {
+    const TInputStream& ist = FInputStreams[o->SourceIndex];
+    std::string line =
+        FormatText("  Stream #%d.%d -> #%d.%d (%s)", ist.FileIndex, ist.StreamIndex, o->FileIndex,
+                   o->Index, o->StreamCopy ? "copy" : (o->EncCodec ? o->EncCodec->name : "?"));
+    if (o->SyncIst != o->SourceIndex && o->SyncIst >= 0) {
+      const TInputStream& sync = FInputStreams[o->SyncIst];
+      line += FormatText(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,
+                         KindName(sync.St->codecpar->codec_type));
+    }
+    log.Log(&FTask, llVerbose, line);
+  }
+}
+
+// ---------------------------------------------------------------- main loop
+
+int TTranscoder::ChooseInputFile(bool& AEndLoop) {
+  AEndLoop = false;
+  for (const auto& o : FOutputStreams) {
+    if (o->Kind >= 0 && o->Kind < kFrameKinds && o->FrameNumber >= S.MaxFrames[o->Kind]) {
+      AEndLoop = true;
+      return -1;
+    }
+  }
+  if (FJoinMode)
+    return FJoinCurrent;
+  double minOut = 1e300;
+  double minIn = 1e300;
+  int fileOut = -1;
+  int fileIn = -1;
+  bool retry = false;
+  for (const auto& o : FOutputStreams) {
+    const TInputStream& ist = FInputStreams[o->SourceIndex];
+    const TInputFile& file = FInputFiles[ist.FileIndex];
+    if (file.EofReached)
+      continue;
+    if (file.Retry) {
+      retry = true;
+      continue;
+    }
+    const double opts = o->EncodingNeeded && o->Enc
+                            ? static_cast<double>(o->SyncOpts) * av_q2d(o->Enc->time_base)
+                            : static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
+    const double ipts = static_cast<double>(ist.Pts) / AV_TIME_BASE;
+    if (ipts < minIn) {
+      minIn = ipts;
+      fileIn = ist.FileIndex;
+    }
+    if (opts < minOut) {
+      minOut = opts;
+      fileOut = ist.FileIndex;
+    }
+  }
+  const int chosen = S.InputSync ? fileIn : fileOut;
+  if (chosen >= 0)
+    return chosen;
+  if (!retry) {
+    AEndLoop = true;
+    return -1;
+  }
+  for (TInputFile& f : FInputFiles)
+    f.Retry = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return -1;
+}
+
+void TTranscoder::AdjustPacketTimes(TInputFile& AFile, TInputStream& AIst, AVPacket* APkt) {
+  const AVRational tb = AIst.St->time_base;
+  const int64_t offset = av_rescale_q(AFile.TsOffset, kMicros, tb);
+  if (APkt->dts != AV_NOPTS_VALUE)
+    APkt->dts += offset;
+  if (APkt->pts != AV_NOPTS_VALUE)
+    APkt->pts += offset;
+  if (APkt->stream_index < kMaxStreams) {
+    const double scale = AFile.TsScale[APkt->stream_index];
+    if (scale > 0.0 || scale < 0.0) {
+      if (APkt->dts != AV_NOPTS_VALUE)
+        APkt->dts = static_cast<int64_t>(APkt->dts * scale);
+      if (APkt->pts != AV_NOPTS_VALUE)
+        APkt->pts = static_cast<int64_t>(APkt->pts * scale);
+    }
+  }
+  if (APkt->dts != AV_NOPTS_VALUE && AIst.NextPts != AV_NOPTS_VALUE &&
+      (AFile.Ctx->iformat->flags & AVFMT_TS_DISCONT) && !S.CopyTs) {
+    const int64_t dts = ToMicros(APkt->dts, tb);
+    const int64_t delta = dts - AIst.NextPts;
+    if (std::llabs(delta) > static_cast<int64_t>(S.DtsDeltaThreshold * AV_TIME_BASE) ||
+        dts + 1 < AIst.Pts) {
+      AFile.TsOffset -= delta;
+      const int64_t d = av_rescale_q(delta, kMicros, tb);
+      APkt->dts -= d;
+      if (APkt->pts != AV_NOPTS_VALUE)
+        APkt->pts -= d;
+      if (S.Verbose >= 3)
+        TFFLogger::Instance().LogFmt(&FTask, llVerbose,
+                                     "timestamp discontinuity %d, new offset= %d",
+                                     static_cast<int>(delta), static_cast<int>(AFile.TsOffset));
+    }
+  }
+}
+
+void TTranscoder::MainLoop() {
+  TFFLogger& log = TFFLogger::Instance();
+  while (!FTask.Broken()) {
+    FTask.WaitWhilePaused();
+    if (FTask.Broken())
+      break;
+    bool endLoop = false;
+    const int fileIndex = ChooseInputFile(endLoop);
+    if (endLoop)
+      break;
+    if (fileIndex < 0)
+      continue;
+    if (S.LimitFileSize > 0 || FOutputFiles[0]->LimitFileSize > 0) {
+      const int64_t limit =
+          FOutputFiles[0]->LimitFileSize > 0 ? FOutputFiles[0]->LimitFileSize : S.LimitFileSize;
+      AVIOContext* pb = FOutputFiles[0]->Ctx->pb;
+      if (pb && avio_tell(pb) >= limit)
+        break;
+    }
+    TInputFile& file = FInputFiles[fileIndex];
+    const int ret = av_read_frame(file.Ctx, FPacket);
+    if (ret == AVERROR(EAGAIN)) {
+      file.Retry = true;
+      continue;
+    }
+    if (ret < 0 && ret != AVERROR_EOF && !(file.Ctx->pb && file.Ctx->pb->eof_reached))
+      TFFLogger::Instance().Log(&FTask, llVerbose, MediaErrorText(file.FileName, ret));
+    if (ret < 0 && S.LoopInput && !FJoinMode && file.Duration > 0 &&
+        av_seek_frame(file.Ctx, -1,
+                      file.Ctx->start_time != AV_NOPTS_VALUE ? file.Ctx->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD) >= 0) {
+      // Looping input: read it again from its start, following on where it ended.
+      file.TsOffset += file.Duration;
+      for (int k = 0; k < file.NbStreams; ++k) {
+        TInputStream& s = FInputStreams[file.IstIndex + k];
+        if (!s.Dec)
+          continue;
+        // The pictures still held by the decoder come out first; then it starts afresh.
+        ProcessPacket(file.IstIndex + k, nullptr);
+        avcodec_flush_buffers(s.Dec);
+        s.NextPts = AV_NOPTS_VALUE;
+      }
+      continue;
+    }
+    if (ret < 0) {
+      file.EofReached = true;
+      if (S.Shortest && !FJoinMode)
+        break;
+      if (FJoinMode && !SwitchJoinInput())
+        break;
+      continue;
+    }
+    if (S.DoPktDump && FPacket->stream_index < static_cast<int>(file.Ctx->nb_streams))
+      av_pkt_dump_log2(nullptr, AV_LOG_INFO, FPacket, S.DoHexDump,
+                       file.Ctx->streams[FPacket->stream_index]);
+    if (FPacket->stream_index >= file.NbStreams) {
+      av_packet_unref(FPacket);
+      continue;
+    }
+    const int istIndex = file.IstIndex + FPacket->stream_index;
+    TInputStream& ist = FInputStreams[istIndex];
+    if (ist.Discard) {
+      av_packet_unref(FPacket);
+      continue;
+    }
+    AdjustPacketTimes(file, ist, FPacket);
+
+    bool processed = true;
+    const int64_t packetTime = FPacket->pts != AV_NOPTS_VALUE ? FPacket->pts : FPacket->dts;
+    if (S.RecordingTime != std::numeric_limits<int64_t>::max() && packetTime != AV_NOPTS_VALUE &&
+        ToMicros(packetTime, ist.St->time_base) >= S.StartTime + S.RecordingTime) {
+      ist.IsPastRecordingTime = true;
+      av_packet_unref(FPacket);
+      // Once every used stream of the file is past the recording time the file has nothing
+      // more to give.
+      bool all = true;
+      for (int k = 0; k < file.NbStreams; ++k) {
+        const TInputStream& s = FInputStreams[file.IstIndex + k];
+        if (!s.Discard && !s.IsPastRecordingTime)
+          all = false;
+      }
+      if (all) {
+        file.EofReached = true;
+        if (FJoinMode && !SwitchJoinInput())
+          break;
+      }
+    } else {
+      processed = ProcessPacket(istIndex, FPacket);
+      av_packet_unref(FPacket);
+      if (!processed) {
+        const std::string msg = FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex,
+                                           ist.StreamIndex, KindName(ist.St->codecpar->codec_type));
+        if (S.ExitOnError)
+          throw FFmpegException(msg);
+        if (S.Verbose >= 0)
+          log.Log(&FTask, llVerbose, msg);
+        continue;
+      }
+    }
+    if (av_gettime_relative() - FLastReport > FTask.ProgressInterval)
+      ProgressReport(fileIndex, false);
+  }
+}
+
+bool TTranscoder::SwitchJoinInput() {
+  const int cur = FJoinCurrent;
+  // Drain the decoders of the finished input; the encoders go on with the next one.
+  for (int k = 0; k < FInputFiles[cur].NbStreams; ++k) {
+    const int idx = FInputFiles[cur].IstIndex + k;
+    TInputStream& ist = FInputStreams[idx];
+    if (ist.DecodingNeeded && !ist.DecoderFlushed) {
+      ProcessPacket(idx, nullptr);
+      ist.DecoderFlushed = true;
+    }
+  }
+  int64_t position = 0;
+  for (auto& o : FOutputStreams) {
+    // An audio stream's position counts the samples still waiting to be encoded.
+    int64_t pending = 0;
+    if (o->Fifo)
+      pending += av_audio_fifo_size(o->Fifo);
+    if (o->Swr && o->Enc)
+      pending += swr_get_delay(o->Swr, o->Enc->sample_rate);
+    const double pos = o->EncodingNeeded && o->Enc
+                           ? static_cast<double>(o->SyncOpts + pending) * av_q2d(o->Enc->time_base)
+                           : static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
+    position = std::max(position, static_cast<int64_t>(pos * AV_TIME_BASE));
+  }
+  if (cur + 1 >= InputCount())
+    return false;
+  const int next = cur + 1;
+  FInputFiles[next].TsOffset += position;
+  FJoinCurrent = next;
+  for (auto& o : FOutputStreams) {
+    if (o->JoinSources.size() > static_cast<size_t>(next) && o->JoinSources[next] >= 0) {
+      o->SourceIndex = o->JoinSources[next];
+      o->SyncIst = o->SourceIndex;
+    }
+  }
+  return true;
+}
+
+bool TTranscoder::ProcessPacket(int AIstIndex, AVPacket* APkt) {
+  TInputStream& ist = FInputStreams[AIstIndex];
+  if (APkt && APkt->dts != AV_NOPTS_VALUE) {
+    ist.NextPts = ToMicros(APkt->dts, ist.St->time_base);
+    if (!ist.SawFirstPacket)
+      ist.Pts = ist.NextPts;
+  }
+  if (APkt && !ist.SawFirstPacket)
+    ist.StartWall = av_gettime_relative();
+  if (APkt)
+    ist.SawFirstPacket = true;
+
+  if (!ist.DecodingNeeded) {
+    if (APkt) {
+      const int64_t pts = APkt->pts != AV_NOPTS_VALUE     ? ToMicros(APkt->pts, ist.St->time_base)
+                          : ist.NextPts != AV_NOPTS_VALUE ? ist.NextPts
+                                                          : ist.Pts;
+      ist.Pts = pts;
+      int64_t dur = APkt->duration > 0 ? ToMicros(APkt->duration, ist.St->time_base) : 0;
+      if (!dur && ist.St->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+          ist.St->avg_frame_rate.num > 0)
+        dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(ist.St->avg_frame_rate));
+      ist.NextPts = pts + dur;
+      CopyPacket(ist, AIstIndex, APkt);
+    }
+    return true;
+  }
+  bool ok = true;
+  switch (ist.St->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+      ok = DecodeVideo(ist, AIstIndex, APkt);
+      break;
+    case AVMEDIA_TYPE_AUDIO:
+      ok = DecodeAudio(ist, AIstIndex, APkt);
+      break;
+    case AVMEDIA_TYPE_SUBTITLE:
+      ok = DecodeSubtitle(ist, AIstIndex, APkt);
+      break;
+    default:
+      break;
+  }
+  if (APkt)
+    CopyPacket(ist, AIstIndex, APkt);
+  return ok;
+}
+
+void TTranscoder::RateEmulate(const TInputStream& AIst) {
+  if (!S.RateEmu)
+    return;
+  const int64_t elapsed = av_gettime_relative() - AIst.StartWall;
+  const int64_t ahead = AIst.Pts - elapsed;
+  if (ahead > 1000)
+    std::this_thread::sleep_for(std::chrono::microseconds(ahead));
+}
+
+bool TTranscoder::DecodeFrames(TInputStream& AIst, AVPacket* APkt,
+                               const std::function<void(int64_t APts)>& AOnFrame) {
+  int ret = avcodec_send_packet(AIst.Dec, APkt);
+  if (ret < 0 && ret != AVERROR_EOF)
+    return false;
+  for (;;) {
+    ret = avcodec_receive_frame(AIst.Dec, FDecoded);
+    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+      break;
+    if (ret < 0)
+      return false;
+    const int64_t pts = DecodedPts(FDecoded, AIst);
+    AIst.Pts = pts;
+    AOnFrame(pts);
+    av_frame_unref(FDecoded);
+  }
+  return true;
+}
+
+bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
+  const AVRational fr =
+      AIst.St->avg_frame_rate.num > 0 ? AIst.St->avg_frame_rate : AIst.St->r_frame_rate;
+  return DecodeFrames(AIst, APkt, [&](int64_t APts) {
+    int64_t dur = 0;
+    if (FDecoded->pkt_duration > 0) {
+      dur = ToMicros(FDecoded->pkt_duration, AIst.St->time_base);
+    } else if (fr.num > 0 && fr.den > 0) {
+      dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(fr) * (1.0 + FDecoded->repeat_pict * 0.5));
+    }
+    AIst.NextPts = APts + dur;
+    RateEmulate(AIst);
+    HandleDecodedPicture(AIst, AIstIndex, FDecoded, APts);
+  });
+}
+
+bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
+  return DecodeFrames(AIst, APkt, [&](int64_t APts) {
+    if (FDecoded->sample_rate > 0)
+      AIst.NextPts =
+          APts + static_cast<int64_t>(FDecoded->nb_samples) * AV_TIME_BASE / FDecoded->sample_rate;
+    if (S.AudioVolume != 256) {
+      if (av_frame_make_writable(FDecoded) < 0)
+        throw FFmpegException("Out of memory in do_audio_out");
+      ApplyVolume(FDecoded, S.AudioVolume);
+    }
+    RateEmulate(AIst);
+    if (APts >= S.StartTime) {
+      for (auto& o : FOutputStreams)
+        if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
+          AudioOut(*o, AIst, FDecoded);
+    }
+  });
+}
+
+bool TTranscoder::DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
+  if (!APkt)
+    return true;
+  AVSubtitle sub{};
+  int got = 0;
+  const int ret = avcodec_decode_subtitle2(AIst.Dec, &sub, &got, APkt);
+  if (ret < 0)
+    return false;
+  if (!got)
+    return true;
+  int64_t pts = sub.pts;
+  if (pts == AV_NOPTS_VALUE && APkt->pts != AV_NOPTS_VALUE)
+    pts = ToMicros(APkt->pts, AIst.St->time_base);
+  if (pts == AV_NOPTS_VALUE || pts >= S.StartTime) {
+    try {
+      for (auto& o : FOutputStreams)
+        if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
+          SubtitleOut(*o, sub, pts);
+    } catch (...) {
+      avsubtitle_free(&sub);
+      throw;
+    }
+  }
+  avsubtitle_free(&sub);
+  return true;
+}
+
+void TTranscoder::CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* APkt) {
+  const int64_t pts =
+      APkt->pts != AV_NOPTS_VALUE ? ToMicros(APkt->pts, AIst.St->time_base) : AIst.Pts;
+  if (pts < S.StartTime)
+    return;
+  for (auto& o : FOutputStreams) {
+    TOutputStream& ost = *o;
+    if (ost.SourceIndex != AIstIndex || !ost.StreamCopy)
+      continue;
+    if (!ost.FrameNumber && !(APkt->flags & AV_PKT_FLAG_KEY) && !S.CopyInitialNonKeyframes)
+      continue;
+    if (av_packet_ref(FOutPacket, APkt) < 0)
+      throw FFmpegException("Out of memory");
+    const int64_t startOff = av_rescale_q(S.StartTime, kMicros, ost.PacketTb);
+    if (FOutPacket->pts != AV_NOPTS_VALUE)
+      FOutPacket->pts = av_rescale_q(APkt->pts, AIst.St->time_base, ost.PacketTb) - startOff;
+    if (FOutPacket->dts != AV_NOPTS_VALUE)
+      FOutPacket->dts = av_rescale_q(APkt->dts, AIst.St->time_base, ost.PacketTb) - startOff;
+    FOutPacket->duration = av_rescale_q(APkt->duration, AIst.St->time_base, ost.PacketTb);
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO)
+      FVideoSize += APkt->size;
+    if (ost.Kind == AVMEDIA_TYPE_AUDIO)
+      FAudioSize += APkt->size;
+    ++ost.FrameNumber;
+    WritePacket(ost, FOutPacket);
+  }
+}
+
+// ---------------------------------------------------------------- video
+
+void TTranscoder::HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFrame* AFrame,
+                                       int64_t APts) {
+  (void)AIst;
+  ++FHookFrameNumber;
+  AVFrame* picture = AFrame;
+  if (S.DoDeinterlace || FHookEnabled || !S.FrameHooks.empty())
+    picture = ApplyPictureHooks(AFrame, APts);
+  if (APts < S.StartTime)
+    return;
+  for (auto& o : FOutputStreams) {
+    TOutputStream& ost = *o;
+    if (ost.SourceIndex != AIstIndex || !ost.EncodingNeeded || ost.Kind != AVMEDIA_TYPE_VIDEO)
+      continue;
+    if (ost.Graph)
+      FilterPicture(ost, picture, APts);
+    else
+      VideoOut(ost, picture, APts);
+  }
+}
+
+AVFrame* TTranscoder::ApplyPictureHooks(AVFrame* AFrame, int64_t APts) {
+  TFFLogger& log = TFFLogger::Instance();
+  PooledPicture(FHookPool, FHookPoolSize, FHookFrame, static_cast<AVPixelFormat>(AFrame->format),
+                AFrame->width, AFrame->height);
+  if (av_frame_copy(FHookFrame, AFrame) < 0)
+    throw FFmpegException("hook buf malloc error.");
+  av_frame_copy_props(FHookFrame, AFrame);
+  if (S.DoDeinterlace && !DeinterlacePicture(FHookFrame, FDeinterlaceTemp))
+    log.Log(&FTask, llError, "Deinterlacing failed.");
+  if (FHookEnabled && FTask.OnCustomHook) {
+    if (!FHookToRGB.ToRGB(FHookFrame, FHookBitmap)) {
+      log.Log(&FTask, llError, "Cannot initialize the toRGB conversion context");
+      FHookEnabled = false;
+      return FHookFrame;
+    }
+    THookInfo info;
+    info.Bitmap = &FHookBitmap;
+    info.FrameNumber = FHookFrameNumber;
+    info.PTS = APts;
+    info.Update = true;
+    info.StopHook = false;
+    try {
+      FTask.OnCustomHook(&FTask, info);
+    } catch (const std::exception& e) {
+      log.Log(&FTask, llError, std::string("Error occurs OnCustomHook: ") + e.what());
+      info.Update = false;
+    }
+    if (info.Update && !FHookFromRGB.FromRGB(FHookBitmap, FHookFrame)) {
+      log.Log(&FTask, llError, "Cannot initialize the fromRGB conversion context");
+      FHookEnabled = false;
+    }
+    if (info.StopHook)
+      FHookEnabled = false;
+  } else if (!S.FrameHooks.empty()) {
+    for (const auto& hook : S.FrameHooks)
+      hook->Process(FHookFrame->data, FHookFrame->linesize,
+                    static_cast<AVPixelFormat>(FHookFrame->format), FHookFrame->width,
+                    FHookFrame->height, APts);
+  }
+  return FHookFrame;
+}
+
+void TTranscoder::FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts) {
+  if (AIn) {
+    AIn->pts = APts;
+    const int err = av_buffersrc_add_frame_flags(AOst.BufferSrc, AIn, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (err < 0)
+      throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
+  } else {
+    const int err = av_buffersrc_add_frame(AOst.BufferSrc, nullptr);
+    if (err < 0)
+      throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
+  }
+  for (;;) {
+    const int err = av_buffersink_get_frame(AOst.BufferSink, AOst.Filtered);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+      break;
+    if (err < 0)
+      throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
+    const int64_t pts = AOst.Filtered->pts != AV_NOPTS_VALUE ? AOst.Filtered->pts : APts;
+    VideoOut(AOst, AOst.Filtered, pts);
+    av_frame_unref(AOst.Filtered);
+  }
+}
+
+AVFrame* TTranscoder::ConvertPicture(TOutputStream& AOst, AVFrame* AIn) {
+  AVCodecContext* enc = AOst.Enc;
+  const AVPixelFormat inFmt = static_cast<AVPixelFormat>(AIn->format);
+  if (AIn->width != AOst.InWidth || AIn->height != AOst.InHeight || inFmt != AOst.InPixFmt) {
+    const bool sizeChanged = AIn->width != AOst.InWidth || AIn->height != AOst.InHeight;
+    if (sizeChanged || AOst.PicturesConverted > 0) {
+      const TInputStream& ist = FInputStreams[AOst.SourceIndex];
+      TFFLogger::Instance().LogFmt(
+          &FTask, llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex,
+          ist.StreamIndex, AIn->width, AIn->height,
+          av_get_pix_fmt_name(inFmt) ? av_get_pix_fmt_name(inFmt) : "none");
+    }
+    if (AOst.OrigWidth > 0 && AOst.OrigHeight > 0) {
+      AOst.CropTop = (AOst.OrigCrop[0] * AIn->height / AOst.OrigHeight) & ~1;
+      AOst.CropBottom = (AOst.OrigCrop[1] * AIn->height / AOst.OrigHeight) & ~1;
+      AOst.CropLeft = (AOst.OrigCrop[2] * AIn->width / AOst.OrigWidth) & ~1;
+      AOst.CropRight = (AOst.OrigCrop[3] * AIn->width / AOst.OrigWidth) & ~1;
+    }
+    AOst.InWidth = AIn->width;
+    AOst.InHeight = AIn->height;
+    AOst.InPixFmt = inFmt;
+    sws_freeContext(AOst.Sws);
+    AOst.Sws = nullptr;
+    const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
+    const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
+    AOst.Scaling = AOst.Cropping || cw != enc->width || ch != enc->height || inFmt != enc->pix_fmt;
+    if (AOst.Scaling) {
+      AOst.Sws = sws_getContext(cw, ch, inFmt, enc->width, enc->height, enc->pix_fmt, AOst.SwsFlags,
+                                nullptr, nullptr, nullptr);
+      if (!AOst.Sws)
+        throw FFmpegException("Cannot get resampling context");
+    }
+  }
+  ++AOst.PicturesConverted;
+  if (!AOst.Scaling)
+    return AIn;
+  if (!AOst.Sws)
+    throw FFmpegException("Internal error: no scaler for a picture that needs one");
+  const uint8_t* src[4] = {AIn->data[0], AIn->data[1], AIn->data[2], AIn->data[3]};
+  if (AOst.Cropping) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(inFmt);
+    if (!d ||
+        (d->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL))) {
+      Fail("error cropping picture", S.ExitOnError);
+      return nullptr;
+    }
+    int steps[4] = {0, 0, 0, 0};
+    av_image_fill_max_pixsteps(steps, nullptr, d);
+    for (int p = 0; p < 4 && AIn->data[p]; ++p) {
+      const bool chroma = p == 1 || p == 2;
+      const int top = chroma ? AOst.CropTop >> d->log2_chroma_h : AOst.CropTop;
+      const int left = chroma ? AOst.CropLeft >> d->log2_chroma_w : AOst.CropLeft;
+      src[p] = AIn->data[p] + static_cast<ptrdiff_t>(top) * AIn->linesize[p] + left * steps[p];
+    }
+  }
+  PooledPicture(AOst.PicturePool, AOst.PoolSize, AOst.Picture, enc->pix_fmt, enc->width,
+                enc->height);
+  av_frame_copy_props(AOst.Picture, AIn);
+  sws_scale(AOst.Sws, src, AIn->linesize, 0, AOst.InHeight - AOst.CropTop - AOst.CropBottom,
+            AOst.Picture->data, AOst.Picture->linesize);
+  return AOst.Picture;
+}
+
+void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts) {
+  TFFLogger& log = TFFLogger::Instance();
+  AVCodecContext* enc = AOst.Enc;
+  const double syncPos =
+      static_cast<double>(APts - S.StartTime) / AV_TIME_BASE / av_q2d(enc->time_base);
+  const double delta = syncPos - static_cast<double>(AOst.SyncOpts);
+  int64_t frames = 1;
+  const bool vfr = (FOutputFiles[AOst.FileIndex]->Ctx->oformat->flags & AVFMT_VARIABLE_FPS) != 0;
+  if (S.VideoSyncMethod == 0) {
+    // Timestamps pass through; a slot already used is not used again.
+    AOst.SyncOpts = std::max(AOst.SyncOpts, static_cast<int64_t>(std::llrint(syncPos)));
+  } else if (delta < -1.1) {
+    frames = 0;
+  } else if (S.VideoSyncMethod == 2 || (S.VideoSyncMethod == -1 && vfr)) {
+    if (delta <= -0.6)
+      frames = 0;
+    else if (delta > 0.6)
+      AOst.SyncOpts = std::llrint(syncPos);
+  } else if (delta > 1.1) {
+    frames = std::llrint(delta);
+  }
+  if (frames == 0) {
+    ++FDropFrames;
+    FShowDupDrop = true;
+    if (S.Verbose > 2)
+      log.Log(&FTask, llVerbose, "*** drop!");
+  } else if (frames > 1) {
+    FDupFrames += frames - 1;
+    FShowDupDrop = true;
+    if (S.Verbose > 2)
+      log.LogFmt(&FTask, llVerbose, "*** %d dup!", static_cast<int>(frames - 1));
+  }
+  frames = std::min<int64_t>(frames, S.MaxFrames[AVMEDIA_TYPE_VIDEO] - AOst.FrameNumber);
+  if (frames <= 0)
+    return;
+  AVFrame* out = AOst.Graph ? APicture : ConvertPicture(AOst, APicture);
+  if (!out)
+    return;
+  const int interlaced = APicture->interlaced_frame;
+  const int tff = S.TopFieldFirst >= 0 ? S.TopFieldFirst : APicture->top_field_first;
+  for (int64_t i = 0; i < frames && !FTask.Broken(); ++i) {
+    out->pts = AOst.SyncOpts;
+    out->pict_type = AV_PICTURE_TYPE_NONE;
+    out->key_frame = 0;
+    out->interlaced_frame = interlaced;
+    out->top_field_first = tff;
+    if (S.VideoQScale > 0.0f)
+      out->quality = enc->global_quality;
+    SendFrameToEncoder(AOst, out);
+    PostHooks(AOst, out, APts);
+    ++AOst.FrameNumber;
+    ++AOst.SyncOpts;
+  }
+}
+
+void TTranscoder::PostHooks(TOutputStream& AOst, AVFrame* APicture, int64_t APts) {
+  (void)AOst;
+  if (!FTask.Preview() && !FTask.PreviewBitmap())
+    return;
+  const int64_t now = av_gettime_relative();
+  if (now - FLastPreview <= kPreviewInterval)
+    return;
+  std::unique_lock<std::mutex> lock(PostHookLock());
+  const bool bitmap = FTask.PreviewBitmap() && FPreviewBitmapOn && FTask.OnPreviewBitmap;
+  const bool window = !bitmap && FTask.Preview() && FPreviewWindowOn && FTask.OnPreviewPaint;
+  if (!bitmap && !window)
+    return;
+  FLastPreview = now;
+  if (!FPreviewRGB.ToRGB(APicture, FPreviewBitmap)) {
+    TFFLogger::Instance().Log(&FTask, llError, "Cannot initialize the toRGB conversion context");
+    if (bitmap)
+      FPreviewBitmapOn = false;
+    else
+      FPreviewWindowOn = false;
+    return;
+  }
+  if (bitmap) {
+    // The event may be marshalled to the main thread, which may itself wait for this lock.
+    lock.unlock();
+    TPreviewInfo info;
+    info.Bitmap = &FPreviewBitmap;
+    info.FrameNumber = FHookFrameNumber;
+    info.PTS = APts;
+    FTask.OnPreviewBitmap(&FTask, info);
+  } else if (!FTask.OnPreviewPaint(&FTask, FPreviewBitmap, APts)) {
+    FPreviewWindowOn = false;
+  }
+}
+
+// ---------------------------------------------------------------- audio
+
+void TTranscoder::SetupResampler(TOutputStream& AOst, const AVFrame* AFrame) {
+  AVCodecContext* enc = AOst.Enc;
+  swr_free(&AOst.Swr);
+  av_channel_layout_uninit(&AOst.SwrInLayout);
+  av_channel_layout_copy(&AOst.SwrInLayout, &AFrame->ch_layout);
+  AOst.SwrInRate = AFrame->sample_rate;
+  AOst.SwrInFmt = static_cast<AVSampleFormat>(AFrame->format);
+  int err = swr_alloc_set_opts2(&AOst.Swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
+                                &AOst.SwrInLayout, AOst.SwrInFmt, AFrame->sample_rate, 0, nullptr);
+  if (err >= 0) {
+    av_opt_set_int(AOst.Swr, "filter_size", 16, 0);
+    av_opt_set_int(AOst.Swr, "phase_shift", 10, 0);
+    av_opt_set_int(AOst.Swr, "linear_interp", 0, 0);
+    av_opt_set_double(AOst.Swr, "cutoff", 0.8, 0);
+    err = swr_init(AOst.Swr);
+  }
+  if (err < 0)
+    RaiseFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+             AFrame->ch_layout.nb_channels, AFrame->sample_rate, enc->ch_layout.nb_channels,
+             enc->sample_rate);
+}
+
+void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame) {
+  TFFLogger& log = TFFLogger::Instance();
+  AVCodecContext* enc = AOst.Enc;
+  const AVSampleFormat inFmt = static_cast<AVSampleFormat>(AFrame->format);
+  // Sound without a known channel order is taken in the usual order for its channel count.
+  if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    const int channels = AFrame->ch_layout.nb_channels;
+    av_channel_layout_uninit(&AFrame->ch_layout);
+    av_channel_layout_default(&AFrame->ch_layout, channels);
+  }
+  const bool differs = inFmt != enc->sample_fmt || AFrame->sample_rate != enc->sample_rate ||
+                       av_channel_layout_compare(&AFrame->ch_layout, &enc->ch_layout) != 0;
+  if ((differs || AOst.Resample) &&
+      (!AOst.Swr || AOst.SwrInRate != AFrame->sample_rate || AOst.SwrInFmt != inFmt ||
+       av_channel_layout_compare(&AOst.SwrInLayout, &AFrame->ch_layout) != 0))
+    SetupResampler(AOst, AFrame);
+  const bool convert = AOst.Swr && (differs || AOst.Resample);
+
+  const int rate = enc->sample_rate;
+  const int channels = enc->ch_layout.nb_channels;
+  const int fifoSize = av_audio_fifo_size(AOst.Fifo);
+  const int64_t delay = convert ? swr_get_delay(AOst.Swr, rate) : 0;
+  const double position = static_cast<double>(AIst.Pts - S.StartTime) / AV_TIME_BASE * rate;
+  int64_t dropOut = 0;
+  if (S.AudioSyncMethod) {
+    const double delta = position - static_cast<double>(AOst.SyncOpts) - fifoSize - delay;
+    if (std::fabs(delta) > kAudioSyncToleranceSamples) {
+      if (AIst.IsStart || std::fabs(delta) > S.AudioDriftThreshold * rate) {
+        if (delta < 0) {
+          dropOut = static_cast<int64_t>(-delta);
+          if (S.Verbose > 2)
+            log.LogFmt(&FTask, llVerbose, "discarding %d audio samples", static_cast<int>(dropOut));
+        } else {
+          const int silence = static_cast<int>(delta);
+          if (S.Verbose > 2)
+            log.LogFmt(&FTask, llVerbose, "adding %d audio samples of silence", silence);
+          uint8_t** buf = nullptr;
+          if (av_samples_alloc_array_and_samples(&buf, nullptr, channels, silence, enc->sample_fmt,
+                                                 0) < 0)
+            throw FFmpegException("Out of memory in do_audio_out");
+          av_samples_set_silence(buf, 0, silence, channels, enc->sample_fmt);
+          const int written =
+              av_audio_fifo_write(AOst.Fifo, reinterpret_cast<void**>(buf), silence);
+          av_freep(&buf[0]);
+          av_freep(&buf);
+          if (written < silence)
+            throw FFmpegException("av_fifo_realloc2() failed");
+        }
+        AIst.IsStart = false;
+      } else if (S.AudioSyncMethod > 1 && AOst.Swr) {
+        const int comp =
+            static_cast<int>(std::clamp<double>(-delta, -S.AudioSyncMethod, S.AudioSyncMethod));
+        if (S.Verbose > 2)
+          log.LogFmt(&FTask, llVerbose,
+                     "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
+                     AFrame->nb_samples);
+        swr_set_compensation(AOst.Swr, -comp, rate);
+      }
+    }
+  } else {
+    // Timestamps pass through, but never backwards: overlapping sound follows on instead of
+    // giving the muxer a time it has had already. A step forward within the synchronisation's
+    // tolerance is the rounding of the input's times and of the resampler's delay, not missing
+    // sound: the sound follows on there too, so the output has no gap of a sample or two (which
+    // disc authoring tools reject as a discontinuity).
+    const int64_t inputPosition = std::llrint(position) - fifoSize - delay;
+    if (inputPosition > AOst.SyncOpts + kAudioSyncToleranceSamples)
+      AOst.SyncOpts = inputPosition;
+  }
+
+  uint8_t** data = AFrame->extended_data;
+  int count = AFrame->nb_samples;
+  if (convert) {
+    const int maxOut = swr_get_out_samples(AOst.Swr, AFrame->nb_samples) * 2 + 10000;
+    if (maxOut < 0 || maxOut > (INT_MAX >> 4))
+      throw FFmpegException("Buffer sizes too large in do_audio_out");
+    if (maxOut > AOst.ConvBufSamples) {
+      if (AOst.ConvBuf)
+        av_freep(&AOst.ConvBuf[0]);
+      av_freep(&AOst.ConvBuf);
+      AOst.ConvBufSamples = 0;
+      if (av_samples_alloc_array_and_samples(&AOst.ConvBuf, nullptr, channels, maxOut,
+                                             enc->sample_fmt, 0) < 0)
+        throw FFmpegException("Out of memory in do_audio_out");
+      AOst.ConvBufSamples = maxOut;
+    }
+    count = swr_convert(AOst.Swr, AOst.ConvBuf, AOst.ConvBufSamples,
+                        const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
+    if (count < 0)
+      throw FFmpegException("av_audio_convert() failed");
+    data = AOst.ConvBuf;
+  }
+  if (dropOut > 0) {
+    if (dropOut >= count)
+      return;
+    const int bps = av_get_bytes_per_sample(enc->sample_fmt);
+    const bool planar = av_sample_fmt_is_planar(enc->sample_fmt);
+    uint8_t* shifted[AV_NUM_DATA_POINTERS] = {};
+    const int planes = planar ? channels : 1;
+    std::vector<uint8_t*> many;
+    uint8_t** target = shifted;
+    if (planes > AV_NUM_DATA_POINTERS) {
+      many.resize(planes);
+      target = many.data();
+    }
+    for (int p = 0; p < planes; ++p)
+      target[p] = data[p] + dropOut * bps * (planar ? 1 : channels);
+    data = target;
+    count -= static_cast<int>(dropOut);
+    if (av_audio_fifo_write(AOst.Fifo, reinterpret_cast<void**>(data), count) < count)
+      throw FFmpegException("av_fifo_realloc2() failed");
+  } else if (count > 0) {
+    if (av_audio_fifo_write(AOst.Fifo, reinterpret_cast<void**>(data), count) < count)
+      throw FFmpegException("av_fifo_realloc2() failed");
+  }
+  EncodeAudioFromFifo(AOst, false);
+}
+
+void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
+  AVCodecContext* enc = AOst.Enc;
+  const bool fixed =
+      enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+  for (;;) {
+    // "aframes": the stream takes no more sound frames than that.
+    if (AOst.FrameNumber >= S.MaxFrames[AVMEDIA_TYPE_AUDIO])
+      break;
+    const int available = av_audio_fifo_size(AOst.Fifo);
+    if (available <= 0)
+      break;
+    int take = 0;
+    int send = 0;
+    if (fixed) {
+      if (available >= enc->frame_size) {
+        take = send = enc->frame_size;
+      } else if (AFlush) {
+        take = available;
+        send = (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) ? available
+                                                                          : enc->frame_size;
+      } else {
+        break;
+      }
+    } else {
+      take = send = available;
+    }
+    AVFrame* frame = AOst.AudioFrame;
+    if (frame->nb_samples < send || !frame->buf[0] || av_frame_make_writable(frame) < 0 ||
+        AOst.AudioFrameCapacity < send) {
+      av_frame_unref(frame);
+      frame->format = enc->sample_fmt;
+      av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+      frame->sample_rate = enc->sample_rate;
+      frame->nb_samples = std::max(send, fixed ? enc->frame_size : send);
+      if (av_frame_get_buffer(frame, 0) < 0)
+        throw FFmpegException("Out of memory in do_audio_out");
+      AOst.AudioFrameCapacity = frame->nb_samples;
+    }
+    frame->nb_samples = send;
+    if (av_audio_fifo_read(AOst.Fifo, reinterpret_cast<void**>(frame->extended_data), take) < take)
+      throw FFmpegException("Audio encoding failed");
+    if (send > take)
+      av_samples_set_silence(frame->extended_data, take, send - take, enc->ch_layout.nb_channels,
+                             enc->sample_fmt);
+    frame->pts = AOst.SyncOpts;
+    AOst.SyncOpts += send;
+    SendFrameToEncoder(AOst, frame);
+    ++AOst.FrameNumber;
+    frame->nb_samples = AOst.AudioFrameCapacity;
+  }
+}
+
+// ---------------------------------------------------------------- subtitles
+
+void TTranscoder::SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APts) {
+  if (APts == AV_NOPTS_VALUE) {
+    Fail("Subtitle packets must have a pts", S.ExitOnError);
+    return;
+  }
+  if (FSubtitleBuf.empty())
+    FSubtitleBuf.resize(1 << 20);
+  const bool dvb = AOst.Enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+  const int count = dvb ? 2 : 1;
+  AVSubtitle sub = ASub;
+  const int64_t start = APts + static_cast<int64_t>(ASub.start_display_time) * 1000 - S.StartTime;
+  sub.pts = start;
+  sub.end_display_time = ASub.end_display_time - ASub.start_display_time;
+  sub.start_display_time = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i == 1)
+      sub.num_rects = 0;  // the clearing packet of DVB subtitles
+    const int size = avcodec_encode_subtitle(AOst.Enc, FSubtitleBuf.data(),
+                                             static_cast<int>(FSubtitleBuf.size()), &sub);
+    if (size < 0)
+      throw FFmpegException("Subtitle encoding failed");
+    if (av_new_packet(FOutPacket, size) < 0)
+      throw FFmpegException("Subtitle encoding failed");
+    std::memcpy(FOutPacket->data, FSubtitleBuf.data(), size);
+    FOutPacket->pts = start + (i == 1 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0);
+    FOutPacket->dts = FOutPacket->pts;
+    FOutPacket->duration = i == 0 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0;
+    ++AOst.FrameNumber;
+    WritePacket(AOst, FOutPacket);
+  }
+}
+
+// ---------------------------------------------------------------- encoding and writing
+
+void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
+  AVCodecContext* enc = AOst.Enc;
+  const char* failure =
+      AOst.Kind == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed";
+  int ret = avcodec_send_frame(enc, AFrame);
+  if (ret < 0 && ret != AVERROR_EOF)
+    throw FFmpegException(failure);
+  for (;;) {
+    ret = avcodec_receive_packet(enc, FOutPacket);
+    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+      break;
+    if (ret < 0)
+      throw FFmpegException(failure);
+    if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+      FVideoSize += FOutPacket->size;
+      size_t sdSize = 0;
+      const uint8_t* sd = av_packet_get_side_data(FOutPacket, AV_PKT_DATA_QUALITY_STATS, &sdSize);
+      if (sd && sdSize >= 4) {
+        // Packets without a quantiser of their own (flushed ones) carry a negative value.
+        const int32_t quality = static_cast<int32_t>(AV_RL32(sd));
+        if (quality >= 0)
+          AOst.LastQuality = static_cast<float>(quality) / FF_QP2LAMBDA;
+        if (sdSize >= 6 + 3 * 8 && (enc->flags & AV_CODEC_FLAG_PSNR)) {
+          for (int p = 0; p < 3; ++p) {
+            AOst.PsnrError[p] = AV_RL64(sd + 8 + 8 * p);
+            AOst.PsnrErrorSum[p] += AOst.PsnrError[p];
+          }
+          AOst.HavePsnr = true;
+        }
+      }
+      if (AOst.LogFile && enc->stats_out)
+        std::fputs(enc->stats_out, AOst.LogFile);
+      if (FVStats) {
+        const double t = static_cast<double>(AOst.SyncOpts) * av_q2d(enc->time_base);
+        std::fprintf(FVStats, "frame= %5d q= %2.1f f_size= %6d s_size= %8.0fkB time= %0.3f\n",
+                     static_cast<int>(AOst.FrameNumber), AOst.LastQuality, FOutPacket->size,
+                     static_cast<double>(FVideoSize) / 1024, t);
+      }
+      // Encoders leave a picture's duration at 0; without it the stream's position, and so
+      // the converted time, would end one frame short of the pictures written.
+      if (FOutPacket->duration <= 0)
+        FOutPacket->duration =
+            enc->framerate.num > 0 && enc->framerate.den > 0
+                ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base))
+                : 1;
+    } else {
+      FAudioSize += FOutPacket->size;
+    }
+    WritePacket(AOst, FOutPacket);
+  }
+}
+
+void TTranscoder::WritePacket(TOutputStream& AOst, AVPacket* APkt) {
+  WriteThroughFilters(AOst, APkt, 0);
+}
+
+void TTranscoder::WriteThroughFilters(TOutputStream& AOst, AVPacket* APkt, size_t AFilter) {
+  if (AFilter >= AOst.Bsfs.size()) {
+    Mux(AOst, APkt);
+    return;
+  }
+  AVBSFContext* bsf = AOst.Bsfs[AFilter];
+  auto failed = [&](int AErr) {
+    av_packet_unref(APkt);
+    Fail(FormatText("%s failed for stream %d, codec %s: ", bsf->filter->name, AOst.Index,
+                    AOst.StreamCopy ? "copy" : avcodec_get_name(AOst.St->codecpar->codec_id)) +
+             MediaErrorReason(AErr),
+         S.ExitOnError);
+  };
+  int err = av_bsf_send_packet(bsf, APkt);
+  if (err < 0) {
+    failed(err);
+    return;
+  }
+  for (;;) {
+    err = av_bsf_receive_packet(bsf, APkt);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+      break;
+    if (err < 0) {
+      failed(err);
+      return;
+    }
+    WriteThroughFilters(AOst, APkt, AFilter + 1);
+  }
+}
+
+void TTranscoder::Mux(TOutputStream& AOst, AVPacket* APkt) {
+  APkt->stream_index = AOst.St->index;
+  av_packet_rescale_ts(APkt, AOst.MuxInTb, AOst.St->time_base);
+  const int64_t ts = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
+  if (ts != AV_NOPTS_VALUE)
+    AOst.LastEnd = std::max(AOst.LastEnd, ts + std::max<int64_t>(0, APkt->duration));
+  TOutputFile& of = *FOutputFiles[AOst.FileIndex];
+  ++of.PacketsWritten;
+  const int err = av_interleaved_write_frame(of.Ctx, APkt);
+  if (err < 0)
+    throw FFmpegException("av_interleaved_write_frame(): " + MediaErrorReason(err));
+}
+
+// ---------------------------------------------------------------- progress
+
+int ProgressFps(int64_t AFrames, int64_t AElapsed) {
+  if (AElapsed <= AV_TIME_BASE)
+    return 0;
+  const double elapsed = static_cast<double>(AElapsed) / AV_TIME_BASE;
+  return static_cast<int>(std::floor(static_cast<double>(AFrames) / elapsed + 0.5));
+}
+
+void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
+  TFFLogger& log = TFFLogger::Instance();
+  const int64_t now = av_gettime_relative();
+  FLastReport = now;
+  AVIOContext* pb = FOutputFiles.empty() ? nullptr : FOutputFiles[0]->Ctx->pb;
+  int64_t size = 0;
+  if (pb) {
+    size = avio_tell(pb);
+    // After the trailer the writer may stand anywhere (AVI goes back to patch its header).
+    if (FOutputFiles[0]->TrailerWritten)
+      size = std::max(size, avio_size(pb));
+    if (size < 0)
+      size = avio_size(pb);
+    if (size < 0)
+      size = 0;
+  }
+  const TOutputStream* vid = nullptr;
+  for (const auto& o : FOutputStreams)
+    if (o->Kind == AVMEDIA_TYPE_VIDEO && o->ShowFps) {
+      vid = o.get();
+      break;
+    }
+  int frameNumber = -1;
+  int fps = -1;
+  float q = -1.0f;
+  if (vid) {
+    if (vid->FrameNumber == 0)
+      return;
+    frameNumber = static_cast<int>(vid->FrameNumber);
+    fps = ProgressFps(frameNumber, now - FTimerStart);
+    q = vid->StreamCopy ? -1.0f : vid->LastQuality;
+  }
+  double time = 0.0;
+  for (const auto& o : FOutputStreams) {
+    const double t = static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
+    if (t > 0.0 && (time <= 0.0 || t < time))
+      time = t;
+  }
+  if (time < 0.01)
+    time = 0.01;
+
+  if (!FTask.OnProgress && S.Verbose <= 0 && !ALast)
+    return;
+  const double bitrate = static_cast<double>(size) * 8.0 / time / 1000.0;
+
+  // The report line.
+  std::string line;
+  if (vid) {
+    line = FormatText("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, q);
+    if (ALast)
+      line += "L";
+    if (S.QpHist) {
+      const int qp = static_cast<int>(std::lrint(q));
+      if (qp >= 0 && qp < 52)
+        ++gQpHistogram[qp];
+      for (int j = 0; j < 32; ++j)
+        line +=
+            FormatText("%X", static_cast<int>(std::lrint(std::log2(gQpHistogram[j].load() + 1))));
+    }
+    if (vid->Enc && (vid->Enc->flags & AV_CODEC_FLAG_PSNR) && vid->HavePsnr) {
+      line += "PSNR=";
+      double errSum = 0, scaleSum = 0;
+      const char planes[3] = {'Y', 'U', 'V'};
+      for (int p = 0; p < 3; ++p) {
+        double err = static_cast<double>(ALast ? vid->PsnrErrorSum[p] : vid->PsnrError[p]);
+        double scale = static_cast<double>(vid->Enc->width) * vid->Enc->height * 255.0 * 255.0;
+        if (p)
+          scale /= 4;
+        if (ALast)
+          scale *= frameNumber;
+        errSum += err;
+        scaleSum += scale;
+        line += FormatText("%c:%2.2f ", planes[p], -10.0 * std::log10(std::max(err, 1e-9) / scale));
+      }
+      line += FormatText("*:%2.2f ", -10.0 * std::log10(std::max(errSum, 1e-9) / scaleSum));
+    }
+    for (const auto& o : FOutputStreams)
+      if (o.get() != vid && o->Kind == AVMEDIA_TYPE_VIDEO)
+        line += FormatText("q=%2.1f ", o->StreamCopy ? -1.0f : o->LastQuality);
+  }
+  line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
+                     static_cast<double>(size) / 1024, time, bitrate);
+  if (FDupFrames || FDropFrames)
+    line +=
+        FormatText(" dup=%d drop=%d", static_cast<int>(FDupFrames), static_cast<int>(FDropFrames));
+  if (line.size() > 1023)
+    line.resize(1023);
+
+  if (FTask.OnProgress) {
+    TProgressInfo info;
+    info.FileIndex = AFileIndex;
+    info.FrameNumber = frameNumber;
+    info.FPS = fps;
+    info.Quality = q;
+    info.BitRate = static_cast<float>(bitrate);
+    info.CurrentSize = size;
+    info.CurrentDuration = static_cast<int64_t>(time * AV_TIME_BASE);
+    info.TotalDuration = S.ExpectedDuration;
+    FTask.OnProgress(&FTask, info);
+    if (FShowDupDrop && S.Verbose >= 0) {
+      log.Log(&FTask, llVerbose, line);
+      FShowDupDrop = false;
+    }
+  } else if (S.Verbose >= 0) {
+    log.Log(&FTask, llVerbose, line);
+  }
+  if (ALast && S.Verbose >= 0) {
+    const int64_t payload = FVideoSize + FAudioSize + FExtraSize;
+    const double overhead =
+        payload > 0 ? static_cast<double>(size - payload) * 100.0 / payload : 0.0;
+    log.LogFmt(&FTask, llVerbose,
+               "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
+               static_cast<double>(FVideoSize) / 1024, static_cast<double>(FAudioSize) / 1024,
+               static_cast<double>(FExtraSize) / 1024, overhead);
+  }
+}
+
+// ---------------------------------------------------------------- end of the run
+
+void TTranscoder::FlushStream(int AIstIndex) {
+  TInputStream& ist = FInputStreams[AIstIndex];
+  if (ist.DecodingNeeded && !ist.DecoderFlushed) {
+    ProcessPacket(AIstIndex, nullptr);
+    ist.DecoderFlushed = true;
+  }
+}
+
+void TTranscoder::FlushEncoder(TOutputStream& AOst) {
+  if (AOst.Flushed || !AOst.EncoderOpened)
+    return;
+  AOst.Flushed = true;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    if (AOst.Graph)
+      FilterPicture(AOst, nullptr, 0);
+    SendFrameToEncoder(AOst, nullptr);
+  } else if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
+    EncodeAudioFromFifo(AOst, true);
+    SendFrameToEncoder(AOst, nullptr);
+  }
+}
+
+void TTranscoder::EndOfLoop() {
+  for (size_t i = 0; i < FInputStreams.size(); ++i)
+    FlushStream(static_cast<int>(i));
+  for (auto& o : FOutputStreams)
+    FlushEncoder(*o);
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    TOutputFile& of = *FOutputFiles[f];
+    if (!of.HeaderWritten || of.TrailerWritten)
+      continue;
+    of.TrailerWritten = true;
+    const int err = av_write_trailer(of.Ctx);
+    if (err < 0)
+      throw FFmpegException(MediaErrorText(of.FileName, err));
+  }
+  ProgressReport(-1, true);
+  CloseEncoders();
+  CloseDecoders();
+  if (!FTask.Broken()) {
+    CheckOutputsWritten();
+    CollectOutputChecks();
+  }
+  FTask.FFinished = !FTask.Broken();
+}
+
+int64_t TTranscoder::ExpectedOutputDuration() const {
+  if (S.Shortest || S.LoopInput || S.LimitFileSize > 0)
+    return -1;
+  for (int kind = 0; kind < kFrameKinds; ++kind)
+    if (S.MaxFrames[kind] != std::numeric_limits<int>::max())
+      return -1;
+  for (const auto& of : FOutputFiles)
+    if (of->LimitFileSize > 0)
+      return -1;
+  int64_t inputs = -1;
+  for (const TInputFile& in : FInputFiles) {
+    const bool known = in.Duration != AV_NOPTS_VALUE && in.Duration > 0;
+    if (FJoinMode && !known)
+      return -1;
+    if (known)
+      inputs =
+          FJoinMode ? std::max<int64_t>(inputs, 0) + in.Duration : std::max(inputs, in.Duration);
+  }
+  if (inputs > 0 && S.StartTime > 0)
+    inputs = std::max<int64_t>(0, inputs - S.StartTime);
+  if (S.RecordingTime != std::numeric_limits<int64_t>::max())
+    return inputs >= 0 ? std::min(inputs, S.RecordingTime) : S.RecordingTime;
+  return inputs;
+}
+
+void TTranscoder::CollectOutputChecks() {
+  FTask.FOutputChecks.clear();
+  const int64_t expected = ExpectedOutputDuration();
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    const TOutputFile& of = *FOutputFiles[f];
+    // Only files of our own on the local file system can be opened again.
+    struct stat st {};
+    if (!of.FileOpened || stat(of.FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    TOutputCheck check;
+    check.FileName = of.FileName;
+    check.ExpectedDuration = expected;
+    for (const auto& o : FOutputStreams) {
+      if (o->FileIndex != static_cast<int>(f))
+        continue;
+      check.VideoStreams += o->Kind == AVMEDIA_TYPE_VIDEO ? 1 : 0;
+      check.AudioStreams += o->Kind == AVMEDIA_TYPE_AUDIO ? 1 : 0;
+      check.SubtitleStreams += o->Kind == AVMEDIA_TYPE_SUBTITLE ? 1 : 0;
+    }
+    FTask.FOutputChecks.push_back(std::move(check));
+  }
+}
+
+void TTranscoder::CheckOutputsWritten() {
+  for (size_t f = 0; f < FOutputFiles.size(); ++f) {
+    TOutputFile& of = *FOutputFiles[f];
+    if (of.PacketsWritten > 0)
+      continue;
+    // The inputs that feed this output, in file order.
+    std::vector<bool> feeds(FInputFiles.size(), false);
+    for (const auto& o : FOutputStreams) {
+      if (o->FileIndex != static_cast<int>(f))
+        continue;
+      if (o->SourceIndex >= 0)
+        feeds[FInputStreams[o->SourceIndex].FileIndex] = true;
+      for (int src : o->JoinSources)
+        if (src >= 0)
+          feeds[FInputStreams[src].FileIndex] = true;
+    }
+    std::string inputs;
+    for (size_t i = 0; i < FInputFiles.size(); ++i) {
+      if (!feeds[i])
+        continue;
+      inputs += (inputs.empty() ? "" : ", ") + FInputFiles[i].FileName;
+    }
+    if (inputs.empty() && !FInputFiles.empty())
+      inputs = FInputFiles[0].FileName;
+    of.RemoveOnClose = of.FileOpened && !of.ExistedBefore;
+    throw FFmpegException(
+        FormatText("%s: no audio or video could be decoded from it; nothing was written to %s%s",
+                   inputs.c_str(), of.FileName.c_str(),
+                   of.RemoveOnClose ? " (the empty output was removed)" : ""));
+  }
+}
+
+void TTranscoder::CloseEncoders() {
+  for (auto& o : FOutputStreams) {
+    if (!o->Enc)
+      continue;
+    if (o->EncoderOpened) {
+      std::lock_guard<std::mutex> lock(CodecLock());
+      avcodec_free_context(&o->Enc);
+    } else {
+      avcodec_free_context(&o->Enc);
+    }
+    o->EncoderOpened = false;
+    av_freep(&o->StatsIn);
+  }
+}
+
+void TTranscoder::CloseDecoders() {
+  for (TInputStream& ist : FInputStreams) {
+    if (!ist.Dec)
+      continue;
+    std::lock_guard<std::mutex> lock(CodecLock());
+    avcodec_free_context(&ist.Dec);
+  }
+}
+
+void TTranscoder::FreeResources() {
+  av_packet_free(&FPacket);
+  av_packet_free(&FOutPacket);
+  av_frame_free(&FDecoded);
+  av_frame_free(&FHookFrame);
+  av_buffer_pool_uninit(&FHookPool);
+  if (FVStats) {
+    std::fclose(FVStats);
+    FVStats = nullptr;
+  }
+  FreeOutputs();
+  for (TInputFile& in : FInputFiles)
+    if (in.Ctx)
+      avformat_close_input(&in.Ctx);
+  FInputFiles.clear();
+  FInputStreams.clear();
+  S.FrameHooks.clear();
+}
+
+void TTranscoder::FreeOutputs() {
+  for (auto& o : FOutputStreams) {
+    TOutputStream& ost = *o;
+    sws_freeContext(ost.Sws);
+    ost.Sws = nullptr;
+    av_frame_free(&ost.Picture);
+    av_frame_free(&ost.Filtered);
+    av_buffer_pool_uninit(&ost.PicturePool);
+    avfilter_graph_free(&ost.Graph);
+    swr_free(&ost.Swr);
+    av_channel_layout_uninit(&ost.SwrInLayout);
+    if (ost.Fifo)
+      av_audio_fifo_free(ost.Fifo);
+    ost.Fifo = nullptr;
+    av_frame_free(&ost.AudioFrame);
+    if (ost.ConvBuf)
+      av_freep(&ost.ConvBuf[0]);
+    av_freep(&ost.ConvBuf);
+    if (ost.LogFile)
+      std::fclose(ost.LogFile);
+    ost.LogFile = nullptr;
+    for (AVBSFContext*& bsf : ost.Bsfs)
+      av_bsf_free(&bsf);
+    ost.Bsfs.clear();
+    avcodec_free_context(&ost.Enc);
+    av_freep(&ost.StatsIn);
+  }
+  FOutputStreams.clear();
+  for (auto& of : FOutputFiles) {
+    if (of->FileOpened && of->Ctx->pb) {
+      avio_closep(&of->Ctx->pb);
+      struct stat st {};
+      if (of->RemoveOnClose || (stat(of->FileName.c_str(), &st) == 0 && st.st_size == 0))
+        unlink(of->FileName.c_str());
+    }
+    av_dict_free(&of->MuxOptions);
+    avformat_free_context(of->Ctx);
+    of->Ctx = nullptr;
+  }
+  FOutputFiles.clear();
+}

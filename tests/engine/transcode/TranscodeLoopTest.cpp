@@ -1,0 +1,758 @@
+// The transcoding run: synchronisation, resampling, time windows, stream copy, hooks,
+// progress reports, stop, pause and resume.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "OutputInspector.h"
+#include "TaskTestSupport.h"
+#include "core/MainThreadQueue.h"
+#include "engine/task/FFmpegTask.h"
+#include "engine/transcode/Transcoder.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace {
+
+std::vector<char> ReadBytes(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 20 s clip for runs that are stopped or paused half-way.
+const std::string& LongClip() {
+  static const std::string path = [] {
+    fixtures::TClipSpec clipSpec = fixtures::StandardSpec("avi");
+    clipSpec.DurationSec = 20.0;
+    clipSpec.Video->Width = 160;
+    clipSpec.Video->Height = 120;
+    const std::string p = TClips::Instance().Dir() + "/long.avi";
+    fixtures::MakeClip(p, clipSpec);
+    return p;
+  }();
+  return path;
+}
+
+TEST(TranscodeLoop, ConstantRateOutputDuplicatesAboutOneFrameInFive) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.FrameRate = "30000/1001";
+  oo.VideoSyncMethod = 1;
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  TLogCapture log;
+  ASSERT_TRUE(RunTask(task));
+  const TFileSummary s = InspectOutput(out);
+  const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->FrameRate, 29.97, 0.01);
+  EXPECT_NEAR(static_cast<double>(v->Frames), 59.94, 2.0);
+  bool sawDup = false;
+  for (const TLogLine& l : log.Lines()) {
+    int dup = 0;
+    int drop = 0;
+    const size_t at = l.Msg.find(" dup=");
+    if (at != std::string::npos &&
+        std::sscanf(l.Msg.c_str() + at, " dup=%d drop=%d", &dup, &drop) == 2) {
+      sawDup = true;
+      EXPECT_NEAR(dup, 10, 2) << l.Msg;
+      EXPECT_EQ(drop, 0);
+    }
+  }
+  EXPECT_TRUE(sawDup);
+}
+
+TEST(TranscodeLoop, LowerRateDropsFramesWithConstantSync) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), nullptr));
+  TOutputOptions oo;
+  oo.FrameRate = "10";
+  oo.VideoSyncMethod = 1;
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  ASSERT_TRUE(RunTask(task));
+  const TFileSummary vSum = InspectOutput(out);
+  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(static_cast<double>(v->Frames), 20.0, 2.0);
+}
+
+struct TAudioCase {
+  const char* Name;
+  const char* Input;
+  const char* Output;
+  int SampleRate;
+  int Channels;
+  int SyncMethod;
+};
+
+class AudioConversion : public ::testing::TestWithParam<TAudioCase> {};
+
+TEST_P(AudioConversion, ResamplesAndRemixes) {
+  const TAudioCase& c = GetParam();
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path(c.Input), nullptr));
+  TOutputOptions oo;
+  oo.AudioSampleRate = c.SampleRate;
+  oo.AudioChannels = c.Channels;
+  oo.AudioSyncMethod = c.SyncMethod;
+  const std::string out = dir.File(c.Output);
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  std::string error;
+  ASSERT_TRUE(RunTask(task, &error)) << error;
+  const TFileSummary aSum = InspectOutput(out);
+  const TStreamSummary* a = aSum.First(AVMEDIA_TYPE_AUDIO);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->SampleRate, c.SampleRate);
+  EXPECT_EQ(a->Channels, c.Channels);
+  EXPECT_NEAR(a->Duration, 2.0, 0.1);
+  EXPECT_GT(a->Peak, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, AudioConversion,
+    ::testing::Values(TAudioCase{"WavToMonoMp3", "wav", "out.mp3", 22050, 1, 0},
+                      TAudioCase{"Mp3ToSixChannelAc3", "mp3", "out.ac3", 48000, 6, 0},
+                      TAudioCase{"MpgToWavStretch", "mpg", "out.wav", 44100, 2, 100},
+                      TAudioCase{"FlvToAacSync", "flv", "out.m4a", 32000, 2, 1}),
+    [](const ::testing::TestParamInfo<TAudioCase>& i) { return std::string(i.param.Name); });
+
+// Sound converted to another rate follows on sample for sample: its times have no gap and no
+// overlap, whether the input's times count samples (MP4) or milliseconds (Matroska, FLV).
+TEST(TranscodeLoop, ResampledSoundFollowsOnWithoutGaps) {
+  for (const char* input : {"mp4", "mkv", "flv"}) {
+    SCOPED_TRACE(input);
+    fixtures::TFixtureDir dir;
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path(input), nullptr));
+    TOutputOptions oo;
+    oo.DisableVideo = true;
+    oo.AudioCodec = "ac3";
+    oo.AudioSampleRate = 48000;
+    const std::string out = dir.File("out.mpg");
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TFileSummary s = InspectOutput(out);
+    const TStreamSummary* a = s.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->SampleRate, 48000);
+    EXPECT_NEAR(a->Duration, 2.0, 0.1);
+    EXPECT_LT(a->MaxSoundJump, 0.5 / 48000) << "seconds between one frame's end and the next";
+  }
+}
+
+TEST(TranscodeLoop, VolumeScalesTheSamples) {
+  fixtures::TFixtureDir dir;
+  double peaks[3] = {0, 0, 0};
+  const int volumes[3] = {256, 512, 0};
+  for (int i = 0; i < 3; ++i) {
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("wav"), nullptr));
+    TOutputOptions oo;
+    oo.AudioVolume = volumes[i];
+    const std::string out = dir.File("out" + std::to_string(i) + ".wav");
+    ASSERT_TRUE(task.SetOutputFile(out, &oo));
+    ASSERT_TRUE(RunTask(task));
+    peaks[i] = InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->Peak;
+  }
+  EXPECT_NEAR(peaks[0], 0.4, 0.01);
+  EXPECT_NEAR(peaks[1] / peaks[0], 2.0, 0.01);
+  EXPECT_LT(peaks[2], 0.001);
+}
+
+TEST(TranscodeLoop, TimeStartAndTimeLengthCutTheOutput) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.TimeStart = 500000;
+  oo.TimeLength = 1000000;
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  int64_t total = 0;
+  task.OnProgress = [&total](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    total = AInfo.TotalDuration;
+  };
+  ASSERT_TRUE(RunTask(task));
+  EXPECT_EQ(total, 1000000);
+  const TFileSummary s = InspectOutput(out);
+  ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 25.0, 2.0);
+  ASSERT_NE(s.First(AVMEDIA_TYPE_AUDIO), nullptr);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 1.0, 0.1);
+}
+
+TEST(TranscodeLoop, InputTimeStartSeeks) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  TInputOptions io;
+  io.TimeStart = 1000000;
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), &io));
+  const std::string out = dir.File("out.mp3");
+  ASSERT_TRUE(task.SetOutputFile(out, nullptr));
+  ASSERT_TRUE(RunTask(task));
+  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->Duration, 1.0, 0.1);
+}
+
+TEST(TranscodeLoop, StreamCopyKeepsThePackets) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "copy";
+  oo.AudioCodec = "copy";
+  const std::string out = dir.File("out.mkv");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  std::string error;
+  ASSERT_TRUE(RunTask(task, &error)) << error;
+  const TFileSummary s = InspectOutput(out);
+  ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames, 50);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_AUDIO)->Codec, "aac");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_FLOAT_EQ(reports.back().Quality, -1.0f) << "a copied video stream has no quantiser";
+}
+
+struct TRefusalCase {
+  const char* Name;
+  const char* VideoCodec;
+  const char* AudioCodec;
+  bool Hook;
+  bool Preview;
+  int Volume;
+  const char* Message;
+};
+
+class CopyRefusals : public ::testing::TestWithParam<TRefusalCase> {};
+
+TEST_P(CopyRefusals, EndTheTaskAndRemoveTheEmptyOutput) {
+  const TRefusalCase& c = GetParam();
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = c.VideoCodec;
+  oo.AudioCodec = c.AudioCodec;
+  oo.CustomHook = c.Hook;
+  oo.AudioVolume = c.Volume;
+  const std::string out = dir.File("out.mkv");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  EXPECT_TRUE(FileExists(out));
+  task.SetPreview(c.Preview);
+  int ends = 0;
+  task.OnTerminate = [&ends](TCustomFFmpeg*) { ++ends; };
+  std::string error;
+  EXPECT_FALSE(RunTask(task, &error));
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(task.FatalException());
+  EXPECT_EQ(error, c.Message);
+  EXPECT_FALSE(FileExists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copy, CopyRefusals,
+    ::testing::Values(
+        TRefusalCase{"Hook", "copy", "", true, false, -1,
+                     "-vcodec copy and CustomHook are incompatible (frames are not decoded)"},
+        TRefusalCase{"Preview", "copy", "", false, true, -1,
+                     "-vcodec copy and PostHooks are incompatible (frames are not decoded)"},
+        TRefusalCase{"Volume", "", "copy", false, false, 512,
+                     "-acodec copy and -vol are incompatible (frames are not decoded)"}),
+    [](const ::testing::TestParamInfo<TRefusalCase>& i) { return std::string(i.param.Name); });
+
+TEST(TranscodeLoop, ProgressReportsFollowTheDesign) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  task.ProgressInterval = 1;
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_GE(reports.size(), 3u);
+  for (size_t i = 0; i + 1 < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].FileIndex, 0);
+    EXPECT_LE(reports[i].FrameNumber, reports[i + 1].FrameNumber);
+    EXPECT_GE(reports[i].CurrentDuration, 10000);
+    EXPECT_GT(reports[i].Quality, 0.0f);
+    EXPECT_LE(reports[i].Quality, 31.0f);
+  }
+  const TProgressInfo& last = reports.back();
+  EXPECT_EQ(last.FileIndex, -1);
+  EXPECT_EQ(last.FrameNumber, 50);
+  EXPECT_GE(last.FPS, 0);
+  EXPECT_NEAR(static_cast<double>(last.TotalDuration), 2e6, 0.1e6);
+  // 50 pictures at 25 per second: the last one's duration counts, so the converted time is
+  // the whole 2 s, within one picture of the input's duration.
+  EXPECT_EQ(last.CurrentDuration, 2000000);
+  EXPECT_NEAR(static_cast<double>(last.CurrentDuration), static_cast<double>(last.TotalDuration),
+              40000.0);
+  EXPECT_EQ(last.CurrentSize, FileSize(out));
+  EXPECT_NEAR(last.BitRate, last.CurrentSize * 8.0 / (last.CurrentDuration / 1e6) / 1000.0, 0.5);
+}
+
+TEST(TranscodeLoop, ProgressFpsIsZeroInTheFirstSecondThenRoundedHalfUp) {
+  struct TCase {
+    int64_t Frames;
+    int64_t Elapsed;  // µs
+    int Fps;
+  };
+  const TCase cases[] = {
+      {25, 0, 0},         {25, 999999, 0},   {25, 1000000, 0},  {50, 2000000, 25},
+      {61, 2000000, 31},  {59, 2000000, 30}, {45, 1800000, 25}, {49, 2000001, 24},
+      {100, 4000000, 25}, {0, 5000000, 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ProgressFps(c.Frames, c.Elapsed), c.Fps) << c.Frames << " in " << c.Elapsed;
+}
+
+TEST(TranscodeLoop, ProgressQualityIsTheEncodersQuantiser) {
+  // A fixed quantiser of 5: each coded picture's quality is 5 × 118, reported as 5.
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.ExtOptions = "qscale=5";
+  ASSERT_TRUE(task.SetOutputFile(dir.File("q5.avi"), &oo)) << task.LastErrMsg();
+  task.ProgressInterval = 1;
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_GE(reports.size(), 2u);
+  for (const TProgressInfo& r : reports)
+    EXPECT_FLOAT_EQ(r.Quality, 5.0f) << "frame " << r.FrameNumber;
+}
+
+TEST(TranscodeLoop, ProgressWithoutVideo) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  ASSERT_TRUE(task.SetOutputFile(dir.File("out.mp3"), nullptr));
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_FALSE(reports.empty());
+  for (const TProgressInfo& r : reports) {
+    EXPECT_EQ(r.FrameNumber, -1);
+    EXPECT_EQ(r.FPS, -1);
+    EXPECT_FLOAT_EQ(r.Quality, -1.0f);
+  }
+  // The sound written reaches the input's end.
+  EXPECT_NEAR(static_cast<double>(reports.back().CurrentDuration),
+              static_cast<double>(reports.back().TotalDuration), 5000.0);
+}
+
+TEST(TranscodeLoop, CustomHookDrawsIntoThePictures) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.CustomHook = true;
+  oo.VideoCodec = "mpeg4";
+  oo.ExtOptions = "qscale=2";
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  EXPECT_TRUE(task.CustomHook());
+  int calls = 0;
+  int lastNumber = 0;
+  task.OnCustomHook = [&](TCustomFFmpeg*, THookInfo& AInfo) {
+    ++calls;
+    EXPECT_EQ(AInfo.FrameNumber, lastNumber + 1);
+    lastNumber = AInfo.FrameNumber;
+    EXPECT_TRUE(AInfo.Update);
+    EXPECT_FALSE(AInfo.StopHook);
+    ASSERT_NE(AInfo.Bitmap, nullptr);
+    EXPECT_EQ(AInfo.Bitmap->Width, 320);
+    EXPECT_EQ(AInfo.Bitmap->Height, 240);
+    std::fill(AInfo.Bitmap->Bytes.begin(), AInfo.Bitmap->Bytes.end(), 0);
+  };
+  ASSERT_TRUE(RunTask(task));
+  EXPECT_EQ(calls, 50);
+  const TFileSummary vSum = InspectOutput(out);
+  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(v, nullptr);
+  EXPECT_LT(v->MeanLuma, 20.0) << "the pictures came back black";
+}
+
+TEST(TranscodeLoop, CustomHookStopsWhenAsked) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.CustomHook = true;
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo));
+  int calls = 0;
+  task.OnCustomHook = [&calls](TCustomFFmpeg*, THookInfo& AInfo) {
+    if (++calls == 5)
+      AInfo.StopHook = true;
+    AInfo.Update = false;
+  };
+  ASSERT_TRUE(RunTask(task));
+  EXPECT_EQ(calls, 5);
+  const TFileSummary vSum = InspectOutput(out);
+  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(v, nullptr);
+  EXPECT_GT(v->MeanLuma, 20.0) << "pictures left as decoded";
+}
+
+TEST(TranscodeLoop, CropAndFiltersChangeThePictureSize) {
+  fixtures::TFixtureDir dir;
+  struct TCase {
+    int Top, Bottom, Left, Right;
+    const char* Filters;
+    int Width, Height;
+  } cases[] = {{16, 16, 0, 0, "", 320, 208},
+               {0, 0, 8, 8, "", 304, 240},
+               {0, 0, 0, 0, "scale=160:120", 160, 120},
+               {10, 10, 0, 0, "hflip", 320, 220}};
+  int n = 0;
+  for (const TCase& c : cases) {
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+    TOutputOptions oo;
+    oo.CropTop = c.Top;
+    oo.CropBottom = c.Bottom;
+    oo.CropLeft = c.Left;
+    oo.CropRight = c.Right;
+    oo.VideoFilters = c.Filters;
+    oo.VideoCodec = "mpeg4";
+    const std::string out = dir.File("out" + std::to_string(n++) + ".avi");
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TFileSummary vSum = InspectOutput(out);
+    const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Width, c.Width);
+    EXPECT_EQ(v->Height, c.Height);
+    EXPECT_NEAR(static_cast<double>(v->Frames), 50.0, 2.0);
+  }
+}
+
+TEST(TranscodeLoop, X264WithTheDefaultPreset) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "libx264";
+  oo.VideoPreset = "libx264-default";
+  oo.AudioCodec = "aac";
+  oo.VideoBitrate = 300000;
+  const std::string out = dir.File("out.mp4");
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  float quality = -1.0f;
+  task.OnProgress = [&quality](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    quality = AInfo.Quality;
+  };
+  TLogCapture log;
+  std::string error;
+  ASSERT_TRUE(RunTask(task, &error)) << error;
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+  EXPECT_GT(quality, 0.0f);
+  EXPECT_LE(quality, 51.0f);
+  const TFileSummary s = InspectOutput(out);
+  ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 50.0, 2.0);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 2.0, 0.1);
+}
+
+TEST(TranscodeLoop, InputRemovedAfterSetUpStillConverts) {
+  // The input is open from AddInputFile on; removing its name does not take it away.
+  fixtures::TFixtureDir dir;
+  const std::string in = dir.File("in.avi");
+  fixtures::MakeClip(in, fixtures::StandardSpec("avi"));
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(in, nullptr));
+  const std::string out = dir.File("out.mp3");
+  ASSERT_TRUE(task.SetOutputFile(out, nullptr));
+  ASSERT_EQ(std::remove(in.c_str()), 0);
+  ASSERT_TRUE(RunTask(task));
+  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->Duration, 2.0, 0.1);
+}
+
+TEST(TranscodeLoop, TruncatedInputConvertsWhatIsThere) {
+  fixtures::TFixtureDir dir;
+  const std::string in = dir.File("half.avi");
+  fixtures::MakeTruncated(TClips::Instance().Path("avi"), in);
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(in, nullptr)) << task.LastErrMsg();
+  const std::string out = dir.File("out.avi");
+  ASSERT_TRUE(task.SetOutputFile(out, nullptr));
+  std::string error;
+  ASSERT_TRUE(RunTask(task, &error)) << error;
+  const TFileSummary vSum = InspectOutput(out);
+  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(v, nullptr);
+  EXPECT_GT(v->Frames, 5);
+  EXPECT_LT(v->Frames, 50);
+}
+
+// Runs the long clip to AOut in a worker; AControl is called on the main thread while it
+// runs, with the number of progress reports seen so far.
+std::unique_ptr<TFFmpeg> RunLong(const std::string& AOut,
+                                 const std::function<void(TFFmpeg&, int)>& AControl) {
+  auto task = std::make_unique<TFFmpeg>(20);
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.AudioCodec = "libmp3lame";
+  if (!task->AddInputFile(LongClip(), nullptr) || !task->SetOutputFile(AOut, &oo)) {
+    ADD_FAILURE() << task->LastErrMsg();
+    return task;
+  }
+  task->ProgressInterval = 1000;
+  auto reports = std::make_shared<std::atomic<int>>(0);
+  task->OnProgress = [reports](TCustomFFmpeg*, const TProgressInfo&) { ++*reports; };
+  EXPECT_TRUE(task->StartConvert(true, tpNormal));
+  TMainThreadQueue::Instance().ServeUntil(
+      [&] {
+        if (AControl)
+          AControl(*task, reports->load());
+        return task->Terminated();
+      },
+      2);
+  task->Stop(true);
+  return task;
+}
+
+TEST(TranscodeLoop, StopEndsTheTaskWithAValidShortenedFile) {
+  fixtures::TFixtureDir dir;
+  const std::string out = dir.File("out.avi");
+  bool stopped = false;
+  const auto task = RunLong(out, [&stopped](TFFmpeg& ATask, int AReports) {
+    if (!stopped && AReports >= 3) {
+      stopped = true;
+      ATask.Stop(true);
+      EXPECT_TRUE(ATask.Terminated());
+    }
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(task->Finished());
+  EXPECT_FALSE(task->FatalException());
+  const TFileSummary s = InspectOutput(out);
+  ASSERT_TRUE(s.Opened) << s.Error;
+  const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(v, nullptr);
+  EXPECT_GT(v->Frames, 0);
+  EXPECT_LT(v->Frames, 450);
+}
+
+TEST(TranscodeLoop, PauseAndResumeGiveTheSameOutput) {
+  fixtures::TFixtureDir dir;
+  const std::string plain = dir.File("plain.avi");
+  const std::string paused = dir.File("paused.avi");
+  const auto first = RunLong(plain, nullptr);
+  ASSERT_TRUE(first->Finished());
+
+  int phase = 0;
+  int reportsWhenPaused = 0;
+  std::chrono::steady_clock::time_point pausedAt;
+  const auto second = RunLong(paused, [&](TFFmpeg& ATask, int AReports) {
+    if (phase == 0 && AReports >= 2) {
+      ATask.Pause();
+      EXPECT_TRUE(ATask.Paused());
+      pausedAt = std::chrono::steady_clock::now();
+      phase = 1;
+    } else if (phase == 1 &&
+               std::chrono::steady_clock::now() - pausedAt > std::chrono::milliseconds(50)) {
+      reportsWhenPaused = AReports;
+      phase = 2;
+    } else if (phase == 2 &&
+               std::chrono::steady_clock::now() - pausedAt > std::chrono::milliseconds(300)) {
+      EXPECT_EQ(AReports, reportsWhenPaused) << "no packet is read while paused";
+      ATask.Resume();
+      phase = 3;
+    }
+  });
+  EXPECT_EQ(phase, 3);
+  ASSERT_TRUE(second->Finished());
+  EXPECT_EQ(ReadBytes(plain), ReadBytes(paused));
+}
+
+TEST(TranscodeLoop, StopBeforeStartReportsTheEndFromAHelperThread) {
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  std::atomic<int> ends{0};
+  std::thread::id reporter;
+  task.OnTerminate = [&](TCustomFFmpeg* ASender) {
+    ++ends;
+    reporter = std::this_thread::get_id();
+    EXPECT_FALSE(ASender->Finished());
+    EXPECT_FALSE(ASender->FatalException());
+  };
+  task.Stop(true);
+  EXPECT_EQ(ends.load(), 1);
+  EXPECT_NE(reporter, std::this_thread::get_id());
+  EXPECT_TRUE(task.Terminated());
+  task.Stop(true);
+  EXPECT_EQ(ends.load(), 1) << "the end is reported once";
+}
+
+TEST(TranscodeLoop, ThreadedRunReportsItsEndOnTheWorker) {
+  fixtures::TFixtureDir dir;
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("flv"), nullptr));
+  ASSERT_TRUE(task.SetOutputFile(dir.File("out.avi"), nullptr));
+  std::atomic<int> ends{0};
+  task.OnTerminate = [&ends](TCustomFFmpeg*) { ++ends; };
+  std::string error;
+  EXPECT_TRUE(RunTaskThreaded(task, &error)) << error;
+  EXPECT_EQ(ends.load(), 1);
+  EXPECT_FALSE(task.Converting());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranscodeLoop, DestroyingARunningTaskStopsItFirst) {
+  fixtures::TFixtureDir dir;
+  const std::string out = dir.File("out.avi");
+  int ends = 0;
+  {
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(LongClip(), nullptr));
+    ASSERT_TRUE(task.SetOutputFile(out, nullptr));
+    task.OnTerminate = [&ends](TCustomFFmpeg* ASender) {
+      ++ends;
+      EXPECT_FALSE(ASender->Finished());
+    };
+    ASSERT_TRUE(task.StartConvert(true, tpLower));
+    EXPECT_TRUE(task.Converting());
+  }
+  EXPECT_EQ(ends, 1);
+  if (FileExists(out)) {
+    EXPECT_TRUE(InspectOutput(out).Opened) << "what is left is a valid file";
+  }
+}
+
+}  // namespace
+
+TEST(TranscodeLoop, ProgressTotalIsUnknownWhenNoInputKnowsItsDuration) {
+  // A raw H.264 stream carries no duration and no bit rate to estimate one from.
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clipSpec;
+  clipSpec.FormatName = "h264";
+  clipSpec.Video = fixtures::TVideoSpec{};
+  const std::string raw = dir.File("raw.h264");
+  fixtures::MakeClip(raw, clipSpec);
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(raw, nullptr)) << task.LastErrMsg();
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  ASSERT_TRUE(task.SetOutputFile(dir.File("out.avi"), &oo)) << task.LastErrMsg();
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_FALSE(reports.empty());
+  for (const TProgressInfo& r : reports)
+    EXPECT_EQ(r.TotalDuration, -1);
+  EXPECT_EQ(reports.back().FrameNumber, 50);
+}
+
+namespace {
+
+// Inputs that open and describe their streams but give no picture or sound.
+struct TNothingDecodedCase {
+  const char* Name;
+  const char* Output;
+  bool OutputExisted;  // the output name was taken before the task
+  std::function<void(const std::string& ADir, const std::string& AInput)> Make;
+};
+
+class NothingDecoded : public ::testing::TestWithParam<TNothingDecodedCase> {};
+
+TEST_P(NothingDecoded, FailsNamingTheInputAndLeavesNoEmptyOutput) {
+  const TNothingDecodedCase& c = GetParam();
+  fixtures::TFixtureDir dir;
+  const std::string input = dir.File(std::string(c.Name) + ".input");
+  c.Make(dir.Path(), input);
+  const std::string out = dir.File(c.Output);
+  if (c.OutputExisted)
+    std::ofstream(out) << "older file";
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+  ASSERT_TRUE(task.SetOutputFile(out, nullptr)) << task.LastErrMsg();
+  std::string error;
+  EXPECT_FALSE(RunTask(task, &error));
+  EXPECT_TRUE(task.FatalException());
+  EXPECT_NE(error.find(input + ": no audio or video could be decoded from it"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find(out), std::string::npos) << error;
+  // The task's own header-only output goes; a file whose name was taken before stays.
+  EXPECT_EQ(FileExists(out), c.OutputExisted);
+  EXPECT_TRUE(FileExists(input));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, NothingDecoded,
+    ::testing::Values(
+        TNothingDecodedCase{"Mp4CutInItsSampleData", "out.avi", false,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+                              spec.MuxOptions = {{"movflags", "faststart"}};
+                              const std::string whole = ADir + "/whole.mp4";
+                              fixtures::MakeClip(whole, spec);
+                              fixtures::MakeCutAtData(whole, AInput, "mdat");
+                            }},
+        TNothingDecodedCase{"WavHeaderWithoutSamples", "out.mp3", false,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              const std::string whole = ADir + "/whole.wav";
+                              fixtures::MakeClip(whole, fixtures::StandardSpec("wav"));
+                              fixtures::MakeCutAtData(whole, AInput, "data");
+                            }},
+        TNothingDecodedCase{"AviWithoutADecodablePicture", "out.mp4", false,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              fixtures::TClipSpec spec = fixtures::StandardSpec("avi");
+                              spec.Audio.clear();
+                              const std::string whole = ADir + "/whole.avi";
+                              fixtures::MakeClip(whole, spec);
+                              fixtures::MakeUndecodableAvi(whole, AInput);
+                            }},
+        TNothingDecodedCase{"OutputThatExistedBefore", "out.wav", true,
+                            [](const std::string& ADir, const std::string& AInput) {
+                              const std::string whole = ADir + "/whole.wav";
+                              fixtures::MakeClip(whole, fixtures::StandardSpec("wav"));
+                              fixtures::MakeCutAtData(whole, AInput, "data");
+                            }}),
+    [](const ::testing::TestParamInfo<TNothingDecodedCase>& i) {
+      return std::string(i.param.Name);
+    });
+
+}  // namespace
