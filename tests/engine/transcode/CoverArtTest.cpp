@@ -8,6 +8,7 @@
 
 #include "MediaFixtures.h"
 #include "TaskTestSupport.h"
+#include "core/CodecLock.h"
 #include "core/FFmpegLoader.h"
 #include "engine/task/FFmpegTask.h"
 #include "engine/transcode/CoverArt.h"
