@@ -39,7 +39,7 @@ void Serve(int AMs) {
 // Notifications as the main thread receives them.
 class TRecorder {
  public:
-  explicit TRecorder(TFFPlayer& APlayer) {
+  explicit TRecorder(TFFPlayer& APlayer) : FPlayer(APlayer) {
     APlayer.OnState = [this](void*, TPlayState AState) {
       std::lock_guard<std::mutex> lock(FLock);
       FStates.push_back(AState);
@@ -64,8 +64,16 @@ class TRecorder {
     return n;
   }
   bool Saw(TPlayState AState) { return Count(AState) > 0; }
+  // Notifications still on their way must not reach a recorder that is gone.
+  ~TRecorder() {
+    FPlayer.OnState = nullptr;
+    FPlayer.OnPosition = nullptr;
+  }
+  TRecorder(const TRecorder&) = delete;
+  TRecorder& operator=(const TRecorder&) = delete;
 
  private:
+  TFFPlayer& FPlayer;
   std::mutex FLock;
   std::vector<TPlayState> FStates;
   std::vector<int64_t> FPositions;
