@@ -46,6 +46,9 @@ int TJobListModel::columnCount(const QModelIndex& AParent) const {
 QVariant TJobListModel::data(const QModelIndex& AIndex, int ARole) const {
   if (!AIndex.isValid() || AIndex.row() >= Count())
     return {};
+  if (ARole == Qt::ToolTipRole && AIndex.column() == jcProgress &&
+      !Job(AIndex.row()).Failure.isEmpty())
+    return Job(AIndex.row()).Failure;
   if (ARole == Qt::DisplayRole || ARole == Qt::ToolTipRole)
     return Text(AIndex.row(), AIndex.column());
   return {};

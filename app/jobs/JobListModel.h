@@ -47,6 +47,9 @@ struct TJob {
   std::array<QString, kJobColumnCount> Columns;
   TInputOptions Input;
   TOutputOptions Output;
+  // Why the job failed in the last run; empty when it did not. Shown as the tooltip of its
+  // progress cell.
+  QString Failure;
 };
 
 // Column captions and the widths of the visible columns; hidden columns have width 0.

@@ -11,6 +11,12 @@ std::string SecToDate(int64_t ASeconds) {
   return text;
 }
 
+std::string ProgressText(int64_t ACurrentUs, int64_t ATotalUs) {
+  if (ATotalUs <= 0)
+    return "N/A";
+  return std::to_string(ACurrentUs * 100 / ATotalUs) + "%";
+}
+
 std::string SizeText(int64_t ABytes) {
   if (ABytes < 0)
     return "N/A";

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -51,6 +53,7 @@
 #include "SkinDialog.h"
 #include "Skins.h"
 #include "VendorLinks.h"
+#include "core/MainThreadQueue.h"
 #include "probe/AVProbe.h"
 #include "profiles/ChoiceLists.h"
 
@@ -146,6 +149,20 @@ TWindowDialogs DefaultDialogs(QWidget* AParent) {
     return dialog.exec() == QDialog::Accepted ? dialog.SelectedSkin() : -1;
   };
   dialogs.RunOptions = [](TOptionsDialog& ADialog) { ADialog.exec(); };
+  // Shown once the event that reported the failure has returned, so that no engine thread
+  // waits for the user.
+  dialogs.Warning = [AParent](const QString& AText, const QString& ATitle) {
+    QMetaObject::invokeMethod(
+        AParent, [AParent, AText, ATitle] { QMessageBox::warning(AParent, ATitle, AText); },
+        Qt::QueuedConnection);
+  };
+  dialogs.PowerOff = [] {
+    QDBusInterface login(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
+    // Not interactive: a refusal is not reported.
+    login.call(QStringLiteral("PowerOff"), false);
+  };
   return dialogs;
 }
 
@@ -205,6 +222,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   RenameSet = {widget("btnRename"), item("mnuRename")};
   ClearSet = {widget("btnClearTool"), widget("btnClear"), item("mnuClear")};
   StartSet = {FRunPanel->btnStart, findChild<QAction*>(QStringLiteral("mnuStart"))};
+  MoveSet = {widget("btnUp"), widget("btnDown"), item("mnuMoveUp"), item("mnuMoveDown")};
   StopSet = {FRunPanel->btnStop, findChild<QAction*>(QStringLiteral("mnuStop"))};
   PauseSet = {FRunPanel->btnPause, findChild<QAction*>(QStringLiteral("mnuPause"))};
   ResumeSet = {FRunPanel->btnResume, findChild<QAction*>(QStringLiteral("mnuResume"))};
@@ -237,6 +255,25 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   StopSet.SetEnabled(false);
   PauseSet.SetEnabled(false);
   ResumeSet.SetEnabled(false);
+  const auto wire = [this](QPushButton* AButton, const char* AItem, void (TMainWindow::*ASlot)()) {
+    connect(AButton, &QPushButton::clicked, this, ASlot);
+    connect(findChild<QAction*>(QString::fromUtf8(AItem)), &QAction::triggered, this, ASlot);
+  };
+  wire(FRunPanel->btnStart, "mnuStart", &TMainWindow::btnStartClick);
+  wire(FRunPanel->btnStop, "mnuStop", &TMainWindow::btnStopClick);
+  wire(FRunPanel->btnPause, "mnuPause", &TMainWindow::btnPauseClick);
+  wire(FRunPanel->btnResume, "mnuResume", &TMainWindow::btnResumeClick);
+  FEngine->SetOnProgress([this](void*, PProgressInfo AInfo) {
+    if (!FClosing)
+      FFEngineProgress(*AInfo);
+  });
+  // Termination events arrive on engine threads; their handling runs on the UI thread.
+  FEngine->SetOnTerminate([this](void*, const TTerminateInfo& AInfo) {
+    TMainThreadQueue::Instance().Synchronize([this, &AInfo] {
+      if (!FClosing)
+        FFEngineTerminate(AInfo);
+    });
+  });
   ShowEmptyPicture(true);
   qApp->installEventFilter(this);
   resize(869, 515 + 22 + 89 + 35);
@@ -379,7 +416,7 @@ QWidget* TMainWindow::BuildJobPanel() {
           &TMainWindow::lvFilesSelectItem);
   connect(lvFiles, &QTreeView::clicked, this, &TMainWindow::lvFilesClick);
   connect(lvFiles, &QTreeView::doubleClicked, this, [this] {
-    if (SelectedRow() >= 0)
+    if (SelectedRow() >= 0 && RenameSet.Enabled())
       StartRename();
   });
 

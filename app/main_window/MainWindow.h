@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CommandSet.h"
 #include "JobListModel.h"
@@ -47,6 +48,10 @@ struct TWindowDialogs {
   std::function<void(const QUrl& AUrl)> OpenUrl;
   // The skin dialog: shows ACurrent and returns the chosen skin, or -1 when cancelled.
   std::function<int(int ACurrent)> SelectSkin;
+  // An application-modal warning with an OK button (a failed task's message).
+  std::function<void(const QString& AText, const QString& ATitle)> Warning;
+  // Asks the system to power off (the completion action "关闭计算机").
+  std::function<void()> PowerOff;
   // Runs the options dialog modally.
   std::function<void(TOptionsDialog& ADialog)> RunOptions;
 };
@@ -77,6 +82,17 @@ class TMainWindow : public QMainWindow {
   // folders as "add a folder" adds their files.
   void AddPaths(const QStringList& APaths);
 
+  // --- Run control ---
+  void btnStartClick();
+  void btnStopClick();
+  void btnPauseClick();
+  void btnResumeClick();
+  // The engine's events, on the UI thread.
+  void FFEngineProgress(const TProgressInfo& AInfo);
+  void FFEngineTerminate(const TTerminateInfo& AInfo);
+  // Workers of the next run: the count list's number while the multi-thread switch is on.
+  int RunThreadCount() const;
+
   // --- Output folder ---
   void btnBrowseClick();
   void btnOpenClick();
@@ -106,6 +122,7 @@ class TMainWindow : public QMainWindow {
   // The help page the help command opens.
   QString HelpFile() const;
 
+  TCommandSet MoveSet;
   TCommandSet AddSet, RemoveSet, RenameSet, ClearSet, StartSet, StopSet, PauseSet, ResumeSet;
 
  protected:
@@ -141,6 +158,10 @@ class TMainWindow : public QMainWindow {
                                                         const std::string& ANewInput = {}) const;
   void SwapRows(int ARow, int AOther);
   void CancelRename();
+  // Run control.
+  bool BuildTasks();
+  void MarkFailed(int ARow, const QString& AMessage);
+  void LockSettings(bool ALocked);
 
   // Profile handlers.
   void bsSkinImagesMenu1Change();
@@ -161,6 +182,9 @@ class TMainWindow : public QMainWindow {
   int FSkinIndex = 0;
   bool FSelecting = false;  // inside the job-selected handling
   bool FClosing = false;
+  bool FUserStopped = false;
+  // The row of each engine task of the current run, by task index.
+  std::vector<int> FTaskRows;
 
   TJobListModel* FJobs = nullptr;
   QTreeView* lvFiles = nullptr;

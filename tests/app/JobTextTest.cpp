@@ -16,6 +16,17 @@ TEST(JobText, SecToDate) {
     EXPECT_EQ(SecToDate(c.Seconds), c.Text) << c.Seconds;
 }
 
+TEST(JobText, ProgressText) {
+  const struct {
+    int64_t Current;
+    int64_t Total;
+    const char* Text;
+  } cases[] = {{3000000, 12000000, "25%"}, {2999999, 12000000, "24%"}, {12000000, 12000000, "100%"},
+               {5000000, 0, "N/A"},        {5000000, -1, "N/A"},       {0, 12000000, "0%"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ProgressText(c.Current, c.Total), c.Text) << c.Current << "/" << c.Total;
+}
+
 TEST(JobText, SizeText) {
   const struct {
     int64_t Bytes;
