@@ -14,6 +14,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "core/AVHandles.h"
 #include "core/CodecLock.h"
 #include "core/FFLogger.h"
 #include "core/FFmpegLoader.h"
@@ -82,8 +83,7 @@ int64_t ScaledOrUnset(int64_t AValue, AVRational ATimeBase) {
 // The library's one-line description of a stream's codec, made through a temporary codec
 // context since streams no longer carry one.
 std::string CodecDescription(const AVCodecParameters* APar) {
-  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> ctx(
-      avcodec_alloc_context3(nullptr), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  TCodecContextHandle ctx(avcodec_alloc_context3(nullptr));
   if (!ctx || avcodec_parameters_to_context(ctx.get(), APar) < 0) {
     return avcodec_get_name(APar->codec_id);
   }

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::atomic<int> gRunningTasks{0};
-
 // The unset record returned for indexes that were never given.
 template <typename T>
 const T& UnsetRecord() {
@@ -23,19 +21,10 @@ const T& UnsetRecord() {
 
 }  // namespace
 
-int RunningTaskCount() {
-  return gRunningTasks.load();
-}
-
-std::mutex& PostHookLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 TCustomFFmpeg::TCustomFFmpeg(int32_t AMaxFiles) : FMaxFiles(AMaxFiles) {
   if (AMaxFiles < 1 || AMaxFiles > 512)
     RaiseFmt("Invalid max files %d, must be in 1..512", AMaxFiles);
-  FTranscoder = std::make_unique<TTranscoder>(*this, AMaxFiles);
+  FTranscoder = std::make_unique<TTranscoder>(static_cast<ITaskRun&>(*this), AMaxFiles);
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {
@@ -185,7 +174,7 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority, boo
     FStopDone = false;
   }
   FHasThread = AUseThread;
-  ++gRunningTasks;
+  ChangeRunningTaskCount(1);
   FConverting = true;
   if (!AUseThread) {
     FWorkerId = std::this_thread::get_id();
@@ -215,7 +204,7 @@ void TCustomFFmpeg::EndWithError(const std::string& AMessage) {
   }
   FFatalException = true;
   FConverting = true;  // ReportEnd clears it; the task counts as run
-  ++gRunningTasks;
+  ChangeRunningTaskCount(1);
   ReportEnd();
 }
 
@@ -238,7 +227,12 @@ void TCustomFFmpeg::RunConversion() {
       FFatalException = true;
     }
   };
-  guarded([this] { FTranscoder->Transcode(); });
+  guarded([this] {
+    FTranscoder->Transcode();
+    FFinished = !FBroken.load();
+    if (FFinished)
+      FOutputChecks = FTranscoder->OutputChecks();
+  });
   if (FFatalException)
     FFinished = false;
   guarded([this] { FTranscoder->CloseEncoders(); });
@@ -274,7 +268,7 @@ void TCustomFFmpeg::ReportEnd() {
   FTerminated = true;
   FConverting = false;
   FHasThread = false;
-  --gRunningTasks;
+  ChangeRunningTaskCount(-1);
   {
     std::lock_guard<std::mutex> lock(FStateLock);
     FPaused = false;
@@ -347,7 +341,7 @@ void TCustomFFmpeg::ReportEndNeverStarted() {
     TFFLogger::Instance().Log(this, llQuiet, e.what());
   }
   FConverting = true;  // balanced by ReportEnd
-  ++gRunningTasks;
+  ChangeRunningTaskCount(1);
   ReportEnd();
 }
 

@@ -17,14 +17,11 @@
 #include "core/MainThreadQueue.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/task/ThreadPriority.h"
+#include "engine/transcode/TaskRun.h"
 #include "probe/AVProbe.h"
 
 struct AVFormatContext;
 class TTranscoder;
-
-// Held while a task applies its post hooks (previews) and while the component changes a
-// task's preview switches. Process-wide.
-std::mutex& PostHookLock();
 
 // Locks AMutex. On the main thread the main-thread call queue is served while the lock is
 // busy, since its holder may be a worker waiting for a call to run there.
@@ -42,20 +39,8 @@ std::unique_lock<TMutex> LockServing(TMutex& AMutex) {
   return lock;
 }
 
-// Number of tasks of the process that are converting right now. Each codec of a task gets
-// max(1, cores / this count at the time it is opened) threads.
-int RunningTaskCount();
-
-// What a finished task made of one output file, for the check after the file was closed.
-struct TOutputCheck {
-  std::string FileName;
-  int VideoStreams = 0;
-  int AudioStreams = 0;
-  int SubtitleStreams = 0;
-  int64_t ExpectedDuration = -1;  // µs; -1 when it cannot be told in advance
-};
-
-class TCustomFFmpeg {
+// The task is the transcoder's ITaskRun: the transcoder reaches the task through it alone.
+class TCustomFFmpeg : private ITaskRun {
  public:
   // Notifications to the component; assign them before StartConvert. ASender is this task.
   // Progress values of one report: the TaskIndex field is left for the receiver.
@@ -168,8 +153,6 @@ class TCustomFFmpeg {
   void* UserData = nullptr;
 
  protected:
-  friend class TTranscoder;
-
   // Body of a conversion: transcodes, catches the error, closes codecs, frees everything and
   // reports the end.
   void RunConversion();
@@ -180,8 +163,6 @@ class TCustomFFmpeg {
   void ReportEndNeverStarted();
   // Runs OnVerifyOutput over FOutputChecks of a finished task.
   void VerifyOutputs();
-  // Worker side of Pause: blocks while paused and not broken.
-  void WaitWhilePaused();
   // Waits until the signal is set; on the main thread serves the call queue meanwhile.
   void WaitFor(bool TCustomFFmpeg::*ASignal);
 
@@ -212,6 +193,26 @@ class TCustomFFmpeg {
   bool FTerminateDone = true;  // no end report of a never-started task in progress
   std::thread FThread;         // worker or end-report helper; joined by the destructor
   std::atomic<std::thread::id> FWorkerId{};  // the conversion's worker, once it runs
+
+ private:
+  // ITaskRun, for the task's transcoder.
+  bool StopRequested() const override { return FBroken.load(); }
+  // Worker side of Pause: blocks while paused and not broken.
+  void WaitWhilePaused() override;
+  void* LogSender() override { return this; }
+  int64_t ProgressIntervalUs() const override { return ProgressInterval; }
+  bool HasProgressSink() const override { return static_cast<bool>(OnProgress); }
+  void SendProgress(const TProgressInfo& AInfo) override { OnProgress(this, AInfo); }
+  bool HasHookSink() const override { return static_cast<bool>(OnCustomHook); }
+  void SendHook(THookInfo& AInfo) override { OnCustomHook(this, AInfo); }
+  bool PreviewWindowOn() const override { return FPreview.load(); }
+  bool PreviewBitmapOn() const override { return FPreviewBitmap.load(); }
+  bool HasPreviewBitmapSink() const override { return static_cast<bool>(OnPreviewBitmap); }
+  void SendPreviewBitmap(const TPreviewInfo& AInfo) override { OnPreviewBitmap(this, AInfo); }
+  bool HasPreviewPainter() const override { return static_cast<bool>(OnPreviewPaint); }
+  bool PaintPreview(const TRGBBitmap& ABitmap, int64_t APts) override {
+    return OnPreviewPaint(this, ABitmap, APts);
+  }
 };
 
 // The task as the component keeps it: the transcoder plus one probe per opened input. The

@@ -8,24 +8,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "core/AVHandles.h"
 #include "core/FFLogger.h"
 
 namespace {
-
-struct TFormatContextFree {
-  void operator()(AVFormatContext* AContext) const {
-    if (AContext == nullptr)
-      return;
-    if (AContext->pb != nullptr) {
-      uint8_t* buffer = nullptr;
-      avio_close_dyn_buf(AContext->pb, &buffer);
-      av_free(buffer);
-      AContext->pb = nullptr;
-    }
-    avformat_free_context(AContext);
-  }
-};
-using TFormatContextPtr = std::unique_ptr<AVFormatContext, TFormatContextFree>;
 
 AVCodecID DefaultCodec(const AVOutputFormat* AFormat, AVMediaType AKind) {
   switch (AKind) {
@@ -44,10 +30,10 @@ AVCodecID DefaultCodec(const AVOutputFormat* AFormat, AVMediaType AKind) {
 // containers that cannot answer from their tables.
 bool HeaderAccepts(const AVOutputFormat* AFormat, AVMediaType AKind, AVCodecID ACodecId,
                    const TStreamShape& AShape) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_alloc_output_context2(&raw, AFormat, nullptr, nullptr) < 0 || raw == nullptr)
+  TOutputFormatHandle context;
+  const int made = avformat_alloc_output_context2(TOutPointer(context), AFormat, nullptr, nullptr);
+  if (made < 0 || !context)
     return false;
-  TFormatContextPtr context(raw);
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
   if (stream == nullptr)
     return false;
@@ -68,9 +54,13 @@ bool HeaderAccepts(const AVOutputFormat* AFormat, AVMediaType AKind, AVCodecID A
     par->format = AV_SAMPLE_FMT_S16;
     stream->time_base = AVRational{1, par->sample_rate};
   }
-  if (avio_open_dyn_buf(&context->pb) < 0)
+  TDynamicBufferHandle buffer;
+  if (avio_open_dyn_buf(TOutPointer(buffer)) < 0)
     return false;
-  return avformat_write_header(context.get(), nullptr) >= 0;
+  context->pb = buffer.get();
+  const bool accepted = avformat_write_header(context.get(), nullptr) >= 0;
+  context->pb = nullptr;  // the buffer handle closes it
+  return accepted;
 }
 
 const char* KindName(AVMediaType AKind) {

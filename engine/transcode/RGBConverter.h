@@ -2,18 +2,16 @@
 // between pictures. Used by the engine's custom hook and previews.
 #pragma once
 
+#include "core/AVHandles.h"
 #include "engine/options/OptionRecords.h"
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
-struct SwsContext;
-
 class TRGBConverter {
  public:
   TRGBConverter() = default;
-  ~TRGBConverter();
   TRGBConverter(const TRGBConverter&) = delete;
   TRGBConverter& operator=(const TRGBConverter&) = delete;
 
@@ -25,5 +23,5 @@ class TRGBConverter {
   bool FromRGB(const TRGBBitmap& ABitmap, AVFrame* AFrame);
 
  private:
-  SwsContext* FSws = nullptr;
+  TSwsHandle FSws;
 };

@@ -1,6 +1,6 @@
 // The working state of one task: its opened inputs, its created outputs with their encoder
 // streams, the set-up from option records, and the transcoding run. Internal to the engine;
-// the task (TCustomFFmpeg) owns one and is the only user.
+// the task owns one and meets it only through ITaskRun (TaskRun.h).
 #pragma once
 
 #include <array>
@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/AVHandles.h"
 #include "core/FFmpegException.h"
 #include "engine/options/OptionHolders.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/options/OptionVocabulary.h"
 #include "engine/options/TaskSettings.h"
+#include "engine/transcode/FrameHookStage.h"
 #include "engine/transcode/RGBConverter.h"
+#include "engine/transcode/TaskRun.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,13 +31,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-class TCustomFFmpeg;
 struct TStreamShape;
 
 // One opened input file.
 struct TInputFile {
   std::string FileName;
-  AVFormatContext* Ctx = nullptr;     // owned; closed by the transcoder
+  TInputFormatHandle Ctx;
   int64_t TsOffset = 0;               // µs added to every packet time
   int64_t Duration = AV_NOPTS_VALUE;  // µs
   bool EofReached = false;
@@ -53,7 +55,7 @@ struct TInputStream {
   bool Discard = true;  // no output uses the stream
   bool DecodingNeeded = false;
   const AVCodec* DecCodec = nullptr;
-  AVCodecContext* Dec = nullptr;     // owned
+  TCodecContextHandle Dec;
   int64_t NextPts = AV_NOPTS_VALUE;  // µs
   int64_t Pts = 0;                   // µs, of the last decoded frame
   bool SawFirstPacket = false;
@@ -67,15 +69,15 @@ struct TInputStream {
 // One created output file.
 struct TOutputFile {
   std::string FileName;
-  AVFormatContext* Ctx = nullptr;  // owned
-  bool FileOpened = false;         // we opened Ctx->pb
+  TOutputFormatHandle Ctx;
+  bool FileOpened = false;  // we opened Ctx->pb
   bool HeaderWritten = false;
   bool TrailerWritten = false;
   int64_t LimitFileSize = 0;
-  AVDictionary* MuxOptions = nullptr;  // owned; handed to the header writer
-  bool ExistedBefore = false;          // the name was taken before the task opened it
-  int64_t PacketsWritten = 0;          // packets handed to the muxer
-  bool RemoveOnClose = false;          // the task wrote nothing into a file it created
+  TDictionaryHandle MuxOptions;  // handed to the header writer
+  bool ExistedBefore = false;    // the name was taken before the task opened it
+  int64_t PacketsWritten = 0;    // packets handed to the muxer
+  bool RemoveOnClose = false;    // the task wrote nothing into a file it created
   // Cover pictures copied from the inputs: the output's stream (not an output stream of the
   // conversion) and the input's attached picture, written once after the header.
   struct TCover {
@@ -83,6 +85,13 @@ struct TOutputFile {
     const AVStream* Source = nullptr;
   };
   std::vector<TCover> Covers;
+
+  TOutputFile() = default;
+  // Closes the file the task opened and removes it when RemoveOnClose is set or it is empty;
+  // the muxer context goes with the handle.
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
 };
 
 // One stream of an output file with its encoder and conversion state.
@@ -92,7 +101,7 @@ struct TOutputStream {
   AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
   AVStream* St = nullptr;
   const AVCodec* EncCodec = nullptr;
-  AVCodecContext* Enc = nullptr;  // owned; holds the encoder settings from set-up on
+  TCodecContextHandle Enc;  // holds the encoder settings from set-up on
   bool StreamCopy = false;
   bool EncodingNeeded = false;
   bool EncoderOpened = false;
@@ -115,42 +124,42 @@ struct TOutputStream {
   // video conversion
   bool Cropping = false;
   bool Scaling = false;
-  SwsContext* Sws = nullptr;
-  AVBufferPool* PicturePool = nullptr;  // pictures of the encoder's size and format
+  TSwsHandle Sws;
+  TBufferPoolHandle PicturePool;  // pictures of the encoder's size and format
   int PoolSize = 0;
-  AVFrame* Picture = nullptr;  // picture handed to the encoder
+  TFrameHandle Picture;  // picture handed to the encoder
   int64_t PicturesConverted = 0;
   int InWidth = 0, InHeight = 0;
   AVPixelFormat InPixFmt = AV_PIX_FMT_NONE;
   int OrigWidth = 0, OrigHeight = 0;  // input size at the start
   int OrigCrop[4] = {0, 0, 0, 0};
-  AVFilterGraph* Graph = nullptr;
-  AVFilterContext* BufferSrc = nullptr;
-  AVFilterContext* BufferSink = nullptr;
-  AVFrame* Filtered = nullptr;
+  TFilterGraphHandle Graph;
+  AVFilterContext* BufferSrc = nullptr;   // owned by Graph
+  AVFilterContext* BufferSink = nullptr;  // owned by Graph
+  TFrameHandle Filtered;
   float LastQuality = -1.0f;  // lambda / 118 of the last coded picture
   uint64_t PsnrError[3] = {0, 0, 0};
   uint64_t PsnrErrorSum[3] = {0, 0, 0};
   bool HavePsnr = false;
 
   // audio conversion
-  SwrContext* Swr = nullptr;
+  TSwrHandle Swr;
   bool Resample = false;
   int SwrInRate = 0;
   AVSampleFormat SwrInFmt = AV_SAMPLE_FMT_NONE;
-  AVChannelLayout SwrInLayout{};
-  AVAudioFifo* Fifo = nullptr;
-  AVFrame* AudioFrame = nullptr;  // encoder frame taken from the FIFO
+  TChannelLayout SwrInLayout;
+  TAudioFifoHandle Fifo;
+  TFrameHandle AudioFrame;  // encoder frame taken from the FIFO
   int AudioFrameCapacity = 0;
-  uint8_t** ConvBuf = nullptr;  // resampler output
+  TSamplePlanesHandle ConvBuf;  // resampler output
   int ConvBufSamples = 0;
 
   // two-pass
-  FILE* LogFile = nullptr;
-  char* StatsIn = nullptr;  // pass-2 statistics, owned (av_malloc)
+  TFileHandle LogFile;
+  TAVMemoryHandle<char> StatsIn;  // pass-2 statistics
 
   std::vector<std::string> BsfNames;
-  std::vector<AVBSFContext*> Bsfs;  // owned
+  std::vector<TBsfHandle> Bsfs;
 };
 
 // Frames per second of a progress report: AFrames written in AElapsed µs of wall-clock time,
@@ -159,7 +168,7 @@ int ProgressFps(int64_t AFrames, int64_t AElapsed);
 
 class TTranscoder : public IOptionTarget {
  public:
-  TTranscoder(TCustomFFmpeg& ATask, int AMaxFiles);
+  TTranscoder(ITaskRun& ARun, int AMaxFiles);
   ~TTranscoder() override;
   TTranscoder(const TTranscoder&) = delete;
   TTranscoder& operator=(const TTranscoder&) = delete;
@@ -179,6 +188,9 @@ class TTranscoder : public IOptionTarget {
   // --- the run (worker thread) ---
   // Preparation, main loop and end of the loop. Throws FFmpegException on errors.
   void Transcode();
+  // For each output file the run created: the streams made and the duration the output should
+  // have, for the check after the file is closed. Before FreeResources.
+  std::vector<TOutputCheck> OutputChecks() const;
   // Closes every encoder and decoder still open (holding the codec lock).
   void CloseEncoders();
   void CloseDecoders();
@@ -204,10 +216,25 @@ class TTranscoder : public IOptionTarget {
   // set-up
   void ApplyInputOptions(const TInputOptions& AOptions);
   void OpenInputFile(const std::string& AFileName);
+  // The demuxer options of the next input: the held format options and the settings that raw
+  // and device inputs take.
+  TDictionaryHandle DemuxerOptions(const AVInputFormat* AFormat) const;
+  // "programid": discards every stream outside the wanted program. Throws when it is absent.
+  void SelectProgram(AVFormatContext* AInput);
+  // Reads the streams' parameters (under the codec lock); a failure throws unless quiet.
+  void FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName);
+  // Seeks to the start time given; returns the input's start position in µs.
+  int64_t SeekToStart(AVFormatContext* AInput, const std::string& AFileName);
+  // The picture and sound settings of the main streams, and the discard flags of the others.
+  void TakeStreamDefaults(AVFormatContext* AInput);
+  void TakeVideoDefaults(AVStream* AStream, bool AIsMain);
+  void TakeAudioDefaults(AVStream* AStream, bool AIsMain);
   void ApplyOutputOptions(const TOutputOptions& AOptions, std::vector<TExtOption>& ADefaults,
                           std::vector<TExtOption>& ANewStreamLines);
   void ApplyOutputFields(const TOutputOptions& O);
   void CreateOutputFile(const std::string& AFileName, bool AJoin);
+  // Forgets the output being set up with its streams, removing the file made for it.
+  void DropLastOutput();
   void NewVideoStream(TOutputFile& AFile);
   void NewAudioStream(TOutputFile& AFile);
   void NewSubtitleStream(TOutputFile& AFile);
@@ -243,6 +270,18 @@ class TTranscoder : public IOptionTarget {
   void WriteCovers();
   void LogStreamMapping();
   void MainLoop();
+  // The first output has reached its size limit ("fs").
+  bool OutputLimitReached() const;
+  // A read of AFile failed with AResult (its end, as a rule): loops the input when asked, or
+  // marks it ended and moves a join on. False when the loop ends.
+  bool InputEnded(TInputFile& AFile, int AResult);
+  // Seeks AFile back to its start for "loop_input"; false when it cannot.
+  bool RestartInput(TInputFile& AFile);
+  // What became of the packet just read.
+  enum class TPacketOutcome { Done, Skipped, EndLoop };
+  TPacketOutcome TakePacket(TInputFile& AFile);
+  // A stream of AFile went past the recording time; true when that ends the loop.
+  bool PastRecordingTime(TInputFile& AFile);
   int ChooseInputFile(bool& AEndLoop);
   void AdjustPacketTimes(TInputFile& AFile, TInputStream& AIst, AVPacket* APkt);
   // Decodes (or copies) one packet of input stream AIstIndex, or drains the decoder when APkt
@@ -258,11 +297,9 @@ class TTranscoder : public IOptionTarget {
   void RateEmulate(const TInputStream& AIst);
   void CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* APkt);
   void HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFrame* AFrame, int64_t APts);
-  AVFrame* ApplyPictureHooks(AVFrame* AFrame, int64_t APts);
   void FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts);
   AVFrame* ConvertPicture(TOutputStream& AOst, AVFrame* AIn);
   void VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts);
-  void PostHooks(TOutputStream& AOst, AVFrame* APicture, int64_t APts);
   void SetupResampler(TOutputStream& AOst, const AVFrame* AFrame);
   void AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame);
   void EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush);
@@ -271,7 +308,12 @@ class TTranscoder : public IOptionTarget {
   void WritePacket(TOutputStream& AOst, AVPacket* APkt);
   void WriteThroughFilters(TOutputStream& AOst, AVPacket* APkt, size_t AFilter);
   void Mux(TOutputStream& AOst, AVPacket* APkt);
+  // Reports progress to the task and, as a line, to the log; ALast for the end of the run.
   void ProgressReport(int AFileIndex, bool ALast);
+  // Bytes written to the first output so far.
+  int64_t OutputSizeSoFar() const;
+  // Counts AQuality in the task's quantiser histogram; the 32 digits of the report line.
+  std::string QuantiserHistogramText(float AQuality);
   // Join mode: the current input has ended; moves on to the next one. False after the last.
   bool SwitchJoinInput();
   void FlushStream(int AIstIndex);
@@ -280,9 +322,6 @@ class TTranscoder : public IOptionTarget {
   // Throws when an output received no packet: the task made nothing. Such an output is
   // removed when it is closed, unless its name was taken before the task.
   void CheckOutputsWritten();
-  // Gives the task, for each output file it created, the streams made and the duration the
-  // output should have, for the check after the file is closed.
-  void CollectOutputChecks();
   // The duration (µs) every output should have: the inputs' (their sum when joined) after
   // the start time, cut to the recording time; -1 when a limit of frames or size, "shortest",
   // a looped input or unknown input durations leave it open.
@@ -291,10 +330,11 @@ class TTranscoder : public IOptionTarget {
   const char* KindName(AVMediaType AKind) const;
   void Fail(const std::string& AMessage, bool AExitOnError);
 
-  TCustomFFmpeg& FTask;
+  ITaskRun& FRun;
   int FMaxFiles;
   TTaskSettings S;
   TOptionHolders FHolders;
+  TFrameHookStage FHooks{FRun, S};
 
   std::vector<TInputFile> FInputFiles;
   std::vector<TInputStream> FInputStreams;
@@ -307,26 +347,15 @@ class TTranscoder : public IOptionTarget {
   bool FPrepared = false;
 
   // run state
-  AVPacket* FPacket = nullptr;
-  AVPacket* FOutPacket = nullptr;
-  AVFrame* FDecoded = nullptr;
-  AVFrame* FHookFrame = nullptr;
-  AVBufferPool* FHookPool = nullptr;
-  int FHookPoolSize = 0;
+  TPacketHandle FPacket;
+  TPacketHandle FOutPacket;
+  TFrameHandle FDecoded;
   std::vector<uint8_t> FSubtitleBuf;
   int64_t FTimerStart = 0;
   int64_t FLastReport = 0;
   int64_t FVideoSize = 0, FAudioSize = 0, FExtraSize = 0;
   int64_t FDupFrames = 0, FDropFrames = 0;
   bool FShowDupDrop = false;
-  int FHookFrameNumber = 0;
-  bool FHookEnabled = false;
-  bool FPreviewBitmapOn = true;
-  bool FPreviewWindowOn = true;
-  int64_t FLastPreview = 0;
-  TRGBConverter FHookToRGB, FHookFromRGB, FPreviewRGB;
-  TRGBBitmap FHookBitmap, FPreviewBitmap;
-  FILE* FVStats = nullptr;
-  std::vector<uint8_t> FDeinterlaceTemp;
-  static constexpr int64_t kPreviewInterval = 100000;  // µs between two previews
+  TFileHandle FVStats;
+  std::array<int, 52> FQpHistogram{};  // report lines per quantiser ("qphist"), this task only
 };

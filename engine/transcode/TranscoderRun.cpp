@@ -17,8 +17,8 @@
 #include "core/CodecLock.h"
 #include "core/FFLogger.h"
 #include "core/MediaError.h"
-#include "engine/task/FFmpegTask.h"
 #include "engine/transcode/CoverArt.h"
+#include "engine/transcode/PooledPicture.h"
 #include "engine/transcode/Transcoder.h"
 
 extern "C" {
@@ -34,9 +34,6 @@ extern "C" {
 
 namespace {
 
-// Quantiser histogram shared by every task of the process, never reset.
-std::array<std::atomic<int>, 52> gQpHistogram{};
-
 constexpr AVRational kMicros{1, AV_TIME_BASE};
 
 // How far, in output samples, the sound's own position may differ from the times of the input
@@ -45,69 +42,6 @@ constexpr int64_t kAudioSyncToleranceSamples = 50;
 
 int64_t ToMicros(int64_t ATs, AVRational ATb) {
   return av_rescale_q(ATs, ATb, kMicros);
-}
-
-// A picture of AWidth x AHeight in AFormat whose memory comes from APool (made or remade for
-// that size); AFrame is reset first.
-void PooledPicture(AVBufferPool*& APool, int& APoolSize, AVFrame* AFrame, AVPixelFormat AFormat,
-                   int AWidth, int AHeight) {
-  const int size = av_image_get_buffer_size(AFormat, AWidth, AHeight, 32);
-  if (size <= 0)
-    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  if (!APool || APoolSize != size) {
-    av_buffer_pool_uninit(&APool);
-    APool = av_buffer_pool_init(static_cast<size_t>(size) + 64, nullptr);
-    APoolSize = size;
-    if (!APool)
-      throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  }
-  av_frame_unref(AFrame);
-  AFrame->buf[0] = av_buffer_pool_get(APool);
-  if (!AFrame->buf[0])
-    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  av_image_fill_arrays(AFrame->data, AFrame->linesize, AFrame->buf[0]->data, AFormat, AWidth,
-                       AHeight, 32);
-  AFrame->format = AFormat;
-  AFrame->width = AWidth;
-  AFrame->height = AHeight;
-}
-
-// Old-style blend deinterlacer on 8-bit planar pictures: even lines stay, odd lines become
-// (-l[y-2] + 4 l[y-1] + 2 l[y] + 4 l[y+1] - l[y+2]) / 8. False for other pixel formats.
-bool DeinterlacePicture(AVFrame* AFrame, std::vector<uint8_t>& ATemp) {
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
-  if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                         AV_PIX_FMT_FLAG_HWACCEL)))
-    return false;
-  if (d->nb_components > 1 && !(d->flags & AV_PIX_FMT_FLAG_PLANAR))
-    return false;
-  for (int c = 0; c < d->nb_components; ++c)
-    if (d->comp[c].depth != 8)
-      return false;
-  const int planes = av_pix_fmt_count_planes(static_cast<AVPixelFormat>(AFrame->format));
-  for (int p = 0; p < planes; ++p) {
-    const bool chroma = p == 1 || p == 2;
-    const int w = chroma ? AV_CEIL_RSHIFT(AFrame->width, d->log2_chroma_w) : AFrame->width;
-    const int h = chroma ? AV_CEIL_RSHIFT(AFrame->height, d->log2_chroma_h) : AFrame->height;
-    if (h < 3)
-      continue;
-    uint8_t* base = AFrame->data[p];
-    const int stride = AFrame->linesize[p];
-    ATemp.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(&ATemp[static_cast<size_t>(y) * w], base + y * stride, w);
-    auto line = [&](int y) { return &ATemp[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w]; };
-    for (int y = 1; y < h; y += 2) {
-      const uint8_t *m2 = line(y - 2), *m1 = line(y - 1), *c0 = line(y), *p1 = line(y + 1),
-                    *p2 = line(y + 2);
-      uint8_t* out = base + y * stride;
-      for (int x = 0; x < w; ++x) {
-        const int v = (-m2[x] + 4 * m1[x] + 2 * c0[x] + 4 * p1[x] - p2[x] + 4) >> 3;
-        out[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-      }
-    }
-  }
-  return true;
 }
 
 // Presentation time (µs) of a frame just decoded from AIst: its own best-effort time, else the
@@ -182,7 +116,7 @@ void TTranscoder::ApplyCodecThreads(AVCodecContext* ACtx) const {
 void TTranscoder::Fail(const std::string& AMessage, bool AExitOnError) {
   if (AExitOnError)
     throw FFmpegException(AMessage);
-  TFFLogger::Instance().Log(&FTask, llError, AMessage);
+  TFFLogger::Instance().Log(FRun.LogSender(), llError, AMessage);
 }
 
 // ---------------------------------------------------------------- preparation
@@ -216,7 +150,7 @@ void TTranscoder::Prepare() {
 
   MapStreams();
 
-  FHookEnabled = FCustomHook && static_cast<bool>(FTask.OnCustomHook);
+  FHooks.Prepare(FCustomHook);
   for (auto& o : FOutputStreams) {
     TOutputStream& ost = *o;
     TInputStream& ist = FInputStreams[ost.SourceIndex];
@@ -238,11 +172,10 @@ void TTranscoder::Prepare() {
       FInputStreams[src].DecodingNeeded = true;
   }
 
-  FPacket = av_packet_alloc();
-  FOutPacket = av_packet_alloc();
-  FDecoded = av_frame_alloc();
-  FHookFrame = av_frame_alloc();
-  if (!FPacket || !FOutPacket || !FDecoded || !FHookFrame)
+  FPacket.reset(av_packet_alloc());
+  FOutPacket.reset(av_packet_alloc());
+  FDecoded.reset(av_frame_alloc());
+  if (!FPacket || !FOutPacket || !FDecoded)
     throw FFmpegException("Cannot allocate packet buffers");
 
   OpenDecoders();
@@ -271,8 +204,8 @@ void TTranscoder::Prepare() {
       strftime(buf, sizeof(buf), "vstats_%H%M%S.log", &lt);
       S.VStatsFilename = buf;
     }
-    FVStats = std::fopen(S.VStatsFilename.c_str(), "w");
-    if (!FVStats)
+    FVStats.reset(std::fopen(S.VStatsFilename.c_str(), "w"));
+    if (!FVStats.get())
       throw FFmpegException("fopen fail: " + S.VStatsFilename);
   }
   FTimerStart = av_gettime_relative();
@@ -295,7 +228,7 @@ void TTranscoder::MapStreams() {
         continue;
       if (first < 0)
         first = i;
-      if (av_find_best_stream(FInputFiles[ist.FileIndex].Ctx, AKind, -1, -1, nullptr, 0) ==
+      if (av_find_best_stream(FInputFiles[ist.FileIndex].Ctx.get(), AKind, -1, -1, nullptr, 0) ==
           ist.StreamIndex)
         return i;
     }
@@ -354,7 +287,7 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
           "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
     if (!S.FrameHooks.empty())
       throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-    if (FTask.Preview() || FTask.PreviewBitmap())
+    if (FRun.PreviewWindowOn() || FRun.PreviewBitmapOn())
       throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
   }
   if (AOst.Kind == AVMEDIA_TYPE_AUDIO && S.AudioVolume != 256)
@@ -396,7 +329,7 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
 }
 
 void TTranscoder::PrepareVideoEncoding(TOutputStream& AOst, TInputStream& AIst) {
-  AVCodecContext* enc = AOst.Enc;
+  AVCodecContext* enc = AOst.Enc.get();
   if (enc->pix_fmt == AV_PIX_FMT_NONE)
     throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
   const AVCodecParameters* ipar = AIst.St->codecpar;
@@ -414,9 +347,9 @@ void TTranscoder::PrepareVideoEncoding(TOutputStream& AOst, TInputStream& AIst) 
     enc->width = cw;
     enc->height = ch;
   }
-  AOst.Picture = av_frame_alloc();
-  AOst.Filtered = av_frame_alloc();
-  if (!AOst.Picture || !AOst.Filtered)
+  AOst.Picture.reset(av_frame_alloc());
+  AOst.Filtered.reset(av_frame_alloc());
+  if (!AOst.Picture || !AOst.Filtered.get())
     throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   if (!AOst.Filters.empty()) {
     BuildFilterGraph(AOst, AIst);
@@ -426,17 +359,17 @@ void TTranscoder::PrepareVideoEncoding(TOutputStream& AOst, TInputStream& AIst) 
   AOst.Scaling =
       AOst.Cropping || cw != enc->width || ch != enc->height || AOst.InPixFmt != enc->pix_fmt;
   if (AOst.Scaling && AOst.InPixFmt != AV_PIX_FMT_NONE) {
-    AOst.Sws = sws_getContext(cw, ch, AOst.InPixFmt, enc->width, enc->height, enc->pix_fmt,
-                              AOst.SwsFlags, nullptr, nullptr, nullptr);
-    if (!AOst.Sws)
+    AOst.Sws.reset(sws_getContext(cw, ch, AOst.InPixFmt, enc->width, enc->height, enc->pix_fmt,
+                                  AOst.SwsFlags, nullptr, nullptr, nullptr));
+    if (!AOst.Sws.get())
       throw FFmpegException("Cannot get resampling context");
   }
 }
 
 void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
-  AVCodecContext* enc = AOst.Enc;
-  AOst.Graph = avfilter_graph_alloc();
-  if (!AOst.Graph)
+  AVCodecContext* enc = AOst.Enc.get();
+  AOst.Graph.reset(avfilter_graph_alloc());
+  if (!AOst.Graph.get())
     throw FFmpegException("Error opening filters!");
   const AVRational sar = AIst.St->sample_aspect_ratio.num ? AIst.St->sample_aspect_ratio
                                                           : AIst.St->codecpar->sample_aspect_ratio;
@@ -449,9 +382,9 @@ void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
       throw FFmpegException("Error opening filters: " + MediaErrorReason(AErr));
   };
   check(avfilter_graph_create_filter(&AOst.BufferSrc, avfilter_get_by_name("buffer"), "in",
-                                     args.c_str(), nullptr, AOst.Graph));
+                                     args.c_str(), nullptr, AOst.Graph.get()));
   check(avfilter_graph_create_filter(&AOst.BufferSink, avfilter_get_by_name("buffersink"), "out",
-                                     nullptr, nullptr, AOst.Graph));
+                                     nullptr, nullptr, AOst.Graph.get()));
   const AVPixelFormat fmts[] = {enc->pix_fmt, AV_PIX_FMT_NONE};
   check(av_opt_set_int_list(AOst.BufferSink, "pix_fmts", fmts, AV_PIX_FMT_NONE,
                             AV_OPT_SEARCH_CHILDREN));
@@ -462,7 +395,7 @@ void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
     AVFilterContext* crop = nullptr;
     const std::string cargs = FormatText("%d:%d:%d:%d", cw, ch, AOst.CropLeft, AOst.CropTop);
     check(avfilter_graph_create_filter(&crop, avfilter_get_by_name("crop"), "crop", cargs.c_str(),
-                                       nullptr, AOst.Graph));
+                                       nullptr, AOst.Graph.get()));
     check(avfilter_link(last, 0, crop, 0));
     last = crop;
   }
@@ -470,7 +403,7 @@ void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
     AVFilterContext* scale = nullptr;
     const std::string sargs = FormatText("%d:%d:flags=%d", enc->width, enc->height, AOst.SwsFlags);
     check(avfilter_graph_create_filter(&scale, avfilter_get_by_name("scale"), "scale",
-                                       sargs.c_str(), nullptr, AOst.Graph));
+                                       sargs.c_str(), nullptr, AOst.Graph.get()));
     check(avfilter_link(last, 0, scale, 0));
     last = scale;
   }
@@ -490,15 +423,15 @@ void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
     inputs->filter_ctx = AOst.BufferSink;
     inputs->pad_idx = 0;
     inputs->next = nullptr;
-    const int err =
-        avfilter_graph_parse_ptr(AOst.Graph, AOst.Filters.c_str(), &inputs, &outputs, nullptr);
+    const int err = avfilter_graph_parse_ptr(AOst.Graph.get(), AOst.Filters.c_str(), &inputs,
+                                             &outputs, nullptr);
     avfilter_inout_free(&outputs);
     avfilter_inout_free(&inputs);
     check(err);
   } else {
     check(avfilter_link(last, 0, AOst.BufferSink, 0));
   }
-  check(avfilter_graph_config(AOst.Graph, nullptr));
+  check(avfilter_graph_config(AOst.Graph.get(), nullptr));
   enc->width = av_buffersink_get_w(AOst.BufferSink);
   enc->height = av_buffersink_get_h(AOst.BufferSink);
 }
@@ -518,31 +451,27 @@ void TTranscoder::OpenTwoPassLog(TOutputStream& AOst) {
   if (name.size() > 1023)
     name.resize(1023);
   if (AOst.Enc->flags & AV_CODEC_FLAG_PASS1) {
-    AOst.LogFile = std::fopen(name.c_str(), "wb");
-    if (!AOst.LogFile)
+    AOst.LogFile.reset(std::fopen(name.c_str(), "wb"));
+    if (!AOst.LogFile.get())
       RaiseFmt("Cannot write log file %s for pass-1 encoding", name.c_str());
   } else {
-    FILE* f = std::fopen(name.c_str(), "rb");
+    TFileHandle f(std::fopen(name.c_str(), "rb"));
     if (!f)
       RaiseFmt("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str());
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    AOst.StatsIn = static_cast<char*>(av_malloc(static_cast<size_t>(std::max(0L, size)) + 1));
-    if (!AOst.StatsIn) {
-      std::fclose(f);
+    std::fseek(f.get(), 0, SEEK_END);
+    const long size = std::max(0L, std::ftell(f.get()));
+    std::fseek(f.get(), 0, SEEK_SET);
+    AOst.StatsIn.reset(static_cast<char*>(av_malloc(static_cast<size_t>(size) + 1)));
+    if (!AOst.StatsIn)
       RaiseFmt("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
                name.c_str());
-    }
-    const size_t got = std::fread(AOst.StatsIn, 1, static_cast<size_t>(std::max(0L, size)), f);
-    std::fclose(f);
-    AOst.StatsIn[got] = 0;
-    AOst.Enc->stats_in = AOst.StatsIn;
+    const size_t got = std::fread(AOst.StatsIn.get(), 1, static_cast<size_t>(size), f.get());
+    AOst.StatsIn.get()[got] = 0;
+    AOst.Enc->stats_in = AOst.StatsIn.get();
   }
 }
 
 void TTranscoder::OpenDecoders() {
-  TFFLogger& log = TFFLogger::Instance();
   for (size_t i = 0; i < FInputStreams.size(); ++i) {
     TInputStream& ist = FInputStreams[i];
     if (!ist.DecodingNeeded)
@@ -559,45 +488,41 @@ void TTranscoder::OpenDecoders() {
           FormatText("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
                      static_cast<int>(par->codec_id), ist.FileIndex, ist.StreamIndex,
                      KindName(par->codec_type));
-      log.Log(&FTask, llError, msg);
       throw FFmpegException(msg);
     }
     ist.DecCodec = codec;
-    ist.Dec = avcodec_alloc_context3(codec);
-    if (!ist.Dec || avcodec_parameters_to_context(ist.Dec, par) < 0)
+    ist.Dec.reset(avcodec_alloc_context3(codec));
+    if (!ist.Dec || avcodec_parameters_to_context(ist.Dec.get(), par) < 0)
       throw FFmpegException("Cannot allocate decoder context");
     ist.Dec->pkt_timebase = ist.St->time_base;
-    FHolders.ApplyCodecOptions(ist.Dec, false);
-    ApplyCodecThreads(ist.Dec);
+    FHolders.ApplyCodecOptions(ist.Dec.get(), false);
+    ApplyCodecThreads(ist.Dec.get());
     int err = 0;
     {
       std::lock_guard<std::mutex> lock(CodecLock());
-      err = avcodec_open2(ist.Dec, codec, nullptr);
+      err = avcodec_open2(ist.Dec.get(), codec, nullptr);
     }
     if (err < 0) {
       const std::string msg = FormatText("Error while opening decoder for input stream #%d.%d (%s)",
                                          ist.FileIndex, ist.StreamIndex, KindName(par->codec_type));
-      log.Log(&FTask, llError, msg);
       throw FFmpegException(msg);
     }
   }
 }
 
 void TTranscoder::OpenEncoders() {
-  TFFLogger& log = TFFLogger::Instance();
   for (auto& o : FOutputStreams) {
     TOutputStream& ost = *o;
     if (!ost.EncodingNeeded) {
       InitBitstreamFilters(ost);
       continue;
     }
-    AVCodecContext* enc = ost.Enc;
+    AVCodecContext* enc = ost.Enc.get();
     const AVCodec* codec = ost.EncCodec ? ost.EncCodec : avcodec_find_encoder(enc->codec_id);
     if (!codec) {
       const std::string msg =
           FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                      static_cast<int>(enc->codec_id), ost.FileIndex, ost.Index, KindName(ost.Kind));
-      log.Log(&FTask, llError, msg);
       throw FFmpegException(msg);
     }
     TInputStream& ist = FInputStreams[ost.SourceIndex];
@@ -624,7 +549,6 @@ void TTranscoder::OpenEncoders() {
           "such as bit_rate, rate, width or height. Please check error log message to find out "
           "more detail information.",
           ost.FileIndex, ost.Index, KindName(ost.Kind));
-      log.Log(&FTask, llError, msg);
       throw FFmpegException(msg);
     }
     ost.EncoderOpened = true;
@@ -638,9 +562,9 @@ void TTranscoder::OpenEncoders() {
     ost.PacketTb = enc->time_base;
     FExtraSize += enc->extradata_size;
     if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
-      ost.Fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024);
-      ost.AudioFrame = av_frame_alloc();
-      if (!ost.Fifo || !ost.AudioFrame)
+      ost.Fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
+      ost.AudioFrame.reset(av_frame_alloc());
+      if (!ost.Fifo || !ost.AudioFrame.get())
         throw FFmpegException("Out of memory in do_audio_out");
     }
     InitBitstreamFilters(ost);
@@ -653,13 +577,15 @@ void TTranscoder::InitBitstreamFilters(TOutputStream& AOst) {
     const AVBitStreamFilter* filter = av_bsf_get_by_name(name.c_str());
     if (!filter)
       RaiseFmt("Unknown bitstream filter %s", name.c_str());
-    AVBSFContext* bsf = nullptr;
-    if (av_bsf_alloc(filter, &bsf) < 0)
+    TBsfHandle handle;
+    if (av_bsf_alloc(filter, TOutPointer(handle)) < 0)
       RaiseFmt("Unknown bitstream filter %s", name.c_str());
-    AOst.Bsfs.push_back(bsf);
+    AVBSFContext* bsf = handle.get();
+    AOst.Bsfs.push_back(std::move(handle));
     const AVCodecParameters* in =
         AOst.Bsfs.size() == 1 ? AOst.St->codecpar : AOst.Bsfs[AOst.Bsfs.size() - 2]->par_out;
-    avcodec_parameters_copy(bsf->par_in, in);
+    if (avcodec_parameters_copy(bsf->par_in, in) < 0)
+      RaiseFmt("Unknown bitstream filter %s", name.c_str());
     bsf->time_base_in = AOst.MuxInTb;
     const int err = av_bsf_init(bsf);
     if (err < 0)
@@ -698,7 +624,7 @@ void TTranscoder::CopyChaptersAndMetadata() {
       if (end <= winStart || start >= winEnd)
         continue;
       for (auto& of : FOutputFiles) {
-        AVFormatContext* oc = of->Ctx;
+        AVFormatContext* oc = of->Ctx.get();
         auto** list = static_cast<AVChapter**>(
             av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(AVChapter*)));
         if (!list)
@@ -722,13 +648,12 @@ void TTranscoder::WriteHeaders() {
   bool allRtp = !FOutputFiles.empty();
   for (size_t f = 0; f < FOutputFiles.size(); ++f) {
     TOutputFile& of = *FOutputFiles[f];
-    const int err = avformat_write_header(of.Ctx, &of.MuxOptions);
-    av_dict_free(&of.MuxOptions);
+    const int err = avformat_write_header(of.Ctx.get(), TOutPointer(of.MuxOptions));
+    of.MuxOptions.reset();
     if (err < 0) {
       const std::string msg =
           FormatText("Could not write header for output file #%d (incorrect codec parameters ?)",
                      static_cast<int>(f));
-      TFFLogger::Instance().Log(&FTask, llError, msg);
       throw FFmpegException(msg);
     }
     of.HeaderWritten = true;
@@ -738,10 +663,10 @@ void TTranscoder::WriteHeaders() {
   if (allRtp) {
     std::vector<AVFormatContext*> ctxs;
     for (auto& of : FOutputFiles)
-      ctxs.push_back(of->Ctx);
+      ctxs.push_back(of->Ctx.get());
     char sdp[16384];
     if (av_sdp_create(ctxs.data(), static_cast<int>(ctxs.size()), sdp, sizeof(sdp)) == 0)
-      TFFLogger::Instance().Log(&FTask, llInfo, std::string("SDP:\n") + sdp);
+      TFFLogger::Instance().Log(FRun.LogSender(), llInfo, std::string("SDP:\n") + sdp);
   }
 }
 
@@ -750,9 +675,9 @@ void TTranscoder::WriteCovers() {
     TOutputFile& of = *FOutputFiles[f];
     for (const TOutputFile::TCover& cover : of.Covers) {
       // A cover the writer refuses costs the output its cover, not the conversion.
-      const int err = WriteCoverPicture(of.Ctx, cover.Out, cover.Source);
+      const int err = WriteCoverPicture(of.Ctx.get(), cover.Out, cover.Source);
       if (err < 0)
-        TFFLogger::Instance().LogFmt(&FTask, llWarning,
+        TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning,
                                      "Output file #%d: the cover picture was not written: %s",
                                      static_cast<int>(f), MediaErrorReason(err).c_str());
     }
@@ -761,7 +686,7 @@ void TTranscoder::WriteCovers() {
 
 void TTranscoder::LogStreamMapping() {
   TFFLogger& log = TFFLogger::Instance();
-  log.Log(&FTask, llVerbose, "Stream mapping:");
+  log.Log(FRun.LogSender(), llVerbose, "Stream mapping:");
   for (const auto& o : FOutputStreams) {
     const TInputStream& ist = FInputStreams[o->SourceIndex];
     std::string line =
@@ -772,7 +697,7 @@ void TTranscoder::LogStreamMapping() {
       line += FormatText(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,
                          KindName(sync.St->codecpar->codec_type));
     }
-    log.Log(&FTask, llVerbose, line);
+    log.Log(FRun.LogSender(), llVerbose, line);
   }
 }
 
@@ -856,7 +781,7 @@ void TTranscoder::AdjustPacketTimes(TInputFile& AFile, TInputStream& AIst, AVPac
       if (APkt->pts != AV_NOPTS_VALUE)
         APkt->pts -= d;
       if (S.Verbose >= 3)
-        TFFLogger::Instance().LogFmt(&FTask, llVerbose,
+        TFFLogger::Instance().LogFmt(FRun.LogSender(), llVerbose,
                                      "timestamp discontinuity %d, new offset= %d",
                                      static_cast<int>(delta), static_cast<int>(AFile.TsOffset));
     }
@@ -864,107 +789,120 @@ void TTranscoder::AdjustPacketTimes(TInputFile& AFile, TInputStream& AIst, AVPac
 }
 
 void TTranscoder::MainLoop() {
-  TFFLogger& log = TFFLogger::Instance();
-  while (!FTask.Broken()) {
-    FTask.WaitWhilePaused();
-    if (FTask.Broken())
+  while (!FRun.StopRequested()) {
+    FRun.WaitWhilePaused();
+    if (FRun.StopRequested())
       break;
     bool endLoop = false;
     const int fileIndex = ChooseInputFile(endLoop);
-    if (endLoop)
+    if (endLoop || (fileIndex >= 0 && OutputLimitReached()))
       break;
     if (fileIndex < 0)
       continue;
-    if (S.LimitFileSize > 0 || FOutputFiles[0]->LimitFileSize > 0) {
-      const int64_t limit =
-          FOutputFiles[0]->LimitFileSize > 0 ? FOutputFiles[0]->LimitFileSize : S.LimitFileSize;
-      AVIOContext* pb = FOutputFiles[0]->Ctx->pb;
-      if (pb && avio_tell(pb) >= limit)
-        break;
-    }
     TInputFile& file = FInputFiles[fileIndex];
-    const int ret = av_read_frame(file.Ctx, FPacket);
+    const int ret = av_read_frame(file.Ctx.get(), FPacket.get());
     if (ret == AVERROR(EAGAIN)) {
       file.Retry = true;
       continue;
     }
-    if (ret < 0 && ret != AVERROR_EOF && !(file.Ctx->pb && file.Ctx->pb->eof_reached))
-      TFFLogger::Instance().Log(&FTask, llVerbose, MediaErrorText(file.FileName, ret));
-    if (ret < 0 && S.LoopInput && !FJoinMode && file.Duration > 0 &&
-        av_seek_frame(file.Ctx, -1,
-                      file.Ctx->start_time != AV_NOPTS_VALUE ? file.Ctx->start_time : 0,
-                      AVSEEK_FLAG_BACKWARD) >= 0) {
-      // Looping input: read it again from its start, following on where it ended.
-      file.TsOffset += file.Duration;
-      for (int k = 0; k < file.NbStreams; ++k) {
-        TInputStream& s = FInputStreams[file.IstIndex + k];
-        if (!s.Dec)
-          continue;
-        // The pictures still held by the decoder come out first; then it starts afresh.
-        ProcessPacket(file.IstIndex + k, nullptr);
-        avcodec_flush_buffers(s.Dec);
-        s.NextPts = AV_NOPTS_VALUE;
-      }
-      continue;
-    }
     if (ret < 0) {
-      file.EofReached = true;
-      if (S.Shortest && !FJoinMode)
-        break;
-      if (FJoinMode && !SwitchJoinInput())
+      if (!InputEnded(file, ret))
         break;
       continue;
     }
-    if (S.DoPktDump && FPacket->stream_index < static_cast<int>(file.Ctx->nb_streams))
-      av_pkt_dump_log2(nullptr, AV_LOG_INFO, FPacket, S.DoHexDump,
-                       file.Ctx->streams[FPacket->stream_index]);
-    if (FPacket->stream_index >= file.NbStreams) {
-      av_packet_unref(FPacket);
-      continue;
-    }
-    const int istIndex = file.IstIndex + FPacket->stream_index;
-    TInputStream& ist = FInputStreams[istIndex];
-    if (ist.Discard) {
-      av_packet_unref(FPacket);
-      continue;
-    }
-    AdjustPacketTimes(file, ist, FPacket);
-
-    bool processed = true;
-    const int64_t packetTime = FPacket->pts != AV_NOPTS_VALUE ? FPacket->pts : FPacket->dts;
-    if (S.RecordingTime != std::numeric_limits<int64_t>::max() && packetTime != AV_NOPTS_VALUE &&
-        ToMicros(packetTime, ist.St->time_base) >= S.StartTime + S.RecordingTime) {
-      ist.IsPastRecordingTime = true;
-      av_packet_unref(FPacket);
-      // Once every used stream of the file is past the recording time the file has nothing
-      // more to give.
-      bool all = true;
-      for (int k = 0; k < file.NbStreams; ++k) {
-        const TInputStream& s = FInputStreams[file.IstIndex + k];
-        if (!s.Discard && !s.IsPastRecordingTime)
-          all = false;
-      }
-      if (all) {
-        file.EofReached = true;
-        if (FJoinMode && !SwitchJoinInput())
-          break;
-      }
-    } else {
-      processed = ProcessPacket(istIndex, FPacket);
-      av_packet_unref(FPacket);
-      if (!processed) {
-        const std::string msg = FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex,
-                                           ist.StreamIndex, KindName(ist.St->codecpar->codec_type));
-        if (S.ExitOnError)
-          throw FFmpegException(msg);
-        if (S.Verbose >= 0)
-          log.Log(&FTask, llVerbose, msg);
-        continue;
-      }
-    }
-    if (av_gettime_relative() - FLastReport > FTask.ProgressInterval)
+    const TPacketOutcome outcome = TakePacket(file);
+    if (outcome == TPacketOutcome::EndLoop)
+      break;
+    if (outcome == TPacketOutcome::Done &&
+        av_gettime_relative() - FLastReport > FRun.ProgressIntervalUs())
       ProgressReport(fileIndex, false);
   }
+}
+
+bool TTranscoder::OutputLimitReached() const {
+  const TOutputFile& first = *FOutputFiles[0];
+  const int64_t limit = first.LimitFileSize > 0 ? first.LimitFileSize : S.LimitFileSize;
+  if (limit <= 0)
+    return false;
+  AVIOContext* pb = first.Ctx->pb;
+  return pb && avio_tell(pb) >= limit;
+}
+
+bool TTranscoder::InputEnded(TInputFile& AFile, int AResult) {
+  if (AResult != AVERROR_EOF && !(AFile.Ctx->pb && AFile.Ctx->pb->eof_reached))
+    TFFLogger::Instance().Log(FRun.LogSender(), llVerbose, MediaErrorText(AFile.FileName, AResult));
+  if (S.LoopInput && !FJoinMode && AFile.Duration > 0 && RestartInput(AFile))
+    return true;
+  AFile.EofReached = true;
+  if (S.Shortest && !FJoinMode)
+    return false;
+  return !FJoinMode || SwitchJoinInput();
+}
+
+bool TTranscoder::RestartInput(TInputFile& AFile) {
+  const int64_t start = AFile.Ctx->start_time != AV_NOPTS_VALUE ? AFile.Ctx->start_time : 0;
+  if (av_seek_frame(AFile.Ctx.get(), -1, start, AVSEEK_FLAG_BACKWARD) < 0)
+    return false;
+  // Read the input again from its start, following on where it ended.
+  AFile.TsOffset += AFile.Duration;
+  for (int k = 0; k < AFile.NbStreams; ++k) {
+    TInputStream& s = FInputStreams[AFile.IstIndex + k];
+    if (!s.Dec)
+      continue;
+    // The pictures still held by the decoder come out first; then it starts afresh.
+    ProcessPacket(AFile.IstIndex + k, nullptr);
+    avcodec_flush_buffers(s.Dec.get());
+    s.NextPts = AV_NOPTS_VALUE;
+  }
+  return true;
+}
+
+TTranscoder::TPacketOutcome TTranscoder::TakePacket(TInputFile& AFile) {
+  if (S.DoPktDump && FPacket->stream_index < static_cast<int>(AFile.Ctx->nb_streams))
+    av_pkt_dump_log2(nullptr, AV_LOG_INFO, FPacket.get(), S.DoHexDump,
+                     AFile.Ctx->streams[FPacket->stream_index]);
+  if (FPacket->stream_index >= AFile.NbStreams) {
+    av_packet_unref(FPacket.get());
+    return TPacketOutcome::Skipped;
+  }
+  const int istIndex = AFile.IstIndex + FPacket->stream_index;
+  TInputStream& ist = FInputStreams[istIndex];
+  if (ist.Discard) {
+    av_packet_unref(FPacket.get());
+    return TPacketOutcome::Skipped;
+  }
+  AdjustPacketTimes(AFile, ist, FPacket.get());
+
+  const int64_t packetTime = FPacket->pts != AV_NOPTS_VALUE ? FPacket->pts : FPacket->dts;
+  if (S.RecordingTime != std::numeric_limits<int64_t>::max() && packetTime != AV_NOPTS_VALUE &&
+      ToMicros(packetTime, ist.St->time_base) >= S.StartTime + S.RecordingTime) {
+    ist.IsPastRecordingTime = true;
+    av_packet_unref(FPacket.get());
+    return PastRecordingTime(AFile) ? TPacketOutcome::EndLoop : TPacketOutcome::Done;
+  }
+  const bool processed = ProcessPacket(istIndex, FPacket.get());
+  av_packet_unref(FPacket.get());
+  if (processed)
+    return TPacketOutcome::Done;
+  const std::string msg = FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex,
+                                     ist.StreamIndex, KindName(ist.St->codecpar->codec_type));
+  if (S.ExitOnError)
+    throw FFmpegException(msg);
+  if (S.Verbose >= 0)
+    TFFLogger::Instance().Log(FRun.LogSender(), llVerbose, msg);
+  return TPacketOutcome::Skipped;
+}
+
+bool TTranscoder::PastRecordingTime(TInputFile& AFile) {
+  // Once every used stream of the file is past the recording time the file has nothing more
+  // to give.
+  for (int k = 0; k < AFile.NbStreams; ++k) {
+    const TInputStream& s = FInputStreams[AFile.IstIndex + k];
+    if (!s.Discard && !s.IsPastRecordingTime)
+      return false;
+  }
+  AFile.EofReached = true;
+  return FJoinMode && !SwitchJoinInput();
 }
 
 bool TTranscoder::SwitchJoinInput() {
@@ -982,10 +920,10 @@ bool TTranscoder::SwitchJoinInput() {
   for (auto& o : FOutputStreams) {
     // An audio stream's position counts the samples still waiting to be encoded.
     int64_t pending = 0;
-    if (o->Fifo)
-      pending += av_audio_fifo_size(o->Fifo);
-    if (o->Swr && o->Enc)
-      pending += swr_get_delay(o->Swr, o->Enc->sample_rate);
+    if (o->Fifo.get())
+      pending += av_audio_fifo_size(o->Fifo.get());
+    if (o->Swr && o->Enc.get())
+      pending += swr_get_delay(o->Swr.get(), o->Enc->sample_rate);
     const double pos = o->EncodingNeeded && o->Enc
                            ? static_cast<double>(o->SyncOpts + pending) * av_q2d(o->Enc->time_base)
                            : static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
@@ -1062,19 +1000,19 @@ void TTranscoder::RateEmulate(const TInputStream& AIst) {
 
 bool TTranscoder::DecodeFrames(TInputStream& AIst, AVPacket* APkt,
                                const std::function<void(int64_t APts)>& AOnFrame) {
-  int ret = avcodec_send_packet(AIst.Dec, APkt);
+  int ret = avcodec_send_packet(AIst.Dec.get(), APkt);
   if (ret < 0 && ret != AVERROR_EOF)
     return false;
   for (;;) {
-    ret = avcodec_receive_frame(AIst.Dec, FDecoded);
+    ret = avcodec_receive_frame(AIst.Dec.get(), FDecoded.get());
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
       break;
     if (ret < 0)
       return false;
-    const int64_t pts = DecodedPts(FDecoded, AIst);
+    const int64_t pts = DecodedPts(FDecoded.get(), AIst);
     AIst.Pts = pts;
     AOnFrame(pts);
-    av_frame_unref(FDecoded);
+    av_frame_unref(FDecoded.get());
   }
   return true;
 }
@@ -1091,7 +1029,7 @@ bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
     }
     AIst.NextPts = APts + dur;
     RateEmulate(AIst);
-    HandleDecodedPicture(AIst, AIstIndex, FDecoded, APts);
+    HandleDecodedPicture(AIst, AIstIndex, FDecoded.get(), APts);
   });
 }
 
@@ -1101,15 +1039,15 @@ bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
       AIst.NextPts =
           APts + static_cast<int64_t>(FDecoded->nb_samples) * AV_TIME_BASE / FDecoded->sample_rate;
     if (S.AudioVolume != 256) {
-      if (av_frame_make_writable(FDecoded) < 0)
+      if (av_frame_make_writable(FDecoded.get()) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
-      ApplyVolume(FDecoded, S.AudioVolume);
+      ApplyVolume(FDecoded.get(), S.AudioVolume);
     }
     RateEmulate(AIst);
     if (APts >= S.StartTime) {
       for (auto& o : FOutputStreams)
         if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
-          AudioOut(*o, AIst, FDecoded);
+          AudioOut(*o, AIst, FDecoded.get());
     }
   });
 }
@@ -1117,27 +1055,21 @@ bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
 bool TTranscoder::DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
   if (!APkt)
     return true;
-  AVSubtitle sub{};
+  TSubtitle sub;
   int got = 0;
-  const int ret = avcodec_decode_subtitle2(AIst.Dec, &sub, &got, APkt);
+  const int ret = avcodec_decode_subtitle2(AIst.Dec.get(), sub.get(), &got, APkt);
   if (ret < 0)
     return false;
   if (!got)
     return true;
-  int64_t pts = sub.pts;
+  int64_t pts = sub->pts;
   if (pts == AV_NOPTS_VALUE && APkt->pts != AV_NOPTS_VALUE)
     pts = ToMicros(APkt->pts, AIst.St->time_base);
   if (pts == AV_NOPTS_VALUE || pts >= S.StartTime) {
-    try {
-      for (auto& o : FOutputStreams)
-        if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
-          SubtitleOut(*o, sub, pts);
-    } catch (...) {
-      avsubtitle_free(&sub);
-      throw;
-    }
+    for (auto& o : FOutputStreams)
+      if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
+        SubtitleOut(*o, *sub, pts);
   }
-  avsubtitle_free(&sub);
   return true;
 }
 
@@ -1152,7 +1084,7 @@ void TTranscoder::CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* 
       continue;
     if (!ost.FrameNumber && !(APkt->flags & AV_PKT_FLAG_KEY) && !S.CopyInitialNonKeyframes)
       continue;
-    if (av_packet_ref(FOutPacket, APkt) < 0)
+    if (av_packet_ref(FOutPacket.get(), APkt) < 0)
       throw FFmpegException("Out of memory");
     const int64_t startOff = av_rescale_q(S.StartTime, kMicros, ost.PacketTb);
     if (FOutPacket->pts != AV_NOPTS_VALUE)
@@ -1165,7 +1097,7 @@ void TTranscoder::CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* 
     if (ost.Kind == AVMEDIA_TYPE_AUDIO)
       FAudioSize += APkt->size;
     ++ost.FrameNumber;
-    WritePacket(ost, FOutPacket);
+    WritePacket(ost, FOutPacket.get());
   }
 }
 
@@ -1174,63 +1106,18 @@ void TTranscoder::CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* 
 void TTranscoder::HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFrame* AFrame,
                                        int64_t APts) {
   (void)AIst;
-  ++FHookFrameNumber;
-  AVFrame* picture = AFrame;
-  if (S.DoDeinterlace || FHookEnabled || !S.FrameHooks.empty())
-    picture = ApplyPictureHooks(AFrame, APts);
+  AVFrame* picture = FHooks.Apply(AFrame, APts);
   if (APts < S.StartTime)
     return;
   for (auto& o : FOutputStreams) {
     TOutputStream& ost = *o;
     if (ost.SourceIndex != AIstIndex || !ost.EncodingNeeded || ost.Kind != AVMEDIA_TYPE_VIDEO)
       continue;
-    if (ost.Graph)
+    if (ost.Graph.get())
       FilterPicture(ost, picture, APts);
     else
       VideoOut(ost, picture, APts);
   }
-}
-
-AVFrame* TTranscoder::ApplyPictureHooks(AVFrame* AFrame, int64_t APts) {
-  TFFLogger& log = TFFLogger::Instance();
-  PooledPicture(FHookPool, FHookPoolSize, FHookFrame, static_cast<AVPixelFormat>(AFrame->format),
-                AFrame->width, AFrame->height);
-  if (av_frame_copy(FHookFrame, AFrame) < 0)
-    throw FFmpegException("hook buf malloc error.");
-  av_frame_copy_props(FHookFrame, AFrame);
-  if (S.DoDeinterlace && !DeinterlacePicture(FHookFrame, FDeinterlaceTemp))
-    log.Log(&FTask, llError, "Deinterlacing failed.");
-  if (FHookEnabled && FTask.OnCustomHook) {
-    if (!FHookToRGB.ToRGB(FHookFrame, FHookBitmap)) {
-      log.Log(&FTask, llError, "Cannot initialize the toRGB conversion context");
-      FHookEnabled = false;
-      return FHookFrame;
-    }
-    THookInfo info;
-    info.Bitmap = &FHookBitmap;
-    info.FrameNumber = FHookFrameNumber;
-    info.PTS = APts;
-    info.Update = true;
-    info.StopHook = false;
-    try {
-      FTask.OnCustomHook(&FTask, info);
-    } catch (const std::exception& e) {
-      log.Log(&FTask, llError, std::string("Error occurs OnCustomHook: ") + e.what());
-      info.Update = false;
-    }
-    if (info.Update && !FHookFromRGB.FromRGB(FHookBitmap, FHookFrame)) {
-      log.Log(&FTask, llError, "Cannot initialize the fromRGB conversion context");
-      FHookEnabled = false;
-    }
-    if (info.StopHook)
-      FHookEnabled = false;
-  } else if (!S.FrameHooks.empty()) {
-    for (const auto& hook : S.FrameHooks)
-      hook->Process(FHookFrame->data, FHookFrame->linesize,
-                    static_cast<AVPixelFormat>(FHookFrame->format), FHookFrame->width,
-                    FHookFrame->height, APts);
-  }
-  return FHookFrame;
 }
 
 void TTranscoder::FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts) {
@@ -1245,27 +1132,27 @@ void TTranscoder::FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts)
       throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
   }
   for (;;) {
-    const int err = av_buffersink_get_frame(AOst.BufferSink, AOst.Filtered);
+    const int err = av_buffersink_get_frame(AOst.BufferSink, AOst.Filtered.get());
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
       break;
     if (err < 0)
       throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
     const int64_t pts = AOst.Filtered->pts != AV_NOPTS_VALUE ? AOst.Filtered->pts : APts;
-    VideoOut(AOst, AOst.Filtered, pts);
-    av_frame_unref(AOst.Filtered);
+    VideoOut(AOst, AOst.Filtered.get(), pts);
+    av_frame_unref(AOst.Filtered.get());
   }
 }
 
 AVFrame* TTranscoder::ConvertPicture(TOutputStream& AOst, AVFrame* AIn) {
-  AVCodecContext* enc = AOst.Enc;
+  AVCodecContext* enc = AOst.Enc.get();
   const AVPixelFormat inFmt = static_cast<AVPixelFormat>(AIn->format);
   if (AIn->width != AOst.InWidth || AIn->height != AOst.InHeight || inFmt != AOst.InPixFmt) {
     const bool sizeChanged = AIn->width != AOst.InWidth || AIn->height != AOst.InHeight;
     if (sizeChanged || AOst.PicturesConverted > 0) {
       const TInputStream& ist = FInputStreams[AOst.SourceIndex];
       TFFLogger::Instance().LogFmt(
-          &FTask, llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex,
-          ist.StreamIndex, AIn->width, AIn->height,
+          FRun.LogSender(), llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s",
+          ist.FileIndex, ist.StreamIndex, AIn->width, AIn->height,
           av_get_pix_fmt_name(inFmt) ? av_get_pix_fmt_name(inFmt) : "none");
     }
     if (AOst.OrigWidth > 0 && AOst.OrigHeight > 0) {
@@ -1277,22 +1164,22 @@ AVFrame* TTranscoder::ConvertPicture(TOutputStream& AOst, AVFrame* AIn) {
     AOst.InWidth = AIn->width;
     AOst.InHeight = AIn->height;
     AOst.InPixFmt = inFmt;
-    sws_freeContext(AOst.Sws);
+    sws_freeContext(AOst.Sws.get());
     AOst.Sws = nullptr;
     const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
     const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
     AOst.Scaling = AOst.Cropping || cw != enc->width || ch != enc->height || inFmt != enc->pix_fmt;
     if (AOst.Scaling) {
-      AOst.Sws = sws_getContext(cw, ch, inFmt, enc->width, enc->height, enc->pix_fmt, AOst.SwsFlags,
-                                nullptr, nullptr, nullptr);
-      if (!AOst.Sws)
+      AOst.Sws.reset(sws_getContext(cw, ch, inFmt, enc->width, enc->height, enc->pix_fmt,
+                                    AOst.SwsFlags, nullptr, nullptr, nullptr));
+      if (!AOst.Sws.get())
         throw FFmpegException("Cannot get resampling context");
     }
   }
   ++AOst.PicturesConverted;
   if (!AOst.Scaling)
     return AIn;
-  if (!AOst.Sws)
+  if (!AOst.Sws.get())
     throw FFmpegException("Internal error: no scaler for a picture that needs one");
   const uint8_t* src[4] = {AIn->data[0], AIn->data[1], AIn->data[2], AIn->data[3]};
   if (AOst.Cropping) {
@@ -1311,17 +1198,17 @@ AVFrame* TTranscoder::ConvertPicture(TOutputStream& AOst, AVFrame* AIn) {
       src[p] = AIn->data[p] + static_cast<ptrdiff_t>(top) * AIn->linesize[p] + left * steps[p];
     }
   }
-  PooledPicture(AOst.PicturePool, AOst.PoolSize, AOst.Picture, enc->pix_fmt, enc->width,
+  PooledPicture(AOst.PicturePool, AOst.PoolSize, AOst.Picture.get(), enc->pix_fmt, enc->width,
                 enc->height);
-  av_frame_copy_props(AOst.Picture, AIn);
-  sws_scale(AOst.Sws, src, AIn->linesize, 0, AOst.InHeight - AOst.CropTop - AOst.CropBottom,
+  av_frame_copy_props(AOst.Picture.get(), AIn);
+  sws_scale(AOst.Sws.get(), src, AIn->linesize, 0, AOst.InHeight - AOst.CropTop - AOst.CropBottom,
             AOst.Picture->data, AOst.Picture->linesize);
-  return AOst.Picture;
+  return AOst.Picture.get();
 }
 
 void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts) {
   TFFLogger& log = TFFLogger::Instance();
-  AVCodecContext* enc = AOst.Enc;
+  AVCodecContext* enc = AOst.Enc.get();
   const double syncPos =
       static_cast<double>(APts - S.StartTime) / AV_TIME_BASE / av_q2d(enc->time_base);
   const double delta = syncPos - static_cast<double>(AOst.SyncOpts);
@@ -1344,12 +1231,12 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
     ++FDropFrames;
     FShowDupDrop = true;
     if (S.Verbose > 2)
-      log.Log(&FTask, llVerbose, "*** drop!");
+      log.Log(FRun.LogSender(), llVerbose, "*** drop!");
   } else if (frames > 1) {
     FDupFrames += frames - 1;
     FShowDupDrop = true;
     if (S.Verbose > 2)
-      log.LogFmt(&FTask, llVerbose, "*** %d dup!", static_cast<int>(frames - 1));
+      log.LogFmt(FRun.LogSender(), llVerbose, "*** %d dup!", static_cast<int>(frames - 1));
   }
   frames = std::min<int64_t>(frames, S.MaxFrames[AVMEDIA_TYPE_VIDEO] - AOst.FrameNumber);
   if (frames <= 0)
@@ -1359,7 +1246,7 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
     return;
   const int interlaced = APicture->interlaced_frame;
   const int tff = S.TopFieldFirst >= 0 ? S.TopFieldFirst : APicture->top_field_first;
-  for (int64_t i = 0; i < frames && !FTask.Broken(); ++i) {
+  for (int64_t i = 0; i < frames && !FRun.StopRequested(); ++i) {
     out->pts = AOst.SyncOpts;
     out->pict_type = AV_PICTURE_TYPE_NONE;
     out->key_frame = 0;
@@ -1368,64 +1255,36 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
     if (S.VideoQScale > 0.0f)
       out->quality = enc->global_quality;
     SendFrameToEncoder(AOst, out);
-    PostHooks(AOst, out, APts);
+    FHooks.Preview(out, APts);
     ++AOst.FrameNumber;
     ++AOst.SyncOpts;
-  }
-}
-
-void TTranscoder::PostHooks(TOutputStream& AOst, AVFrame* APicture, int64_t APts) {
-  (void)AOst;
-  if (!FTask.Preview() && !FTask.PreviewBitmap())
-    return;
-  const int64_t now = av_gettime_relative();
-  if (now - FLastPreview <= kPreviewInterval)
-    return;
-  std::unique_lock<std::mutex> lock(PostHookLock());
-  const bool bitmap = FTask.PreviewBitmap() && FPreviewBitmapOn && FTask.OnPreviewBitmap;
-  const bool window = !bitmap && FTask.Preview() && FPreviewWindowOn && FTask.OnPreviewPaint;
-  if (!bitmap && !window)
-    return;
-  FLastPreview = now;
-  if (!FPreviewRGB.ToRGB(APicture, FPreviewBitmap)) {
-    TFFLogger::Instance().Log(&FTask, llError, "Cannot initialize the toRGB conversion context");
-    if (bitmap)
-      FPreviewBitmapOn = false;
-    else
-      FPreviewWindowOn = false;
-    return;
-  }
-  if (bitmap) {
-    // The event may be marshalled to the main thread, which may itself wait for this lock.
-    lock.unlock();
-    TPreviewInfo info;
-    info.Bitmap = &FPreviewBitmap;
-    info.FrameNumber = FHookFrameNumber;
-    info.PTS = APts;
-    FTask.OnPreviewBitmap(&FTask, info);
-  } else if (!FTask.OnPreviewPaint(&FTask, FPreviewBitmap, APts)) {
-    FPreviewWindowOn = false;
   }
 }
 
 // ---------------------------------------------------------------- audio
 
 void TTranscoder::SetupResampler(TOutputStream& AOst, const AVFrame* AFrame) {
-  AVCodecContext* enc = AOst.Enc;
-  swr_free(&AOst.Swr);
-  av_channel_layout_uninit(&AOst.SwrInLayout);
-  av_channel_layout_copy(&AOst.SwrInLayout, &AFrame->ch_layout);
+  AVCodecContext* enc = AOst.Enc.get();
+  AOst.Swr.reset();
+  av_channel_layout_uninit(AOst.SwrInLayout.get());
+  int err = av_channel_layout_copy(AOst.SwrInLayout.get(), &AFrame->ch_layout);
   AOst.SwrInRate = AFrame->sample_rate;
   AOst.SwrInFmt = static_cast<AVSampleFormat>(AFrame->format);
-  int err = swr_alloc_set_opts2(&AOst.Swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
-                                &AOst.SwrInLayout, AOst.SwrInFmt, AFrame->sample_rate, 0, nullptr);
-  if (err >= 0) {
-    av_opt_set_int(AOst.Swr, "filter_size", 16, 0);
-    av_opt_set_int(AOst.Swr, "phase_shift", 10, 0);
-    av_opt_set_int(AOst.Swr, "linear_interp", 0, 0);
-    av_opt_set_double(AOst.Swr, "cutoff", 0.8, 0);
-    err = swr_init(AOst.Swr);
-  }
+  if (err >= 0)
+    err = swr_alloc_set_opts2(TOutPointer(AOst.Swr), &enc->ch_layout, enc->sample_fmt,
+                              enc->sample_rate, AOst.SwrInLayout.get(), AOst.SwrInFmt,
+                              AFrame->sample_rate, 0, nullptr);
+  SwrContext* swr = AOst.Swr.get();
+  if (err >= 0)
+    err = av_opt_set_int(swr, "filter_size", 16, 0);
+  if (err >= 0)
+    err = av_opt_set_int(swr, "phase_shift", 10, 0);
+  if (err >= 0)
+    err = av_opt_set_int(swr, "linear_interp", 0, 0);
+  if (err >= 0)
+    err = av_opt_set_double(swr, "cutoff", 0.8, 0);
+  if (err >= 0)
+    err = swr_init(swr);
   if (err < 0)
     RaiseFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
              AFrame->ch_layout.nb_channels, AFrame->sample_rate, enc->ch_layout.nb_channels,
@@ -1434,7 +1293,7 @@ void TTranscoder::SetupResampler(TOutputStream& AOst, const AVFrame* AFrame) {
 
 void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame) {
   TFFLogger& log = TFFLogger::Instance();
-  AVCodecContext* enc = AOst.Enc;
+  AVCodecContext* enc = AOst.Enc.get();
   const AVSampleFormat inFmt = static_cast<AVSampleFormat>(AFrame->format);
   // Sound without a known channel order is taken in the usual order for its channel count.
   if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
@@ -1446,14 +1305,14 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
                        av_channel_layout_compare(&AFrame->ch_layout, &enc->ch_layout) != 0;
   if ((differs || AOst.Resample) &&
       (!AOst.Swr || AOst.SwrInRate != AFrame->sample_rate || AOst.SwrInFmt != inFmt ||
-       av_channel_layout_compare(&AOst.SwrInLayout, &AFrame->ch_layout) != 0))
+       av_channel_layout_compare(AOst.SwrInLayout.get(), &AFrame->ch_layout) != 0))
     SetupResampler(AOst, AFrame);
   const bool convert = AOst.Swr && (differs || AOst.Resample);
 
   const int rate = enc->sample_rate;
   const int channels = enc->ch_layout.nb_channels;
-  const int fifoSize = av_audio_fifo_size(AOst.Fifo);
-  const int64_t delay = convert ? swr_get_delay(AOst.Swr, rate) : 0;
+  const int fifoSize = av_audio_fifo_size(AOst.Fifo.get());
+  const int64_t delay = convert ? swr_get_delay(AOst.Swr.get(), rate) : 0;
   const double position = static_cast<double>(AIst.Pts - S.StartTime) / AV_TIME_BASE * rate;
   int64_t dropOut = 0;
   if (S.AudioSyncMethod) {
@@ -1463,32 +1322,33 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
         if (delta < 0) {
           dropOut = static_cast<int64_t>(-delta);
           if (S.Verbose > 2)
-            log.LogFmt(&FTask, llVerbose, "discarding %d audio samples", static_cast<int>(dropOut));
+            log.LogFmt(FRun.LogSender(), llVerbose, "discarding %d audio samples",
+                       static_cast<int>(dropOut));
         } else {
           const int silence = static_cast<int>(delta);
           if (S.Verbose > 2)
-            log.LogFmt(&FTask, llVerbose, "adding %d audio samples of silence", silence);
+            log.LogFmt(FRun.LogSender(), llVerbose, "adding %d audio samples of silence", silence);
           uint8_t** buf = nullptr;
           if (av_samples_alloc_array_and_samples(&buf, nullptr, channels, silence, enc->sample_fmt,
                                                  0) < 0)
             throw FFmpegException("Out of memory in do_audio_out");
           av_samples_set_silence(buf, 0, silence, channels, enc->sample_fmt);
           const int written =
-              av_audio_fifo_write(AOst.Fifo, reinterpret_cast<void**>(buf), silence);
+              av_audio_fifo_write(AOst.Fifo.get(), reinterpret_cast<void**>(buf), silence);
           av_freep(&buf[0]);
           av_freep(&buf);
           if (written < silence)
             throw FFmpegException("av_fifo_realloc2() failed");
         }
         AIst.IsStart = false;
-      } else if (S.AudioSyncMethod > 1 && AOst.Swr) {
+      } else if (S.AudioSyncMethod > 1 && AOst.Swr.get()) {
         const int comp =
             static_cast<int>(std::clamp<double>(-delta, -S.AudioSyncMethod, S.AudioSyncMethod));
         if (S.Verbose > 2)
-          log.LogFmt(&FTask, llVerbose,
+          log.LogFmt(FRun.LogSender(), llVerbose,
                      "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
                      AFrame->nb_samples);
-        swr_set_compensation(AOst.Swr, -comp, rate);
+        swr_set_compensation(AOst.Swr.get(), -comp, rate);
       }
     }
   } else {
@@ -1505,24 +1365,22 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
   uint8_t** data = AFrame->extended_data;
   int count = AFrame->nb_samples;
   if (convert) {
-    const int maxOut = swr_get_out_samples(AOst.Swr, AFrame->nb_samples) * 2 + 10000;
+    const int maxOut = swr_get_out_samples(AOst.Swr.get(), AFrame->nb_samples) * 2 + 10000;
     if (maxOut < 0 || maxOut > (INT_MAX >> 4))
       throw FFmpegException("Buffer sizes too large in do_audio_out");
     if (maxOut > AOst.ConvBufSamples) {
-      if (AOst.ConvBuf)
-        av_freep(&AOst.ConvBuf[0]);
-      av_freep(&AOst.ConvBuf);
+      AOst.ConvBuf.reset();
       AOst.ConvBufSamples = 0;
-      if (av_samples_alloc_array_and_samples(&AOst.ConvBuf, nullptr, channels, maxOut,
+      if (av_samples_alloc_array_and_samples(TOutPointer(AOst.ConvBuf), nullptr, channels, maxOut,
                                              enc->sample_fmt, 0) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
       AOst.ConvBufSamples = maxOut;
     }
-    count = swr_convert(AOst.Swr, AOst.ConvBuf, AOst.ConvBufSamples,
+    count = swr_convert(AOst.Swr.get(), AOst.ConvBuf.get(), AOst.ConvBufSamples,
                         const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
     if (count < 0)
       throw FFmpegException("av_audio_convert() failed");
-    data = AOst.ConvBuf;
+    data = AOst.ConvBuf.get();
   }
   if (dropOut > 0) {
     if (dropOut >= count)
@@ -1541,24 +1399,24 @@ void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFr
       target[p] = data[p] + dropOut * bps * (planar ? 1 : channels);
     data = target;
     count -= static_cast<int>(dropOut);
-    if (av_audio_fifo_write(AOst.Fifo, reinterpret_cast<void**>(data), count) < count)
+    if (av_audio_fifo_write(AOst.Fifo.get(), reinterpret_cast<void**>(data), count) < count)
       throw FFmpegException("av_fifo_realloc2() failed");
   } else if (count > 0) {
-    if (av_audio_fifo_write(AOst.Fifo, reinterpret_cast<void**>(data), count) < count)
+    if (av_audio_fifo_write(AOst.Fifo.get(), reinterpret_cast<void**>(data), count) < count)
       throw FFmpegException("av_fifo_realloc2() failed");
   }
   EncodeAudioFromFifo(AOst, false);
 }
 
 void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
-  AVCodecContext* enc = AOst.Enc;
+  AVCodecContext* enc = AOst.Enc.get();
   const bool fixed =
       enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
   for (;;) {
     // "aframes": the stream takes no more sound frames than that.
     if (AOst.FrameNumber >= S.MaxFrames[AVMEDIA_TYPE_AUDIO])
       break;
-    const int available = av_audio_fifo_size(AOst.Fifo);
+    const int available = av_audio_fifo_size(AOst.Fifo.get());
     if (available <= 0)
       break;
     int take = 0;
@@ -1576,7 +1434,7 @@ void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
     } else {
       take = send = available;
     }
-    AVFrame* frame = AOst.AudioFrame;
+    AVFrame* frame = AOst.AudioFrame.get();
     if (frame->nb_samples < send || !frame->buf[0] || av_frame_make_writable(frame) < 0 ||
         AOst.AudioFrameCapacity < send) {
       av_frame_unref(frame);
@@ -1589,7 +1447,8 @@ void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
       AOst.AudioFrameCapacity = frame->nb_samples;
     }
     frame->nb_samples = send;
-    if (av_audio_fifo_read(AOst.Fifo, reinterpret_cast<void**>(frame->extended_data), take) < take)
+    if (av_audio_fifo_read(AOst.Fifo.get(), reinterpret_cast<void**>(frame->extended_data), take) <
+        take)
       throw FFmpegException("Audio encoding failed");
     if (send > take)
       av_samples_set_silence(frame->extended_data, take, send - take, enc->ch_layout.nb_channels,
@@ -1621,32 +1480,32 @@ void TTranscoder::SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APt
   for (int i = 0; i < count; ++i) {
     if (i == 1)
       sub.num_rects = 0;  // the clearing packet of DVB subtitles
-    const int size = avcodec_encode_subtitle(AOst.Enc, FSubtitleBuf.data(),
+    const int size = avcodec_encode_subtitle(AOst.Enc.get(), FSubtitleBuf.data(),
                                              static_cast<int>(FSubtitleBuf.size()), &sub);
     if (size < 0)
       throw FFmpegException("Subtitle encoding failed");
-    if (av_new_packet(FOutPacket, size) < 0)
+    if (av_new_packet(FOutPacket.get(), size) < 0)
       throw FFmpegException("Subtitle encoding failed");
     std::memcpy(FOutPacket->data, FSubtitleBuf.data(), size);
     FOutPacket->pts = start + (i == 1 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0);
     FOutPacket->dts = FOutPacket->pts;
     FOutPacket->duration = i == 0 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0;
     ++AOst.FrameNumber;
-    WritePacket(AOst, FOutPacket);
+    WritePacket(AOst, FOutPacket.get());
   }
 }
 
 // ---------------------------------------------------------------- encoding and writing
 
 void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
-  AVCodecContext* enc = AOst.Enc;
+  AVCodecContext* enc = AOst.Enc.get();
   const char* failure =
       AOst.Kind == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed";
   int ret = avcodec_send_frame(enc, AFrame);
   if (ret < 0 && ret != AVERROR_EOF)
     throw FFmpegException(failure);
   for (;;) {
-    ret = avcodec_receive_packet(enc, FOutPacket);
+    ret = avcodec_receive_packet(enc, FOutPacket.get());
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
       break;
     if (ret < 0)
@@ -1654,7 +1513,8 @@ void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
     if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
       FVideoSize += FOutPacket->size;
       size_t sdSize = 0;
-      const uint8_t* sd = av_packet_get_side_data(FOutPacket, AV_PKT_DATA_QUALITY_STATS, &sdSize);
+      const uint8_t* sd =
+          av_packet_get_side_data(FOutPacket.get(), AV_PKT_DATA_QUALITY_STATS, &sdSize);
       if (sd && sdSize >= 4) {
         // Packets without a quantiser of their own (flushed ones) carry a negative value.
         const int32_t quality = static_cast<int32_t>(AV_RL32(sd));
@@ -1669,10 +1529,10 @@ void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
         }
       }
       if (AOst.LogFile && enc->stats_out)
-        std::fputs(enc->stats_out, AOst.LogFile);
-      if (FVStats) {
+        std::fputs(enc->stats_out, AOst.LogFile.get());
+      if (FVStats.get()) {
         const double t = static_cast<double>(AOst.SyncOpts) * av_q2d(enc->time_base);
-        std::fprintf(FVStats, "frame= %5d q= %2.1f f_size= %6d s_size= %8.0fkB time= %0.3f\n",
+        std::fprintf(FVStats.get(), "frame= %5d q= %2.1f f_size= %6d s_size= %8.0fkB time= %0.3f\n",
                      static_cast<int>(AOst.FrameNumber), AOst.LastQuality, FOutPacket->size,
                      static_cast<double>(FVideoSize) / 1024, t);
       }
@@ -1686,7 +1546,7 @@ void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
     } else {
       FAudioSize += FOutPacket->size;
     }
-    WritePacket(AOst, FOutPacket);
+    WritePacket(AOst, FOutPacket.get());
   }
 }
 
@@ -1699,7 +1559,7 @@ void TTranscoder::WriteThroughFilters(TOutputStream& AOst, AVPacket* APkt, size_
     Mux(AOst, APkt);
     return;
   }
-  AVBSFContext* bsf = AOst.Bsfs[AFilter];
+  AVBSFContext* bsf = AOst.Bsfs[AFilter].get();
   auto failed = [&](int AErr) {
     av_packet_unref(APkt);
     Fail(FormatText("%s failed for stream %d, codec %s: ", bsf->filter->name, AOst.Index,
@@ -1732,7 +1592,7 @@ void TTranscoder::Mux(TOutputStream& AOst, AVPacket* APkt) {
     AOst.LastEnd = std::max(AOst.LastEnd, ts + std::max<int64_t>(0, APkt->duration));
   TOutputFile& of = *FOutputFiles[AOst.FileIndex];
   ++of.PacketsWritten;
-  const int err = av_interleaved_write_frame(of.Ctx, APkt);
+  const int err = av_interleaved_write_frame(of.Ctx.get(), APkt);
   if (err < 0)
     throw FFmpegException("av_interleaved_write_frame(): " + MediaErrorReason(err));
 }
@@ -1746,22 +1606,58 @@ int ProgressFps(int64_t AFrames, int64_t AElapsed) {
   return static_cast<int>(std::floor(static_cast<double>(AFrames) / elapsed + 0.5));
 }
 
+int64_t TTranscoder::OutputSizeSoFar() const {
+  AVIOContext* pb = FOutputFiles.empty() ? nullptr : FOutputFiles[0]->Ctx->pb;
+  if (!pb)
+    return 0;
+  int64_t size = avio_tell(pb);
+  // After the trailer the writer may stand anywhere (AVI goes back to patch its header).
+  if (FOutputFiles[0]->TrailerWritten)
+    size = std::max(size, avio_size(pb));
+  if (size < 0)
+    size = avio_size(pb);
+  return size < 0 ? 0 : size;
+}
+
+std::string TTranscoder::QuantiserHistogramText(float AQuality) {
+  const int qp = static_cast<int>(std::lrint(AQuality));
+  if (qp >= 0 && qp < static_cast<int>(FQpHistogram.size()))
+    ++FQpHistogram[qp];
+  std::string text;
+  for (int j = 0; j < 32; ++j)
+    text += FormatText("%X", static_cast<int>(std::lrint(std::log2(FQpHistogram[j] + 1))));
+  return text;
+}
+
+namespace {
+
+// The PSNR part of a report line: each plane's and the whole picture's, of the last picture
+// or (ALast) of the whole run.
+std::string PsnrText(const TOutputStream& AVid, int AFrameNumber, bool ALast) {
+  std::string text = "PSNR=";
+  double errSum = 0, scaleSum = 0;
+  const char planes[3] = {'Y', 'U', 'V'};
+  for (int p = 0; p < 3; ++p) {
+    double err = static_cast<double>(ALast ? AVid.PsnrErrorSum[p] : AVid.PsnrError[p]);
+    double scale = static_cast<double>(AVid.Enc->width) * AVid.Enc->height * 255.0 * 255.0;
+    if (p)
+      scale /= 4;
+    if (ALast)
+      scale *= AFrameNumber;
+    errSum += err;
+    scaleSum += scale;
+    text += FormatText("%c:%2.2f ", planes[p], -10.0 * std::log10(std::max(err, 1e-9) / scale));
+  }
+  return text + FormatText("*:%2.2f ", -10.0 * std::log10(std::max(errSum, 1e-9) / scaleSum));
+}
+
+}  // namespace
+
 void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
   TFFLogger& log = TFFLogger::Instance();
   const int64_t now = av_gettime_relative();
   FLastReport = now;
-  AVIOContext* pb = FOutputFiles.empty() ? nullptr : FOutputFiles[0]->Ctx->pb;
-  int64_t size = 0;
-  if (pb) {
-    size = avio_tell(pb);
-    // After the trailer the writer may stand anywhere (AVI goes back to patch its header).
-    if (FOutputFiles[0]->TrailerWritten)
-      size = std::max(size, avio_size(pb));
-    if (size < 0)
-      size = avio_size(pb);
-    if (size < 0)
-      size = 0;
-  }
+  const int64_t size = OutputSizeSoFar();
   const TOutputStream* vid = nullptr;
   for (const auto& o : FOutputStreams)
     if (o->Kind == AVMEDIA_TYPE_VIDEO && o->ShowFps) {
@@ -1787,7 +1683,7 @@ void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
   if (time < 0.01)
     time = 0.01;
 
-  if (!FTask.OnProgress && S.Verbose <= 0 && !ALast)
+  if (!FRun.HasProgressSink() && S.Verbose <= 0 && !ALast)
     return;
   const double bitrate = static_cast<double>(size) * 8.0 / time / 1000.0;
 
@@ -1797,31 +1693,10 @@ void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
     line = FormatText("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, q);
     if (ALast)
       line += "L";
-    if (S.QpHist) {
-      const int qp = static_cast<int>(std::lrint(q));
-      if (qp >= 0 && qp < 52)
-        ++gQpHistogram[qp];
-      for (int j = 0; j < 32; ++j)
-        line +=
-            FormatText("%X", static_cast<int>(std::lrint(std::log2(gQpHistogram[j].load() + 1))));
-    }
-    if (vid->Enc && (vid->Enc->flags & AV_CODEC_FLAG_PSNR) && vid->HavePsnr) {
-      line += "PSNR=";
-      double errSum = 0, scaleSum = 0;
-      const char planes[3] = {'Y', 'U', 'V'};
-      for (int p = 0; p < 3; ++p) {
-        double err = static_cast<double>(ALast ? vid->PsnrErrorSum[p] : vid->PsnrError[p]);
-        double scale = static_cast<double>(vid->Enc->width) * vid->Enc->height * 255.0 * 255.0;
-        if (p)
-          scale /= 4;
-        if (ALast)
-          scale *= frameNumber;
-        errSum += err;
-        scaleSum += scale;
-        line += FormatText("%c:%2.2f ", planes[p], -10.0 * std::log10(std::max(err, 1e-9) / scale));
-      }
-      line += FormatText("*:%2.2f ", -10.0 * std::log10(std::max(errSum, 1e-9) / scaleSum));
-    }
+    if (S.QpHist)
+      line += QuantiserHistogramText(q);
+    if (vid->Enc && (vid->Enc->flags & AV_CODEC_FLAG_PSNR) && vid->HavePsnr)
+      line += PsnrText(*vid, frameNumber, ALast);
     for (const auto& o : FOutputStreams)
       if (o.get() != vid && o->Kind == AVMEDIA_TYPE_VIDEO)
         line += FormatText("q=%2.1f ", o->StreamCopy ? -1.0f : o->LastQuality);
@@ -1834,7 +1709,7 @@ void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
   if (line.size() > 1023)
     line.resize(1023);
 
-  if (FTask.OnProgress) {
+  if (FRun.HasProgressSink()) {
     TProgressInfo info;
     info.FileIndex = AFileIndex;
     info.FrameNumber = frameNumber;
@@ -1844,19 +1719,19 @@ void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
     info.CurrentSize = size;
     info.CurrentDuration = static_cast<int64_t>(time * AV_TIME_BASE);
     info.TotalDuration = S.ExpectedDuration;
-    FTask.OnProgress(&FTask, info);
+    FRun.SendProgress(info);
     if (FShowDupDrop && S.Verbose >= 0) {
-      log.Log(&FTask, llVerbose, line);
+      log.Log(FRun.LogSender(), llVerbose, line);
       FShowDupDrop = false;
     }
   } else if (S.Verbose >= 0) {
-    log.Log(&FTask, llVerbose, line);
+    log.Log(FRun.LogSender(), llVerbose, line);
   }
   if (ALast && S.Verbose >= 0) {
     const int64_t payload = FVideoSize + FAudioSize + FExtraSize;
     const double overhead =
         payload > 0 ? static_cast<double>(size - payload) * 100.0 / payload : 0.0;
-    log.LogFmt(&FTask, llVerbose,
+    log.LogFmt(FRun.LogSender(), llVerbose,
                "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
                static_cast<double>(FVideoSize) / 1024, static_cast<double>(FAudioSize) / 1024,
                static_cast<double>(FExtraSize) / 1024, overhead);
@@ -1878,7 +1753,7 @@ void TTranscoder::FlushEncoder(TOutputStream& AOst) {
     return;
   AOst.Flushed = true;
   if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
-    if (AOst.Graph)
+    if (AOst.Graph.get())
       FilterPicture(AOst, nullptr, 0);
     SendFrameToEncoder(AOst, nullptr);
   } else if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
@@ -1897,18 +1772,15 @@ void TTranscoder::EndOfLoop() {
     if (!of.HeaderWritten || of.TrailerWritten)
       continue;
     of.TrailerWritten = true;
-    const int err = av_write_trailer(of.Ctx);
+    const int err = av_write_trailer(of.Ctx.get());
     if (err < 0)
       throw FFmpegException(MediaErrorText(of.FileName, err));
   }
   ProgressReport(-1, true);
   CloseEncoders();
   CloseDecoders();
-  if (!FTask.Broken()) {
+  if (!FRun.StopRequested())
     CheckOutputsWritten();
-    CollectOutputChecks();
-  }
-  FTask.FFinished = !FTask.Broken();
 }
 
 int64_t TTranscoder::ExpectedOutputDuration() const {
@@ -1936,8 +1808,8 @@ int64_t TTranscoder::ExpectedOutputDuration() const {
   return inputs;
 }
 
-void TTranscoder::CollectOutputChecks() {
-  FTask.FOutputChecks.clear();
+std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
+  std::vector<TOutputCheck> checks;
   const int64_t expected = ExpectedOutputDuration();
   for (size_t f = 0; f < FOutputFiles.size(); ++f) {
     const TOutputFile& of = *FOutputFiles[f];
@@ -1955,8 +1827,9 @@ void TTranscoder::CollectOutputChecks() {
       check.AudioStreams += o->Kind == AVMEDIA_TYPE_AUDIO ? 1 : 0;
       check.SubtitleStreams += o->Kind == AVMEDIA_TYPE_SUBTITLE ? 1 : 0;
     }
-    FTask.FOutputChecks.push_back(std::move(check));
+    checks.push_back(std::move(check));
   }
+  return checks;
 }
 
 void TTranscoder::CheckOutputsWritten() {
@@ -1993,16 +1866,13 @@ void TTranscoder::CheckOutputsWritten() {
 
 void TTranscoder::CloseEncoders() {
   for (auto& o : FOutputStreams) {
-    if (!o->Enc)
-      continue;
     if (o->EncoderOpened) {
       std::lock_guard<std::mutex> lock(CodecLock());
-      avcodec_free_context(&o->Enc);
-    } else {
-      avcodec_free_context(&o->Enc);
+      o->Enc.reset();
     }
+    o->Enc.reset();
     o->EncoderOpened = false;
-    av_freep(&o->StatsIn);
+    o->StatsIn.reset();
   }
 }
 
@@ -2011,67 +1881,32 @@ void TTranscoder::CloseDecoders() {
     if (!ist.Dec)
       continue;
     std::lock_guard<std::mutex> lock(CodecLock());
-    avcodec_free_context(&ist.Dec);
+    ist.Dec.reset();
   }
 }
 
 void TTranscoder::FreeResources() {
-  av_packet_free(&FPacket);
-  av_packet_free(&FOutPacket);
-  av_frame_free(&FDecoded);
-  av_frame_free(&FHookFrame);
-  av_buffer_pool_uninit(&FHookPool);
-  if (FVStats) {
-    std::fclose(FVStats);
-    FVStats = nullptr;
-  }
+  FPacket.reset();
+  FOutPacket.reset();
+  FDecoded.reset();
+  FHooks.Free();
+  FVStats.reset();
   FreeOutputs();
-  for (TInputFile& in : FInputFiles)
-    if (in.Ctx)
-      avformat_close_input(&in.Ctx);
   FInputFiles.clear();
   FInputStreams.clear();
   S.FrameHooks.clear();
 }
 
 void TTranscoder::FreeOutputs() {
-  for (auto& o : FOutputStreams) {
-    TOutputStream& ost = *o;
-    sws_freeContext(ost.Sws);
-    ost.Sws = nullptr;
-    av_frame_free(&ost.Picture);
-    av_frame_free(&ost.Filtered);
-    av_buffer_pool_uninit(&ost.PicturePool);
-    avfilter_graph_free(&ost.Graph);
-    swr_free(&ost.Swr);
-    av_channel_layout_uninit(&ost.SwrInLayout);
-    if (ost.Fifo)
-      av_audio_fifo_free(ost.Fifo);
-    ost.Fifo = nullptr;
-    av_frame_free(&ost.AudioFrame);
-    if (ost.ConvBuf)
-      av_freep(&ost.ConvBuf[0]);
-    av_freep(&ost.ConvBuf);
-    if (ost.LogFile)
-      std::fclose(ost.LogFile);
-    ost.LogFile = nullptr;
-    for (AVBSFContext*& bsf : ost.Bsfs)
-      av_bsf_free(&bsf);
-    ost.Bsfs.clear();
-    avcodec_free_context(&ost.Enc);
-    av_freep(&ost.StatsIn);
-  }
   FOutputStreams.clear();
-  for (auto& of : FOutputFiles) {
-    if (of->FileOpened && of->Ctx->pb) {
-      avio_closep(&of->Ctx->pb);
-      struct stat st {};
-      if (of->RemoveOnClose || (stat(of->FileName.c_str(), &st) == 0 && st.st_size == 0))
-        unlink(of->FileName.c_str());
-    }
-    av_dict_free(&of->MuxOptions);
-    avformat_free_context(of->Ctx);
-    of->Ctx = nullptr;
-  }
   FOutputFiles.clear();
+}
+
+TOutputFile::~TOutputFile() {
+  if (!FileOpened || !Ctx || !Ctx->pb)
+    return;
+  avio_closep(&Ctx->pb);
+  struct stat st {};
+  if (RemoveOnClose || (stat(FileName.c_str(), &st) == 0 && st.st_size == 0))
+    unlink(FileName.c_str());
 }

@@ -16,7 +16,6 @@
 #include "core/UnicodeNames.h"
 #include "engine/options/DiscStandard.h"
 #include "engine/options/OptionVocabulary.h"
-#include "engine/task/FFmpegTask.h"
 #include "engine/transcode/CodecFallback.h"
 #include "engine/transcode/CoverArt.h"
 #include "engine/transcode/Transcoder.h"
@@ -73,22 +72,24 @@ int64_t UnixTimeOfLocalDateTime(double ADays) {
 
 }  // namespace
 
-TTranscoder::TTranscoder(TCustomFFmpeg& ATask, int AMaxFiles)
-    : FTask(ATask), FMaxFiles(AMaxFiles), FHolders(SWS_BICUBIC) {}
+TTranscoder::TTranscoder(ITaskRun& ARun, int AMaxFiles)
+    : FRun(ARun), FMaxFiles(AMaxFiles), FHolders(SWS_BICUBIC) {}
 
 TTranscoder::~TTranscoder() {
   try {
     CloseEncoders();
     CloseDecoders();
     FreeResources();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    TFFLogger::Instance().Log(FRun.LogSender(), llError,
+                              FormatText("Freeing the task failed: %s", e.what()));
   }
 }
 
 const AVFormatContext* TTranscoder::InputContext(int AIndex) const {
   if (AIndex < 0 || AIndex >= static_cast<int>(FInputFiles.size()))
     return nullptr;
-  return FInputFiles[AIndex].Ctx;
+  return FInputFiles[AIndex].Ctx.get();
 }
 
 const char* TTranscoder::KindName(AVMediaType AKind) const {
@@ -176,8 +177,33 @@ void TTranscoder::ApplyInputOptions(const TInputOptions& O) {
     S.ProgramID = O.ProgramID;
 }
 
+// Sets one demuxer option; only an allocation can fail.
+void SetDemuxerOption(TDictionaryHandle& AOptions, const char* AName, const std::string& AValue) {
+  if (av_dict_set(TOutPointer(AOptions), AName, AValue.c_str(), 0) < 0)
+    RaiseFmt("Could not set the input option %s", AName);
+}
+
+TDictionaryHandle TTranscoder::DemuxerOptions(const AVInputFormat* AFormat) const {
+  TDictionaryHandle opts(FHolders.FormatOptions(AFormat ? AFormat->priv_class : nullptr, false));
+  // Parameters for raw and device inputs; other demuxers leave them unused.
+  if (S.AudioSampleRate > 0)
+    SetDemuxerOption(opts, "sample_rate", std::to_string(S.AudioSampleRate));
+  if (S.AudioChannels > 0)
+    SetDemuxerOption(opts, "channels", std::to_string(S.AudioChannels));
+  if (S.FrameRate.num > 0 && S.FrameRate.den > 0)
+    SetDemuxerOption(opts, "framerate", FormatText("%d/%d", S.FrameRate.num, S.FrameRate.den));
+  if (S.FrameWidth > 0 && S.FrameHeight > 0)
+    SetDemuxerOption(opts, "video_size", FormatText("%dx%d", S.FrameWidth, S.FrameHeight));
+  if (S.FramePixFmt != AV_PIX_FMT_NONE)
+    SetDemuxerOption(opts, "pixel_format", av_get_pix_fmt_name(S.FramePixFmt));
+  if (S.VideoChannel)
+    SetDemuxerOption(opts, "channel", std::to_string(S.VideoChannel));
+  if (!S.TVStandard.empty())
+    SetDemuxerOption(opts, "standard", S.TVStandard);
+  return opts;
+}
+
 void TTranscoder::OpenInputFile(const std::string& AFileName) {
-  TFFLogger& log = TFFLogger::Instance();
   const AVInputFormat* fmt = nullptr;
   if (!S.ForcedFormat.empty()) {
     const std::string name = S.ForcedFormat;
@@ -186,19 +212,10 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
     if (!fmt)
       RaiseFmt("Unknown input format: \"%s\"", name.c_str());
   }
-  AVFormatContext* ic = avformat_alloc_context();
-  if (!ic)
+  TInputFormatHandle input(avformat_alloc_context());
+  if (!input)
     throw FFmpegException("avformat_alloc_context failed");
-  // Owns ic until the input is kept.
-  struct TGuard {
-    AVFormatContext* Ctx;
-    ~TGuard() {
-      if (Ctx)
-        avformat_close_input(&Ctx);
-    }
-  } guard{ic};
-
-  AVDictionary* opts = FHolders.FormatOptions(fmt ? fmt->priv_class : nullptr, false);
+  TDictionaryHandle opts = DemuxerOptions(fmt);
 
   const int strict = Strictness();
   TInputFile file;
@@ -208,140 +225,116 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
   for (int i = 0; i < 3; ++i) {
     if (names[i]->empty())
       continue;
-    try {
-      FindCodec(*names[i], kinds[i], false, strict);
-    } catch (...) {
-      av_dict_free(&opts);
-      throw;
-    }
+    FindCodec(*names[i], kinds[i], false, strict);
     file.DecoderNames[kinds[i]] = *names[i];
   }
 
-  ic->flags |= AVFMT_FLAG_NONBLOCK;
-  // Parameters for raw and device inputs; other demuxers leave them unused.
-  if (S.AudioSampleRate > 0)
-    av_dict_set_int(&opts, "sample_rate", S.AudioSampleRate, 0);
-  if (S.AudioChannels > 0)
-    av_dict_set_int(&opts, "channels", S.AudioChannels, 0);
-  if (S.FrameRate.num > 0 && S.FrameRate.den > 0)
-    av_dict_set(&opts, "framerate", FormatText("%d/%d", S.FrameRate.num, S.FrameRate.den).c_str(),
-                0);
-  if (S.FrameWidth > 0 && S.FrameHeight > 0)
-    av_dict_set(&opts, "video_size", FormatText("%dx%d", S.FrameWidth, S.FrameHeight).c_str(), 0);
-  if (S.FramePixFmt != AV_PIX_FMT_NONE)
-    av_dict_set(&opts, "pixel_format", av_get_pix_fmt_name(S.FramePixFmt), 0);
-  if (S.VideoChannel)
-    av_dict_set_int(&opts, "channel", S.VideoChannel, 0);
-  if (!S.TVStandard.empty())
-    av_dict_set(&opts, "standard", S.TVStandard.c_str(), 0);
-
-  int err = avformat_open_input(&guard.Ctx, ToLibraryName(AFileName).c_str(), fmt, &opts);
-  av_dict_free(&opts);
-  if (err < 0) {
-    guard.Ctx = nullptr;  // freed by the library on failure
+  input->flags |= AVFMT_FLAG_NONBLOCK;
+  // On failure the library frees the context and leaves null in the handle.
+  const int err = avformat_open_input(TOutPointer(input), ToLibraryName(AFileName).c_str(), fmt,
+                                      TOutPointer(opts));
+  opts.reset();
+  if (err < 0)
     throw FFmpegException(MediaErrorText(AFileName, err));
-  }
-  ic = guard.Ctx;
+  AVFormatContext* ic = input.get();
+  SelectProgram(ic);
+  FindStreamParameters(ic, AFileName);
+  const int64_t timestamp = SeekToStart(ic, AFileName);
+  TakeStreamDefaults(ic);
 
-  if (S.ProgramID != 0) {
-    const int wanted = S.ProgramID;
-    S.ProgramID = 0;
-    bool found = false;
-    for (unsigned i = 0; i < ic->nb_streams; ++i)
-      ic->streams[i]->discard = AVDISCARD_ALL;
-    for (unsigned p = 0; p < ic->nb_programs; ++p) {
-      AVProgram* prog = ic->programs[p];
-      if (prog->id != wanted)
-        continue;
-      found = true;
-      for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
-        ic->streams[prog->stream_index[k]]->discard = AVDISCARD_DEFAULT;
-    }
-    if (!found)
-      throw FFmpegException("Specified program id not found");
+  if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
+    file.Duration = ic->duration;
+    S.ExpectedDuration = std::max(S.ExpectedDuration, ic->duration);
   }
+  file.TsOffset = S.CopyTs ? S.InputTsOffset : S.InputTsOffset - timestamp;
+  file.TsScale = S.InputTsScale;
+  S.InputTsScale = {};
 
+  if (S.Verbose >= 0)
+    av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFileName.c_str(), 0);
+
+  file.Ctx = std::move(input);
+  file.IstIndex = static_cast<int>(FInputStreams.size());
+  file.NbStreams = static_cast<int>(ic->nb_streams);
+  const int fileIndex = static_cast<int>(FInputFiles.size());
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    TInputStream ist;
+    ist.FileIndex = fileIndex;
+    ist.StreamIndex = static_cast<int>(i);
+    ist.St = ic->streams[i];
+    FInputStreams.push_back(std::move(ist));
+  }
+  FInputFiles.push_back(std::move(file));
+
+  S.VideoChannel = 0;
+  S.VideoCodecName.clear();
+  S.AudioCodecName.clear();
+  S.SubtitleCodecName.clear();
+  S.VideoStreamCopy = S.AudioStreamCopy = S.SubtitleStreamCopy = false;
+}
+
+void TTranscoder::SelectProgram(AVFormatContext* AInput) {
+  if (S.ProgramID == 0)
+    return;
+  const int wanted = S.ProgramID;
+  S.ProgramID = 0;
+  bool found = false;
+  for (unsigned i = 0; i < AInput->nb_streams; ++i)
+    AInput->streams[i]->discard = AVDISCARD_ALL;
+  for (unsigned p = 0; p < AInput->nb_programs; ++p) {
+    AVProgram* prog = AInput->programs[p];
+    if (prog->id != wanted)
+      continue;
+    found = true;
+    for (unsigned k = 0; k < prog->nb_stream_indexes; ++k)
+      AInput->streams[prog->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+  }
+  if (!found)
+    throw FFmpegException("Specified program id not found");
+}
+
+void TTranscoder::FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName) {
+  int err = 0;
   {
     std::lock_guard<std::mutex> lock(CodecLock());
-    err = avformat_find_stream_info(ic, nullptr);
+    err = avformat_find_stream_info(AInput, nullptr);
   }
-  if (err < 0) {
-    const std::string msg = FormatText("%s: could not find codec parameters", AFileName.c_str());
-    log.Log(&FTask, llVerbose, msg);
-    if (S.Verbose >= 0)
-      throw FFmpegException(msg);
-  }
+  if (err >= 0)
+    return;
+  const std::string msg = FormatText("%s: could not find codec parameters", AFileName.c_str());
+  if (S.Verbose >= 0)
+    throw FFmpegException(msg);
+  TFFLogger::Instance().Log(FRun.LogSender(), llVerbose, msg);
+}
 
+int64_t TTranscoder::SeekToStart(AVFormatContext* AInput, const std::string& AFileName) {
   int64_t timestamp = S.StartTime;
-  if (ic->start_time != AV_NOPTS_VALUE)
-    timestamp += ic->start_time;
+  if (AInput->start_time != AV_NOPTS_VALUE)
+    timestamp += AInput->start_time;
   if (S.StartTime != 0) {
-    if (av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0 && S.Verbose > 0)
-      log.LogFmt(&FTask, llVerbose, "%s: could not seek to position %0.3f", AFileName.c_str(),
-                 static_cast<double>(timestamp) / AV_TIME_BASE);
+    if (av_seek_frame(AInput, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0 && S.Verbose > 0)
+      TFFLogger::Instance().LogFmt(FRun.LogSender(), llVerbose,
+                                   "%s: could not seek to position %0.3f", AFileName.c_str(),
+                                   static_cast<double>(timestamp) / AV_TIME_BASE);
   }
   S.StartTime = 0;
+  return timestamp;
+}
 
+void TTranscoder::TakeStreamDefaults(AVFormatContext* AInput) {
   // The picture and sound defaults come from the file's main stream of each kind, the one the
   // stream mapping prefers too. A cover picture is never the main video stream.
-  const int mainVideo = MainVideoStream(ic);
-  const int mainAudio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  for (unsigned i = 0; i < ic->nb_streams; ++i) {
-    AVStream* st = ic->streams[i];
-    AVCodecParameters* par = st->codecpar;
+  const int mainVideo = MainVideoStream(AInput);
+  const int mainAudio = av_find_best_stream(AInput, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  for (unsigned i = 0; i < AInput->nb_streams; ++i) {
+    AVStream* st = AInput->streams[i];
     const bool isMain = static_cast<int>(i) == mainVideo || static_cast<int>(i) == mainAudio;
-    switch (par->codec_type) {
-      case AVMEDIA_TYPE_VIDEO: {
-        AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
-        if (!IsAttachedPicture(st))
-          S.InputVideoFrameRates.push_back(rate);
-        if (!isMain) {
-          if (S.VideoDisable)
-            st->discard = AVDISCARD_ALL;
-          break;
-        }
-        S.FrameWidth = par->width;
-        S.FrameHeight = par->height;
-        AVRational sar =
-            st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
-        if (par->width > 0 && par->height > 0) {
-          const double wh = static_cast<double>(par->width) / par->height;
-          S.FrameAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) * wh : wh;
-        } else {
-          S.FrameAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 4.0 / 3.0;
-        }
-        S.FramePixFmt = par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P
-                                                       : static_cast<AVPixelFormat>(par->format);
-        S.FrameRate = rate;
-        if (st->avg_frame_rate.num > 0 && st->r_frame_rate.num > 0 &&
-            av_cmp_q(st->avg_frame_rate, st->r_frame_rate) != 0 && S.Verbose >= 0)
-          log.LogFmt(&FTask, llInfo,
-                     "Seems stream %d codec frame rate differs from container frame rate: %2.2f "
-                     "(%d/%d) -> %2.2f (%d/%d)",
-                     static_cast<int>(i), av_q2d(st->avg_frame_rate), st->avg_frame_rate.num,
-                     st->avg_frame_rate.den, av_q2d(st->r_frame_rate), st->r_frame_rate.num,
-                     st->r_frame_rate.den);
-        if (S.VideoDisable)
-          st->discard = AVDISCARD_ALL;
-        else if (st->discard != AVDISCARD_ALL && S.VideoDiscard)
-          st->discard = static_cast<AVDiscard>(S.VideoDiscard);
+    switch (st->codecpar->codec_type) {
+      case AVMEDIA_TYPE_VIDEO:
+        TakeVideoDefaults(st, isMain);
         break;
-      }
       case AVMEDIA_TYPE_AUDIO:
-        if (!isMain) {
-          if (S.AudioDisable)
-            st->discard = AVDISCARD_ALL;
-          break;
-        }
-        S.ChannelLayout =
-            par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
-        S.AudioChannels =
-            par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : S.AudioChannels;
-        if (par->sample_rate > 0)
-          S.AudioSampleRate = par->sample_rate;
-        S.AudioSampleFmt = static_cast<AVSampleFormat>(par->format);
-        if (S.AudioDisable)
-          st->discard = AVDISCARD_ALL;
+        TakeAudioDefaults(st, isMain);
         break;
       case AVMEDIA_TYPE_SUBTITLE:
         if (S.SubtitleDisable)
@@ -355,37 +348,57 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
         throw FFmpegException("invalid codec_type");
     }
   }
+}
 
-  if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
-    file.Duration = ic->duration;
-    S.ExpectedDuration = std::max(S.ExpectedDuration, ic->duration);
+void TTranscoder::TakeVideoDefaults(AVStream* AStream, bool AIsMain) {
+  const AVCodecParameters* par = AStream->codecpar;
+  const AVRational rate =
+      AStream->r_frame_rate.num > 0 ? AStream->r_frame_rate : AStream->avg_frame_rate;
+  if (!IsAttachedPicture(AStream))
+    S.InputVideoFrameRates.push_back(rate);
+  if (!AIsMain) {
+    if (S.VideoDisable)
+      AStream->discard = AVDISCARD_ALL;
+    return;
   }
-  file.TsOffset = S.CopyTs ? S.InputTsOffset : S.InputTsOffset - timestamp;
-  file.TsScale = S.InputTsScale;
-  S.InputTsScale = {};
-
-  if (S.Verbose >= 0)
-    av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFileName.c_str(), 0);
-
-  file.Ctx = ic;
-  file.IstIndex = static_cast<int>(FInputStreams.size());
-  file.NbStreams = static_cast<int>(ic->nb_streams);
-  const int fileIndex = static_cast<int>(FInputFiles.size());
-  for (unsigned i = 0; i < ic->nb_streams; ++i) {
-    TInputStream ist;
-    ist.FileIndex = fileIndex;
-    ist.StreamIndex = static_cast<int>(i);
-    ist.St = ic->streams[i];
-    FInputStreams.push_back(ist);
+  S.FrameWidth = par->width;
+  S.FrameHeight = par->height;
+  const AVRational sar =
+      AStream->sample_aspect_ratio.num ? AStream->sample_aspect_ratio : par->sample_aspect_ratio;
+  if (par->width > 0 && par->height > 0) {
+    const double wh = static_cast<double>(par->width) / par->height;
+    S.FrameAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) * wh : wh;
+  } else {
+    S.FrameAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 4.0 / 3.0;
   }
-  FInputFiles.push_back(std::move(file));
-  guard.Ctx = nullptr;
+  S.FramePixFmt =
+      par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(par->format);
+  S.FrameRate = rate;
+  const AVRational avg = AStream->avg_frame_rate;
+  const AVRational real = AStream->r_frame_rate;
+  if (avg.num > 0 && real.num > 0 && av_cmp_q(avg, real) != 0 && S.Verbose >= 0)
+    TFFLogger::Instance().LogFmt(
+        FRun.LogSender(), llInfo,
+        "Seems stream %d codec frame rate differs from container frame rate: %2.2f (%d/%d) -> "
+        "%2.2f (%d/%d)",
+        AStream->index, av_q2d(avg), avg.num, avg.den, av_q2d(real), real.num, real.den);
+  if (S.VideoDisable)
+    AStream->discard = AVDISCARD_ALL;
+  else if (AStream->discard != AVDISCARD_ALL && S.VideoDiscard)
+    AStream->discard = static_cast<AVDiscard>(S.VideoDiscard);
+}
 
-  S.VideoChannel = 0;
-  S.VideoCodecName.clear();
-  S.AudioCodecName.clear();
-  S.SubtitleCodecName.clear();
-  S.VideoStreamCopy = S.AudioStreamCopy = S.SubtitleStreamCopy = false;
+void TTranscoder::TakeAudioDefaults(AVStream* AStream, bool AIsMain) {
+  const AVCodecParameters* par = AStream->codecpar;
+  if (AIsMain) {
+    S.ChannelLayout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? par->ch_layout.u.mask : 0;
+    S.AudioChannels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : S.AudioChannels;
+    if (par->sample_rate > 0)
+      S.AudioSampleRate = par->sample_rate;
+    S.AudioSampleFmt = static_cast<AVSampleFormat>(par->format);
+  }
+  if (S.AudioDisable)
+    AStream->discard = AVDISCARD_ALL;
 }
 
 // --- outputs ---
@@ -432,8 +445,8 @@ void TTranscoder::SetCodecTag(AVMediaType AKind, const std::string& AText) {
 void TTranscoder::SetLibOptionChecked(const char* AName, int64_t AValue) {
   const std::string value = std::to_string(AValue);
   if (!SetLibraryOption(*this, AName, value))
-    TFFLogger::Instance().LogFmt(&FTask, llWarning, "Option %s=%s was not accepted", AName,
-                                 value.c_str());
+    TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning, "Option %s=%s was not accepted",
+                                 AName, value.c_str());
 }
 
 void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* AOptions) {
@@ -444,7 +457,7 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
   if (AOptions && AOptions->TargetType != ttIgnore) {
     // What the disc standard fixes wins over the record's own values.
     const TOutputOptions disc =
-        KeepToDiscStandard(*AOptions, DiscNormOfRecord(*AOptions, S), &FTask);
+        KeepToDiscStandard(*AOptions, DiscNormOfRecord(*AOptions, S), FRun.LogSender());
     ApplyOutputOptions(disc, defaults, newStreamLines);
   } else if (AOptions) {
     ApplyOutputOptions(*AOptions, defaults, newStreamLines);
@@ -459,22 +472,7 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
                                      : AVMEDIA_TYPE_SUBTITLE);
     }
   } catch (...) {
-    // The output is not kept: drop its streams, its context and the file made for it.
-    const int fileIndex = static_cast<int>(FOutputFiles.size()) - 1;
-    std::erase_if(FOutputStreams, [fileIndex](const std::unique_ptr<TOutputStream>& o) {
-      if (o->FileIndex != fileIndex)
-        return false;
-      avcodec_free_context(&o->Enc);
-      return true;
-    });
-    TOutputFile& f = *FOutputFiles.back();
-    if (f.FileOpened) {
-      avio_closep(&f.Ctx->pb);
-      unlink(f.FileName.c_str());
-    }
-    av_dict_free(&f.MuxOptions);
-    avformat_free_context(f.Ctx);
-    FOutputFiles.pop_back();
+    DropLastOutput();
     FJoinMode = false;
     throw;
   }
@@ -670,9 +668,10 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
 
   auto file = std::make_unique<TOutputFile>();
   file->FileName = AFileName;
-  if (avformat_alloc_output_context2(&file->Ctx, ofmt, nullptr, libName.c_str()) < 0 || !file->Ctx)
+  const int made =
+      avformat_alloc_output_context2(TOutPointer(file->Ctx), ofmt, nullptr, libName.c_str());
+  if (made < 0 || !file->Ctx)
     throw FFmpegException("avformat_alloc_context failed");
-  const int fileIndex = static_cast<int>(FOutputFiles.size());
   FOutputFiles.push_back(std::move(file));
   TOutputFile& f = *FOutputFiles.back();
 
@@ -739,7 +738,7 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
     if (S.StreamMaps.empty() && f.Ctx->nb_streams > 0)
       AddCovers(f, files);
 
-    AVFormatContext* oc = f.Ctx;
+    AVFormatContext* oc = f.Ctx.get();
     if (S.RecordingTimestamp != 0) {
       const time_t t = static_cast<time_t>(S.RecordingTimestamp);
       struct tm utc {};
@@ -782,38 +781,36 @@ void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
       S.ExpectedDuration = sum > 0 ? sum : -1;
     }
   } catch (...) {
-    std::erase_if(FOutputStreams, [fileIndex](const std::unique_ptr<TOutputStream>& o) {
-      if (o->FileIndex != fileIndex)
-        return false;
-      avcodec_free_context(&o->Enc);
-      return true;
-    });
-    if (f.FileOpened) {
-      avio_closep(&f.Ctx->pb);
-      unlink(libName.c_str());
-    }
-    av_dict_free(&f.MuxOptions);
-    avformat_free_context(f.Ctx);
-    FOutputFiles.pop_back();
+    DropLastOutput();
     throw;
   }
 }
 
 void TTranscoder::AddCovers(TOutputFile& AFile, size_t AInputs) {
   for (size_t i = 0; i < AInputs; ++i) {
-    const AVFormatContext* ic = FInputFiles[i].Ctx;
+    const AVFormatContext* ic = FInputFiles[i].Ctx.get();
     for (unsigned k = 0; k < ic->nb_streams; ++k) {
       const AVStream* cover = ic->streams[k];
       if (!IsAttachedPicture(cover))
         continue;
-      if (AVStream* out = AddCoverStream(AFile.Ctx, cover))
+      if (AVStream* out = AddCoverStream(AFile.Ctx.get(), cover))
         AFile.Covers.push_back({out, cover});
     }
   }
 }
 
+void TTranscoder::DropLastOutput() {
+  const int fileIndex = static_cast<int>(FOutputFiles.size()) - 1;
+  std::erase_if(FOutputStreams, [fileIndex](const std::unique_ptr<TOutputStream>& AOst) {
+    return AOst->FileIndex == fileIndex;
+  });
+  // The file was made by this set-up; it goes with the output.
+  FOutputFiles.back()->RemoveOnClose = true;
+  FOutputFiles.pop_back();
+}
+
 TOutputStream& TTranscoder::NewOutputStream(TOutputFile& AFile, AVMediaType AKind) {
-  AVStream* st = avformat_new_stream(AFile.Ctx, nullptr);
+  AVStream* st = avformat_new_stream(AFile.Ctx.get(), nullptr);
   if (!st)
     throw FFmpegException("Could not alloc stream");
   if (st->index < kMaxStreams && S.StreamIdMap[st->index] != 0)
@@ -917,7 +914,7 @@ void TTranscoder::NewVideoStream(TOutputFile& AFile) {
     const AVCodec* codec = AllocEncoder(
         ost, AFile, S.VideoCodecName,
         TStreamShape{.Width = S.FrameWidth, .Height = S.FrameHeight, .FrameRate = rate}, codecTag);
-    AVCodecContext* enc = ost.Enc;
+    AVCodecContext* enc = ost.Enc.get();
     if (codec && codec->supported_framerates && !S.ForceFps)
       rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     enc->time_base = av_inv_q(rate);
@@ -986,19 +983,19 @@ const AVCodec* TTranscoder::AllocEncoder(TOutputStream& AOst, TOutputFile& AFile
   const AVCodec* codec = ChooseEncoder(AFile, AOst.Kind, AName);
   if (codec) {
     const TCodecChoice choice =
-        MendOutputCodec(AFile.Ctx->oformat, AOst.Kind, codec, ACodecTag, AShape, &FTask);
+        MendOutputCodec(AFile.Ctx->oformat, AOst.Kind, codec, ACodecTag, AShape, FRun.LogSender());
     codec = choice.Encoder;
     ACodecTag = choice.CodecTag;
   }
   AOst.EncCodec = codec;
-  AOst.Enc = avcodec_alloc_context3(codec);
+  AOst.Enc.reset(avcodec_alloc_context3(codec));
   if (!AOst.Enc)
     throw FFmpegException("Could not alloc stream");
   AOst.Enc->codec_type = AOst.Kind;
   if (!codec)
     AOst.Enc->codec_id =
         av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AOst.Kind);
-  FHolders.ApplyCodecOptions(AOst.Enc, true);
+  FHolders.ApplyCodecOptions(AOst.Enc.get(), true);
   return codec;
 }
 
@@ -1017,7 +1014,7 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
     const AVCodec* codec = AllocEncoder(
         ost, AFile, S.AudioCodecName,
         TStreamShape{.SampleRate = S.AudioSampleRate, .Channels = S.AudioChannels}, codecTag);
-    AVCodecContext* enc = ost.Enc;
+    AVCodecContext* enc = ost.Enc.get();
     if (S.AudioQScale > -99999.0f) {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.AudioQScale);
@@ -1069,8 +1066,8 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
       }
       if (!listed) {
         TFFLogger::Instance().LogFmt(
-            &FTask, llWarning, "Requested sampling rate unsupported using closest supported (%d)",
-            best);
+            FRun.LogSender(), llWarning,
+            "Requested sampling rate unsupported using closest supported (%d)", best);
         rate = best;
       }
     }
@@ -1122,11 +1119,11 @@ void TTranscoder::NewSubtitleStream(TOutputFile& AFile) {
         codec = nullptr;
     }
     ost.EncCodec = codec;
-    ost.Enc = avcodec_alloc_context3(codec);
+    ost.Enc.reset(avcodec_alloc_context3(codec));
     if (!ost.Enc)
       throw FFmpegException("Could not alloc stream");
     ost.Enc->codec_type = AVMEDIA_TYPE_SUBTITLE;
-    FHolders.ApplyCodecOptions(ost.Enc, true);
+    FHolders.ApplyCodecOptions(ost.Enc.get(), true);
     if (S.SubtitleCodecTag)
       ost.Enc->codec_tag = S.SubtitleCodecTag;
   }

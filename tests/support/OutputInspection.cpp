@@ -1,6 +1,8 @@
 // Reading a converted file back: container, streams and a full decode.
 #include "OutputInspection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -9,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "core/CodecLock.h"
@@ -36,8 +39,14 @@ struct TDecoding {
   int StreamIndex = -1;
   std::unique_ptr<AVCodecContext, TCodecFree> Decoder;
   TInspectedStream Result;
+  bool Hashes = false;
   int64_t FirstPts = std::numeric_limits<int64_t>::max();
   int64_t LastPts = std::numeric_limits<int64_t>::min();
+  double FirstSec = std::numeric_limits<double>::max();
+  double EndSec = std::numeric_limits<double>::lowest();
+  double PreviousSec = std::numeric_limits<double>::lowest();  // the last picture's time
+  double SoundEndSec = std::numeric_limits<double>::lowest();  // the last sound frame's end
+  double LumaSum = 0.0;
   bool SizeSeen = false;
   bool AudioSeen = false;
 };
@@ -48,38 +57,127 @@ std::string ErrorText(int ACode) {
   return text;
 }
 
-void TakeFrame(AVFormatContext* AFile, TDecoding& ADecoding, const AVFrame* AFrame) {
-  TInspectedStream& result = ADecoding.Result;
-  AVStream* stream = AFile->streams[ADecoding.StreamIndex];
-  if (result.Kind == AVMEDIA_TYPE_VIDEO) {
-    if (!ADecoding.SizeSeen) {
-      result.Width = AFrame->width;
-      result.Height = AFrame->height;
-      result.SampleAspect =
-          av_guess_sample_aspect_ratio(AFile, stream, const_cast<AVFrame*>(AFrame));
-      ADecoding.SizeSeen = true;
-    } else if (result.Width != AFrame->width || result.Height != AFrame->height) {
-      result.Width = 0;
-      result.Height = 0;
-    }
-    ++result.Pictures;
-    const int64_t pts = AFrame->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE) {
-      ADecoding.FirstPts = std::min(ADecoding.FirstPts, pts);
-      ADecoding.LastPts = std::max(ADecoding.LastPts, pts);
-    }
-  } else {
-    const int channels = AFrame->ch_layout.nb_channels;
-    if (!ADecoding.AudioSeen) {
-      result.SampleRate = AFrame->sample_rate;
-      result.Channels = channels;
-      ADecoding.AudioSeen = true;
-    } else if (result.SampleRate != AFrame->sample_rate || result.Channels != channels) {
-      result.SampleRate = 0;
-      result.Channels = 0;
-    }
-    result.Samples += AFrame->nb_samples;
+uint32_t HashPicture(const AVFrame* AFrame) {
+  uint32_t h = 2166136261u;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
+  for (int p = 0; p < 4 && AFrame->data[p]; ++p) {
+    const int rows =
+        (p == 1 || p == 2) && d ? AV_CEIL_RSHIFT(AFrame->height, d->log2_chroma_h) : AFrame->height;
+    const int bytes = std::min(
+        AFrame->linesize[p],
+        (p == 1 || p == 2) && d ? AV_CEIL_RSHIFT(AFrame->width, d->log2_chroma_w) : AFrame->width);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < bytes; ++x)
+        h = (h ^ AFrame->data[p][y * AFrame->linesize[p] + x]) * 16777619u;
   }
+  return h;
+}
+
+double AudioPeak(const AVFrame* AFrame) {
+  const AVSampleFormat fmt = static_cast<AVSampleFormat>(AFrame->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  const int channels = AFrame->ch_layout.nb_channels;
+  const int planes = planar ? channels : 1;
+  const int count = planar ? AFrame->nb_samples : AFrame->nb_samples * channels;
+  double peak = 0.0;
+  for (int p = 0; p < planes; ++p) {
+    const uint8_t* d = AFrame->extended_data[p];
+    for (int i = 0; i < count; ++i) {
+      double v = 0.0;
+      switch (av_get_packed_sample_fmt(fmt)) {
+        case AV_SAMPLE_FMT_S16:
+          v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0;
+          break;
+        case AV_SAMPLE_FMT_S32:
+          v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0;
+          break;
+        case AV_SAMPLE_FMT_FLT:
+          v = reinterpret_cast<const float*>(d)[i];
+          break;
+        case AV_SAMPLE_FMT_DBL:
+          v = reinterpret_cast<const double*>(d)[i];
+          break;
+        case AV_SAMPLE_FMT_U8:
+          v = (d[i] - 128) / 128.0;
+          break;
+        default:
+          break;
+      }
+      peak = std::max(peak, v < 0 ? -v : v);
+    }
+  }
+  return peak;
+}
+
+double MeanOfFirstPlane(const AVFrame* AFrame) {
+  double sum = 0.0;
+  for (int y = 0; y < AFrame->height; ++y)
+    for (int x = 0; x < AFrame->width; ++x)
+      sum += AFrame->data[0][y * AFrame->linesize[0] + x];
+  return AFrame->width > 0 && AFrame->height > 0 ? sum / (AFrame->width * AFrame->height) : 0.0;
+}
+
+void TakePicture(AVFormatContext* AFile, TDecoding& ADecoding, const AVFrame* AFrame,
+                 double ATimeSec) {
+  TInspectedStream& result = ADecoding.Result;
+  if (!ADecoding.SizeSeen) {
+    result.Width = AFrame->width;
+    result.Height = AFrame->height;
+    result.SampleAspect = av_guess_sample_aspect_ratio(AFile, AFile->streams[ADecoding.StreamIndex],
+                                                       const_cast<AVFrame*>(AFrame));
+    ADecoding.SizeSeen = true;
+  } else if (result.Width != AFrame->width || result.Height != AFrame->height) {
+    result.Width = 0;
+    result.Height = 0;
+  }
+  ++result.Pictures;
+  const int64_t pts = AFrame->best_effort_timestamp;
+  if (pts != AV_NOPTS_VALUE) {
+    ADecoding.FirstPts = std::min(ADecoding.FirstPts, pts);
+    ADecoding.LastPts = std::max(ADecoding.LastPts, pts);
+  }
+  ADecoding.LumaSum += MeanOfFirstPlane(AFrame);
+  if (ADecoding.PreviousSec > std::numeric_limits<double>::lowest())
+    result.MaxGapSec = std::max(result.MaxGapSec, ATimeSec - ADecoding.PreviousSec);
+  ADecoding.PreviousSec = ATimeSec;
+  if (ADecoding.Hashes)
+    result.FrameHashes.push_back(HashPicture(AFrame));
+}
+
+void TakeSound(TDecoding& ADecoding, const AVFrame* AFrame) {
+  TInspectedStream& result = ADecoding.Result;
+  const int channels = AFrame->ch_layout.nb_channels;
+  if (!ADecoding.AudioSeen) {
+    result.SampleRate = AFrame->sample_rate;
+    result.Channels = channels;
+    ADecoding.AudioSeen = true;
+  } else if (result.SampleRate != AFrame->sample_rate || result.Channels != channels) {
+    result.SampleRate = 0;
+    result.Channels = 0;
+  }
+  result.Samples += AFrame->nb_samples;
+  result.Peak = std::max(result.Peak, AudioPeak(AFrame));
+}
+
+void TakeFrame(AVFormatContext* AFile, TDecoding& ADecoding, const AVFrame* AFrame) {
+  const AVRational timeBase = AFile->streams[ADecoding.StreamIndex]->time_base;
+  const int64_t ts = AFrame->best_effort_timestamp;
+  const double timeSec = ts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(ts) * av_q2d(timeBase);
+  double durationSec =
+      AFrame->pkt_duration > 0 ? static_cast<double>(AFrame->pkt_duration) * av_q2d(timeBase) : 0.0;
+  if (ADecoding.Result.Kind == AVMEDIA_TYPE_VIDEO) {
+    TakePicture(AFile, ADecoding, AFrame, timeSec);
+  } else {
+    TakeSound(ADecoding, AFrame);
+    if (AFrame->sample_rate > 0)
+      durationSec = static_cast<double>(AFrame->nb_samples) / AFrame->sample_rate;
+    if (ADecoding.SoundEndSec > std::numeric_limits<double>::lowest() && ts != AV_NOPTS_VALUE)
+      ADecoding.Result.MaxSoundJump =
+          std::max(ADecoding.Result.MaxSoundJump, std::fabs(timeSec - ADecoding.SoundEndSec));
+    ADecoding.SoundEndSec = timeSec + durationSec;
+  }
+  ADecoding.FirstSec = std::min(ADecoding.FirstSec, timeSec);
+  ADecoding.EndSec = std::max(ADecoding.EndSec, timeSec + durationSec);
 }
 
 // Sends one packet (null: the end) and takes every frame that comes out.
@@ -105,17 +203,83 @@ void Decode(AVFormatContext* AFile, TDecoding& ADecoding, const AVPacket* APacke
 
 void Finish(AVFormatContext* AFile, TDecoding& ADecoding) {
   TInspectedStream& result = ADecoding.Result;
+  // A decoded stream reports what was decoded, nothing when nothing was.
+  if (!ADecoding.SizeSeen) {
+    result.Width = 0;
+    result.Height = 0;
+    result.SampleAspect = AVRational{0, 1};
+  }
+  if (!ADecoding.AudioSeen) {
+    result.SampleRate = 0;
+    result.Channels = 0;
+  }
+  if (ADecoding.FirstSec < std::numeric_limits<double>::max()) {
+    result.FirstTimeSec = ADecoding.FirstSec;
+    result.SpanSec = ADecoding.EndSec - ADecoding.FirstSec;
+  }
   if (result.Kind == AVMEDIA_TYPE_AUDIO) {
     if (result.SampleRate > 0)
       result.DurationSec = static_cast<double>(result.Samples) / result.SampleRate;
     return;
   }
+  if (result.Pictures > 0)
+    result.MeanLuma = ADecoding.LumaSum / static_cast<double>(result.Pictures);
   if (result.Pictures < 2 || ADecoding.LastPts <= ADecoding.FirstPts)
     return;
   const double span = static_cast<double>(ADecoding.LastPts - ADecoding.FirstPts) *
                       av_q2d(AFile->streams[ADecoding.StreamIndex]->time_base);
   result.PicturesPerSecond = static_cast<double>(result.Pictures - 1) / span;
   result.DurationSec = span + 1.0 / result.PicturesPerSecond;
+}
+
+// What the container says of a stream, before any decoding.
+TInspectedStream StreamParameters(const AVStream* AStream) {
+  const AVCodecParameters* par = AStream->codecpar;
+  TInspectedStream s;
+  s.Kind = par->codec_type;
+  s.Codec = par->codec_id;
+  s.CodecName = avcodec_get_name(par->codec_id);
+  s.Tag = par->codec_tag;
+  s.AttachedPicture = (AStream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+  s.Width = par->width;
+  s.Height = par->height;
+  s.SampleAspect =
+      AStream->sample_aspect_ratio.num ? AStream->sample_aspect_ratio : par->sample_aspect_ratio;
+  s.FrameRate = AStream->r_frame_rate;
+  s.AverageFrameRate = AStream->avg_frame_rate.den ? av_q2d(AStream->avg_frame_rate) : 0.0;
+  s.BitRate = par->bit_rate;
+  s.SampleRate = par->sample_rate;
+  s.Channels = par->ch_layout.nb_channels;
+  if (const AVDictionaryEntry* l = av_dict_get(AStream->metadata, "language", nullptr, 0))
+    s.Language = l->value;
+  return s;
+}
+
+// Opens the decoder of stream AIndex; on failure ADecoding keeps no decoder and AError says why.
+void OpenDecoder(const AVStream* AStream, TDecoding& ADecoding, std::string& AError) {
+  const AVCodecParameters* par = AStream->codecpar;
+  const std::string index = std::to_string(ADecoding.StreamIndex);
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (codec == nullptr) {
+    AError = "no decoder for stream " + index;
+    return;
+  }
+  ADecoding.Decoder.reset(avcodec_alloc_context3(codec));
+  if (!ADecoding.Decoder) {
+    AError = "no memory for the decoder of stream " + index;
+    return;
+  }
+  int result = avcodec_parameters_to_context(ADecoding.Decoder.get(), par);
+  if (result >= 0) {
+    ADecoding.Decoder->pkt_timebase = AStream->time_base;
+    ADecoding.Decoder->thread_count = 1;
+    const std::lock_guard<std::mutex> lock(CodecLock());
+    result = avcodec_open2(ADecoding.Decoder.get(), codec, nullptr);
+  }
+  if (result < 0) {
+    AError = "cannot open the decoder of stream " + index + ": " + ErrorText(result);
+    ADecoding.Decoder.reset();
+  }
 }
 
 }  // namespace
@@ -127,14 +291,14 @@ double TInspectedStream::DisplayAspect() const {
   return sar * Width / Height;
 }
 
-int TInspectedOutput::Count(AVMediaType AKind) const {
+int TInspectedOutput::Count(int AKind) const {
   int count = 0;
   for (const TInspectedStream& stream : Streams)
     count += stream.Kind == AKind ? 1 : 0;
   return count;
 }
 
-const TInspectedStream* TInspectedOutput::First(AVMediaType AKind) const {
+const TInspectedStream* TInspectedOutput::First(int AKind) const {
   for (const TInspectedStream& stream : Streams) {
     if (stream.Kind == AKind)
       return &stream;
@@ -142,7 +306,24 @@ const TInspectedStream* TInspectedOutput::First(AVMediaType AKind) const {
   return nullptr;
 }
 
-TInspectedOutput InspectOutput(const std::string& APath) {
+std::vector<const TInspectedStream*> TInspectedOutput::All(int AKind) const {
+  std::vector<const TInspectedStream*> out;
+  for (const TInspectedStream& stream : Streams) {
+    if (stream.Kind == AKind)
+      out.push_back(&stream);
+  }
+  return out;
+}
+
+std::string TInspectedOutput::Tag(const std::string& AKey) const {
+  for (const auto& [key, value] : Tags) {
+    if (strcasecmp(key.c_str(), AKey.c_str()) == 0)
+      return value;
+  }
+  return std::string();
+}
+
+TInspectedOutput InspectOutput(const std::string& APath, bool AHashes) {
   TInspectedOutput output;
   std::error_code sizeError;
   output.FileSize = static_cast<int64_t>(std::filesystem::file_size(APath, sizeError));
@@ -165,40 +346,27 @@ TInspectedOutput InspectOutput(const std::string& APath) {
   output.FormatName = file->iformat->name;
   if (file->duration != AV_NOPTS_VALUE)
     output.DurationSec = static_cast<double>(file->duration) / AV_TIME_BASE;
+  const AVDictionaryEntry* tag = nullptr;
+  while ((tag = av_dict_get(file->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+    output.Tags.emplace_back(tag->key, tag->value);
 
   std::vector<TDecoding> decodings(file->nb_streams);
   for (unsigned i = 0; i < file->nb_streams; ++i) {
-    const AVCodecParameters* par = file->streams[i]->codecpar;
     TDecoding& decoding = decodings[i];
     decoding.StreamIndex = static_cast<int>(i);
-    decoding.Result.Kind = par->codec_type;
-    decoding.Result.Codec = par->codec_id;
-    decoding.Result.FrameRate = file->streams[i]->r_frame_rate;
-    decoding.Result.BitRate = par->bit_rate;
-    decoding.Result.AttachedPicture =
-        (file->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-    if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
-      continue;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    if (codec == nullptr) {
-      output.Error = "no decoder for stream " + std::to_string(i);
-      continue;
-    }
-    decoding.Decoder.reset(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoding.Decoder.get(), par);
-    decoding.Decoder->pkt_timebase = file->streams[i]->time_base;
-    decoding.Decoder->thread_count = 1;
-    const std::lock_guard<std::mutex> lock(CodecLock());
-    result = avcodec_open2(decoding.Decoder.get(), codec, nullptr);
-    if (result < 0) {
-      output.Error =
-          "cannot open the decoder of stream " + std::to_string(i) + ": " + ErrorText(result);
-      decoding.Decoder.reset();
-    }
+    decoding.Hashes = AHashes;
+    decoding.Result = StreamParameters(file->streams[i]);
+    const AVMediaType kind = decoding.Result.Kind;
+    if (kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO)
+      OpenDecoder(file->streams[i], decoding, output.Error);
   }
 
   std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, TFrameFree> frame(av_frame_alloc());
+  if (!packet || !frame) {
+    output.Error = "no memory for decoding";
+    return output;
+  }
   while ((result = av_read_frame(file.get(), packet.get())) >= 0) {
     TDecoding& decoding = decodings[static_cast<size_t>(packet->stream_index)];
     if (decoding.Decoder)

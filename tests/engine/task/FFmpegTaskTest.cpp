@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "LogCapture.h"
-#include "OutputInspector.h"
+#include "OutputInspection.h"
 #include "TaskTestSupport.h"
 #include "engine/task/FFmpegTask.h"
 
@@ -48,22 +48,22 @@ TEST_P(TaskConversion, ConvertsTheClip) {
   for (const std::string& line : log.Errors())
     ADD_FAILURE() << "logged: " << line;
 
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_TRUE(s.Opened) << s.Error;
   if (*c.ExpectVideo) {
-    const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+    const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Codec, c.ExpectVideo);
+    EXPECT_EQ(v->CodecName, c.ExpectVideo);
     EXPECT_EQ(v->Width, c.Width);
     EXPECT_EQ(v->Height, c.Height);
-    EXPECT_NEAR(static_cast<double>(v->Frames), 50.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(v->Frames()), 50.0, 2.0);
   } else {
     EXPECT_EQ(s.Count(AVMEDIA_TYPE_VIDEO), 0);
   }
-  const TStreamSummary* a = s.First(AVMEDIA_TYPE_AUDIO);
+  const TInspectedStream* a = s.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->Codec, c.ExpectAudio);
-  EXPECT_NEAR(a->Duration, 2.0, 0.1);
+  EXPECT_EQ(a->CodecName, c.ExpectAudio);
+  EXPECT_NEAR(a->SpanSec, 2.0, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

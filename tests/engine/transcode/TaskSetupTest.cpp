@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "LogCapture.h"
-#include "OutputInspector.h"
+#include "OutputInspection.h"
 #include "TaskTestSupport.h"
 #include "core/MediaError.h"
 #include "engine/options/TaskSettings.h"
@@ -215,17 +215,17 @@ TEST(TaskSetup, NewStreamLinesAddStreams) {
   const std::string out = dir.File("out.mkv");
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   ASSERT_TRUE(RunTask(task));
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   const auto audio = s.All(AVMEDIA_TYPE_AUDIO);
   ASSERT_EQ(audio.size(), 2u);
-  EXPECT_EQ(audio[0]->Codec, "mp3");
-  EXPECT_EQ(audio[1]->Codec, "mp2");
+  EXPECT_EQ(audio[0]->CodecName, "mp3");
+  EXPECT_EQ(audio[1]->CodecName, "mp2");
   // Encoder delay and the input's own padding make the decoded sound a little longer.
-  EXPECT_NEAR(audio[0]->Duration, 2.05, 0.1);
-  EXPECT_NEAR(audio[1]->Duration, 2.05, 0.1);
+  EXPECT_NEAR(audio[0]->SpanSec, 2.05, 0.1);
+  EXPECT_NEAR(audio[1]->SpanSec, 2.05, 0.1);
   // The input's text subtitles become the container's own subtitle format.
   ASSERT_NE(s.First(AVMEDIA_TYPE_SUBTITLE), nullptr);
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_SUBTITLE)->Codec, "ass");
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_SUBTITLE)->CodecName, "ass");
 }
 
 TEST(TaskSetup, AudioOnlyInputGivesNoVideoStream) {
@@ -235,7 +235,7 @@ TEST(TaskSetup, AudioOnlyInputGivesNoVideoStream) {
   const std::string out = dir.File("out.avi");
   ASSERT_TRUE(task.SetOutputFile(out, nullptr)) << task.LastErrMsg();
   ASSERT_TRUE(RunTask(task));
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   EXPECT_EQ(s.Count(AVMEDIA_TYPE_VIDEO), 0);
   EXPECT_EQ(s.Count(AVMEDIA_TYPE_AUDIO), 1);
 }
@@ -253,7 +253,7 @@ TEST(TaskSetup, DisabledKindsAndLanguagesAndMetadata) {
   const std::string out = dir.File("out.mkv");
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   ASSERT_TRUE(RunTask(task));
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   EXPECT_EQ(s.Count(AVMEDIA_TYPE_VIDEO), 0);
   ASSERT_EQ(s.Count(AVMEDIA_TYPE_AUDIO), 1);
   EXPECT_EQ(s.First(AVMEDIA_TYPE_AUDIO)->Language, "fre");
@@ -311,18 +311,18 @@ TEST_P(TargetPresets, ChooseNormSizeRateAndCodecs) {
   }
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_TRUE(s.Opened);
-  const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->Codec, c.VideoCodec);
+  EXPECT_EQ(v->CodecName, c.VideoCodec);
   EXPECT_EQ(v->Width, c.Width);
   EXPECT_EQ(v->Height, c.Height);
-  EXPECT_NEAR(v->FrameRate, c.OutputFps, 0.01);
-  EXPECT_NEAR(static_cast<double>(v->Frames), c.OutputFps, 3.0);
-  const TStreamSummary* a = s.First(AVMEDIA_TYPE_AUDIO);
+  EXPECT_NEAR(v->AverageFrameRate, c.OutputFps, 0.01);
+  EXPECT_NEAR(static_cast<double>(v->Frames()), c.OutputFps, 3.0);
+  const TInspectedStream* a = s.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->Codec, c.AudioCodec);
+  EXPECT_EQ(a->CodecName, c.AudioCodec);
   EXPECT_EQ(a->SampleRate, c.SampleRate);
   EXPECT_EQ(a->Channels, 2);
 }
@@ -367,16 +367,16 @@ TEST(TaskSetup, JoinListsOneOutputAndSumsTheDurations) {
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
   EXPECT_NEAR(static_cast<double>(total), 6e6, 0.2e6);
-  const TFileSummary s = InspectOutput(dir.File("joined.mkv"));
-  const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedOutput s = InspectOutput(dir.File("joined.mkv"));
+  const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_NEAR(static_cast<double>(v->Frames), 150.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(v->Frames()), 150.0, 2.0);
   // Each input goes on where the longest stream of the one before ended; a picture may be
   // held for one extra frame time at a join to keep sound and picture together.
-  EXPECT_LT(v->MaxGap, 0.085) << "no gap between the joined inputs";
-  const TStreamSummary* a = s.First(AVMEDIA_TYPE_AUDIO);
+  EXPECT_LT(v->MaxGapSec, 0.085) << "no gap between the joined inputs";
+  const TInspectedStream* a = s.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(a, nullptr);
-  EXPECT_NEAR(a->Duration, 6.0, 0.15);
+  EXPECT_NEAR(a->SpanSec, 6.0, 0.15);
 }
 
 TEST(TaskSetup, StartWithoutInputOrOutputEndsWithAnError) {

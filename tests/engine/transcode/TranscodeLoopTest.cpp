@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "OutputInspector.h"
+#include "OutputInspection.h"
 #include "TaskTestSupport.h"
 #include "core/MainThreadQueue.h"
 #include "engine/task/FFmpegTask.h"
@@ -56,11 +56,11 @@ TEST(TranscodeLoop, ConstantRateOutputDuplicatesAboutOneFrameInFive) {
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   TLogCapture log;
   ASSERT_TRUE(RunTask(task));
-  const TFileSummary s = InspectOutput(out);
-  const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedOutput s = InspectOutput(out);
+  const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_NEAR(v->FrameRate, 29.97, 0.01);
-  EXPECT_NEAR(static_cast<double>(v->Frames), 59.94, 2.0);
+  EXPECT_NEAR(v->AverageFrameRate, 29.97, 0.01);
+  EXPECT_NEAR(static_cast<double>(v->Frames()), 59.94, 2.0);
   bool sawDup = false;
   for (const TLogLine& l : log.Lines()) {
     int dup = 0;
@@ -86,10 +86,10 @@ TEST(TranscodeLoop, LowerRateDropsFramesWithConstantSync) {
   const std::string out = dir.File("out.avi");
   ASSERT_TRUE(task.SetOutputFile(out, &oo));
   ASSERT_TRUE(RunTask(task));
-  const TFileSummary vSum = InspectOutput(out);
-  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedOutput vSum = InspectOutput(out);
+  const TInspectedStream* v = vSum.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_NEAR(static_cast<double>(v->Frames), 20.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(v->Frames()), 20.0, 2.0);
 }
 
 struct TAudioCase {
@@ -116,12 +116,12 @@ TEST_P(AudioConversion, ResamplesAndRemixes) {
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
-  const TFileSummary aSum = InspectOutput(out);
-  const TStreamSummary* a = aSum.First(AVMEDIA_TYPE_AUDIO);
+  const TInspectedOutput aSum = InspectOutput(out);
+  const TInspectedStream* a = aSum.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->SampleRate, c.SampleRate);
   EXPECT_EQ(a->Channels, c.Channels);
-  EXPECT_NEAR(a->Duration, 2.0, 0.1);
+  EXPECT_NEAR(a->SpanSec, 2.0, 0.1);
   EXPECT_GT(a->Peak, 0.2);
 }
 
@@ -149,11 +149,11 @@ TEST(TranscodeLoop, ResampledSoundFollowsOnWithoutGaps) {
     ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
     std::string error;
     ASSERT_TRUE(RunTask(task, &error)) << error;
-    const TFileSummary s = InspectOutput(out);
-    const TStreamSummary* a = s.First(AVMEDIA_TYPE_AUDIO);
+    const TInspectedOutput s = InspectOutput(out);
+    const TInspectedStream* a = s.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->SampleRate, 48000);
-    EXPECT_NEAR(a->Duration, 2.0, 0.1);
+    EXPECT_NEAR(a->SpanSec, 2.0, 0.1);
     EXPECT_LT(a->MaxSoundJump, 0.5 / 48000) << "seconds between one frame's end and the next";
   }
 }
@@ -193,11 +193,11 @@ TEST(TranscodeLoop, TimeStartAndTimeLengthCutTheOutput) {
   };
   ASSERT_TRUE(RunTask(task));
   EXPECT_EQ(total, 1000000);
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 25.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames()), 25.0, 2.0);
   ASSERT_NE(s.First(AVMEDIA_TYPE_AUDIO), nullptr);
-  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 1.0, 0.1);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->SpanSec, 1.0, 0.1);
 }
 
 TEST(TranscodeLoop, InputTimeStartSeeks) {
@@ -209,7 +209,7 @@ TEST(TranscodeLoop, InputTimeStartSeeks) {
   const std::string out = dir.File("out.mp3");
   ASSERT_TRUE(task.SetOutputFile(out, nullptr));
   ASSERT_TRUE(RunTask(task));
-  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->Duration, 1.0, 0.1);
+  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->SpanSec, 1.0, 0.1);
 }
 
 TEST(TranscodeLoop, StreamCopyKeepsThePackets) {
@@ -227,11 +227,11 @@ TEST(TranscodeLoop, StreamCopyKeepsThePackets) {
   };
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames, 50);
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_AUDIO)->Codec, "aac");
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->CodecName, "h264");
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 50);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_AUDIO)->CodecName, "aac");
   ASSERT_FALSE(reports.empty());
   EXPECT_FLOAT_EQ(reports.back().Quality, -1.0f) << "a copied video stream has no quantiser";
 }
@@ -401,8 +401,8 @@ TEST(TranscodeLoop, CustomHookDrawsIntoThePictures) {
   };
   ASSERT_TRUE(RunTask(task));
   EXPECT_EQ(calls, 50);
-  const TFileSummary vSum = InspectOutput(out);
-  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedOutput vSum = InspectOutput(out);
+  const TInspectedStream* v = vSum.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
   EXPECT_LT(v->MeanLuma, 20.0) << "the pictures came back black";
 }
@@ -423,8 +423,8 @@ TEST(TranscodeLoop, CustomHookStopsWhenAsked) {
   };
   ASSERT_TRUE(RunTask(task));
   EXPECT_EQ(calls, 5);
-  const TFileSummary vSum = InspectOutput(out);
-  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedOutput vSum = InspectOutput(out);
+  const TInspectedStream* v = vSum.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
   EXPECT_GT(v->MeanLuma, 20.0) << "pictures left as decoded";
 }
@@ -454,12 +454,12 @@ TEST(TranscodeLoop, CropAndFiltersChangeThePictureSize) {
     ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
     std::string error;
     ASSERT_TRUE(RunTask(task, &error)) << error;
-    const TFileSummary vSum = InspectOutput(out);
-    const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+    const TInspectedOutput vSum = InspectOutput(out);
+    const TInspectedStream* v = vSum.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Width, c.Width);
     EXPECT_EQ(v->Height, c.Height);
-    EXPECT_NEAR(static_cast<double>(v->Frames), 50.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(v->Frames()), 50.0, 2.0);
   }
 }
 
@@ -484,11 +484,11 @@ TEST(TranscodeLoop, X264WithTheDefaultPreset) {
   EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
   EXPECT_GT(quality, 0.0f);
   EXPECT_LE(quality, 51.0f);
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
-  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 50.0, 2.0);
-  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 2.0, 0.1);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->CodecName, "h264");
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames()), 50.0, 2.0);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->SpanSec, 2.0, 0.1);
 }
 
 TEST(TranscodeLoop, InputRemovedAfterSetUpStillConverts) {
@@ -502,7 +502,7 @@ TEST(TranscodeLoop, InputRemovedAfterSetUpStillConverts) {
   ASSERT_TRUE(task.SetOutputFile(out, nullptr));
   ASSERT_EQ(std::remove(in.c_str()), 0);
   ASSERT_TRUE(RunTask(task));
-  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->Duration, 2.0, 0.1);
+  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->SpanSec, 2.0, 0.1);
 }
 
 TEST(TranscodeLoop, TruncatedInputConvertsWhatIsThere) {
@@ -515,11 +515,11 @@ TEST(TranscodeLoop, TruncatedInputConvertsWhatIsThere) {
   ASSERT_TRUE(task.SetOutputFile(out, nullptr));
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
-  const TFileSummary vSum = InspectOutput(out);
-  const TStreamSummary* v = vSum.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedOutput vSum = InspectOutput(out);
+  const TInspectedStream* v = vSum.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_GT(v->Frames, 5);
-  EXPECT_LT(v->Frames, 50);
+  EXPECT_GT(v->Frames(), 5);
+  EXPECT_LT(v->Frames(), 50);
 }
 
 // Runs the long clip to AOut in a worker; AControl is called on the main thread while it
@@ -563,12 +563,12 @@ TEST(TranscodeLoop, StopEndsTheTaskWithAValidShortenedFile) {
   ASSERT_TRUE(stopped);
   EXPECT_FALSE(task->Finished());
   EXPECT_FALSE(task->FatalException());
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_TRUE(s.Opened) << s.Error;
-  const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_GT(v->Frames, 0);
-  EXPECT_LT(v->Frames, 450);
+  EXPECT_GT(v->Frames(), 0);
+  EXPECT_LT(v->Frames(), 450);
 }
 
 TEST(TranscodeLoop, PauseAndResumeGiveTheSameOutput) {

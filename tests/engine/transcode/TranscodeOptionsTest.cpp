@@ -8,10 +8,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <regex>
 #include <thread>
 
 #include "LogCapture.h"
-#include "OutputInspector.h"
+#include "OutputInspection.h"
 #include "TaskTestSupport.h"
 #include "engine/task/FFmpegTask.h"
 
@@ -45,7 +47,7 @@ TEST(TranscodeOptions, StreamMapsChooseTheSources) {
   // The French MP3 track (input stream 2) becomes the only audio.
   ASSERT_TRUE(Convert(TClips::Instance().Path("mkv"), out, "sn=1\nmap=0.0\nmap=0.2", &error))
       << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_EQ(s.Count(AVMEDIA_TYPE_AUDIO), 1);
   EXPECT_EQ(s.First(AVMEDIA_TYPE_AUDIO)->Language, "fre");
 }
@@ -83,9 +85,9 @@ TEST(TranscodeOptions, FrameLimitEndsTheOutput) {
   std::string error;
   const std::string out = dir.File("ten.avi");
   ASSERT_TRUE(Convert(TClips::Instance().Path("mp4"), out, "vframes=10\nan=1", &error)) << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames, 10);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 10);
 }
 
 struct TFrameLimitCase {
@@ -104,12 +106,12 @@ TEST_P(FrameLimits, EndTheStreamAndTheRun) {
   std::string error;
   const std::string out = dir.File(c.Output);
   ASSERT_TRUE(Convert(TClips::Instance().Path("mp4"), out, c.Lines, &error)) << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(c.Kind), nullptr);
-  EXPECT_EQ(s.First(c.Kind)->Frames, c.Frames);
+  EXPECT_EQ(s.First(c.Kind)->Frames(), c.Frames);
   // Reaching the limit ends the run: pictures stop with the sound (0.26 s of the 2 s clip).
-  if (const TStreamSummary* v = s.First(AVMEDIA_TYPE_VIDEO); v && c.Kind == AVMEDIA_TYPE_AUDIO) {
-    EXPECT_LT(v->Frames, 20);
+  if (const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO); v && c.Kind == AVMEDIA_TYPE_AUDIO) {
+    EXPECT_LT(v->Frames(), 20);
   }
 }
 
@@ -132,10 +134,10 @@ TEST(TranscodeOptions, FileSizeLimitEndsTheOutput) {
       Convert(TClips::Instance().Path("mp4"), out, "vcodec=mpeg4\nb=800000\nfs=40000", &error))
       << error;
   EXPECT_LT(FileSize(out), 40000 + 40000);
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_TRUE(s.Opened);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_LT(s.First(AVMEDIA_TYPE_VIDEO)->Frames, 45);
+  EXPECT_LT(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 45);
 }
 
 TEST(TranscodeOptions, TwoPassEncoding) {
@@ -150,9 +152,9 @@ TEST(TranscodeOptions, TwoPassEncoding) {
   ASSERT_TRUE(Convert(TClips::Instance().Path("mp4"), out,
                       "vcodec=mpeg4\nan=1\nb=300000\npass=2\npasslogfile=" + prefix, &error))
       << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 50.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames()), 50.0, 2.0);
   EXPECT_FALSE(Convert(TClips::Instance().Path("mp4"), dir.File("third.avi"),
                        "vcodec=mpeg4\nan=1\npass=2\npasslogfile=" + dir.File("none"), &error));
   EXPECT_EQ(error, "Cannot read file: Error reading log file \"" + dir.File("none") +
@@ -166,10 +168,10 @@ TEST(TranscodeOptions, BitstreamFiltersRunOnCopiedPackets) {
   ASSERT_TRUE(Convert(TClips::Instance().Path("mp4"), out,
                       "vcodec=copy\nacodec=copy\nvbsf=h264_mp4toannexb", &error))
       << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
-  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames, 50);
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->CodecName, "h264");
+  EXPECT_EQ(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 50);
 }
 
 TEST(TranscodeOptions, MetadataMapCopiesTheInputTags) {
@@ -177,8 +179,8 @@ TEST(TranscodeOptions, MetadataMapCopiesTheInputTags) {
   std::string error;
   const std::string out = dir.File("tagged.mkv");
   ASSERT_TRUE(Convert(TClips::Instance().Path("mp3"), out, "map_meta_data=0:0", &error)) << error;
-  const TFileSummary in = InspectOutput(TClips::Instance().Path("mp3"));
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput in = InspectOutput(TClips::Instance().Path("mp3"));
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_FALSE(in.Tag("title").empty());
   EXPECT_EQ(s.Tag("title"), in.Tag("title"));
   EXPECT_FALSE(
@@ -193,9 +195,9 @@ TEST(TranscodeOptions, DeinterlacedPicturesAreEncoded) {
   TLogCapture log;
   ASSERT_TRUE(Convert(TClips::Instance().Path("mpg"), out, "deinterlace=1", &error)) << error;
   EXPECT_FALSE(log.Has(llError, "Deinterlacing failed."));
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 50.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames()), 50.0, 2.0);
 }
 
 TEST(TranscodeOptions, ProgramIdThatNoInputHasFailsTheInput) {
@@ -321,6 +323,40 @@ TEST(TranscodeOptions, ReportLinesWithPsnrAndQuantiserHistogram) {
 
 namespace {
 
+// The 32 histogram digits of a report line ("... q=2.0 L0120..."), or empty.
+std::string HistogramDigits(const std::string& ALine) {
+  static const std::regex kDigits(R"(q=\s*-?[0-9.]+ L?([0-9A-F]{32}))");
+  std::smatch m;
+  return std::regex_search(ALine, m, kDigits) ? m[1].str() : std::string();
+}
+
+// Each task counts its own quantisers: the first report of a task has seen one picture
+// quantiser, once (one digit 1, every other digit 0), also after another task has reported.
+TEST(TranscodeOptions, QuantiserHistogramBelongsToItsTask) {
+  fixtures::TFixtureDir dir;
+  for (const char* name : {"first.avi", "second.avi"}) {
+    SCOPED_TRACE(name);
+    TLogCapture log;
+    std::string error;
+    ASSERT_TRUE(Convert(TClips::Instance().Path("mp4"), dir.File(name),
+                        "vcodec=mpeg4\nqscale=4\nqphist=1\nv=1", &error))
+        << error;
+    std::string first;
+    for (const TLogLine& l : log.Lines()) {
+      first = HistogramDigits(l.Msg);
+      if (!first.empty())
+        break;
+    }
+    ASSERT_EQ(first.size(), 32u) << "no report line with a histogram";
+    EXPECT_EQ(std::count(first.begin(), first.end(), '1'), 1) << first;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '0'), 31) << first;
+  }
+}
+
+}  // namespace
+
+namespace {
+
 TEST(TranscodeOptions, LoopedInputFillsTheRecordingTime) {
   fixtures::TFixtureDir dir;
   std::string error;
@@ -328,12 +364,12 @@ TEST(TranscodeOptions, LoopedInputFillsTheRecordingTime) {
   ASSERT_TRUE(
       Convert(TClips::Instance().Path("mp4"), out, "vcodec=mpeg4\nloop_input=1\nt=5", &error))
       << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 125.0, 3.0);
-  EXPECT_LT(s.First(AVMEDIA_TYPE_VIDEO)->MaxGap, 0.085);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames()), 125.0, 3.0);
+  EXPECT_LT(s.First(AVMEDIA_TYPE_VIDEO)->MaxGapSec, 0.085);
   ASSERT_NE(s.First(AVMEDIA_TYPE_AUDIO), nullptr);
-  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 5.0, 0.15);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->SpanSec, 5.0, 0.15);
 }
 
 }  // namespace
@@ -355,11 +391,11 @@ TEST(TranscodeOptions, ShortestEndsWithTheShortestInput) {
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
-  const TFileSummary s = InspectOutput(out);
+  const TInspectedOutput s = InspectOutput(out);
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
-  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames), 25.0, 4.0);
+  EXPECT_NEAR(static_cast<double>(s.First(AVMEDIA_TYPE_VIDEO)->Frames()), 25.0, 4.0);
   ASSERT_NE(s.First(AVMEDIA_TYPE_AUDIO), nullptr);
-  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->Duration, 1.0, 0.1);
+  EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->SpanSec, 1.0, 0.1);
 }
 
 }  // namespace
