@@ -20,7 +20,10 @@ void TVideoState::AudioCallback(void* AOpaque, uint8_t* AStream, int ALen) {
 }
 
 void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
-  Owner->Faudio_callback_time = av_gettime_relative();
+  const int64_t callbackTime = av_gettime_relative();
+  Owner->Faudio_callback_time = callbackTime;
+  const int handed = ALen;
+  bool sound = false;
   while (ALen > 0) {
     if (audio_buf_index >= audio_buf_size) {
       double pts = 0;
@@ -34,7 +37,9 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
         audio_buf = audio_buf1.data();
         std::memset(audio_buf, 0, 1024);
         size = 1024;
+        audio_buf_silent = true;
       } else {
+        audio_buf_silent = false;
         if (show_audio)
           UpdateSampleDisplay(reinterpret_cast<const int16_t*>(audio_buf), size);
         size = SynchronizeAudio(size);
@@ -48,10 +53,20 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
     if (!Owner->FMute && volume > 0)
       SDL_MixAudioFormat(AStream, audio_buf + audio_buf_index, AUDIO_S16SYS,
                          static_cast<uint32_t>(n), volume);
+    sound = sound || !audio_buf_silent;
     ALen -= n;
     AStream += n;
     audio_buf_index += static_cast<unsigned>(n);
   }
+  // What was handed over now starts to be heard when the device has played what it holds,
+  // one buffer of its own; until the next callback the heard time runs on with the wall clock.
+  const double bytesPerSec = static_cast<double>(audio_rate) * 2 * audio_channels;
+  double end = audio_clock;
+  if (!audio_buf_silent)
+    end -= static_cast<double>(audio_buf_size - audio_buf_index) / bytesPerSec;
+  audio_heard_clock = sound ? end - handed / bytesPerSec : end;
+  audio_heard_time = callbackTime;
+  audio_heard_running = sound;
 }
 
 int TVideoState::ConvertAudioFrame() {

@@ -97,8 +97,8 @@ TCustomPlayer::~TCustomPlayer() {
   Stop(true);
   FEventThreadEnd = true;
   FPlayEvent.Event.Set();
-  // The event thread may be handing a notification to the main thread right now.
-  WaitServing([this] { return FEventThreadEnd == true && FPlayEvent.Count() >= 0; });
+  // The event thread may be handing a notification to the main thread right now: the main
+  // thread serves while it waits for it.
   if (FEventThread.joinable()) {
     if (OnMainThread()) {
       std::atomic<bool> joined{false};

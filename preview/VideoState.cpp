@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CodecLock.h"
@@ -68,15 +69,18 @@ void TVideoState::StartRefreshThread() {
 }
 
 double TVideoState::GetAudioClock() {
-  double pts = audio_clock;
-  if (audio_stream >= 0 && audio_rate > 0 && audio_channels > 0) {
-    const double bytesPerSec = static_cast<double>(audio_rate) * 2 * audio_channels;
-    const unsigned size = audio_buf_size;
-    const unsigned index = audio_buf_index;
-    if (size > index)
-      pts -= static_cast<double>(size - index) / bytesPerSec;
+  if (audio_stream < 0 || audio_rate <= 0 || audio_channels <= 0)
+    return audio_clock;
+  // The time of the sound being heard now: as of the last callback, run on for at most the
+  // buffer it handed over.
+  double heard = audio_heard_clock;
+  if (audio_heard_running && !paused) {
+    const double bufferSec = static_cast<double>(audio_hw_buf_size) /
+                             (static_cast<double>(audio_rate) * 2 * audio_channels);
+    const double since = static_cast<double>(av_gettime_relative() - audio_heard_time) / 1e6;
+    heard += std::clamp(since, 0.0, bufferSec);
   }
-  return pts;
+  return heard;
 }
 
 double TVideoState::GetVideoClock() {

@@ -125,7 +125,13 @@ class TVideoState {
   Tav_sync_type av_sync_type = AV_SYNC_AUDIO_MASTER;
   double external_clock = 0;
   int64_t external_clock_time = 0;
-  std::atomic<double> audio_clock{0};
+  std::atomic<double> audio_clock{0};  // time of the end of the decoded sound, seconds
+  // The sound the listener hears: its time when the last audio callback ran, the wall-clock
+  // time of that callback (µs), and whether sound (not silence) was handed to the device then.
+  std::atomic<double> audio_heard_clock{0};
+  std::atomic<int64_t> audio_heard_time{0};
+  std::atomic<bool> audio_heard_running{false};
+  bool audio_buf_silent = true;  // the current buffer is silence made while nothing decoded
   double audio_diff_cum = 0;
   double audio_diff_avg_coef = 0;
   double audio_diff_threshold = 0;

@@ -1,0 +1,91 @@
+// Option parsing and the statistics summary of velnor-play.
+#include "cli/PlayOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool ParseNumber(const std::string& AText, double& AValue) {
+  if (AText.empty())
+    return false;
+  char* end = nullptr;
+  AValue = std::strtod(AText.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(AValue);
+}
+
+}  // namespace
+
+bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOptions,
+                      std::string& AError) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < AArgs.size(); ++i) {
+    const std::string& arg = AArgs[i];
+    const auto value = [&](double& AValue) {
+      if (i + 1 >= AArgs.size() || !ParseNumber(AArgs[i + 1], AValue)) {
+        AError = "option " + arg + " needs a number";
+        return false;
+      }
+      ++i;
+      return true;
+    };
+    double number = 0;
+    if (arg == "--paused") {
+      AOptions.Paused = true;
+    } else if (arg == "--mute") {
+      AOptions.Mute = true;
+    } else if (arg == "--no-display") {
+      AOptions.NoDisplay = true;
+    } else if (arg == "--stats") {
+      AOptions.Stats = true;
+    } else if (arg == "--start") {
+      if (!value(number))
+        return false;
+      if (number < 0) {
+        AError = "--start must not be negative";
+        return false;
+      }
+      AOptions.StartUs = std::llround(number * 1000000.0);
+    } else if (arg == "--volume") {
+      if (!value(number))
+        return false;
+      if (number < 0 || number > 128 || number != std::floor(number)) {
+        AError = "--volume takes a whole number from 0 to 128";
+        return false;
+      }
+      AOptions.Volume = static_cast<int>(number);
+    } else if (arg == "--") {
+      files.insert(files.end(), AArgs.begin() + static_cast<long>(i) + 1, AArgs.end());
+      break;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      AError = "unknown option " + arg;
+      return false;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1) {
+    AError = files.empty() ? "no file given" : "give one file";
+    return false;
+  }
+  AOptions.FileName = files.front();
+  return true;
+}
+
+TAVSummary SummariseAVDiff(const std::vector<double>& ADiffMs) {
+  TAVSummary s;
+  if (ADiffMs.empty())
+    return s;
+  double sum = 0;
+  size_t within = 0;
+  for (double d : ADiffMs) {
+    sum += d;
+    within += d >= -60.0 && d <= 40.0;
+  }
+  s.MeanMs = sum / static_cast<double>(ADiffMs.size());
+  s.AheadMs = std::max(0.0, *std::max_element(ADiffMs.begin(), ADiffMs.end()));
+  s.BehindMs = std::min(0.0, *std::min_element(ADiffMs.begin(), ADiffMs.end()));
+  s.WithinPercent = 100.0 * static_cast<double>(within) / static_cast<double>(ADiffMs.size());
+  return s;
+}

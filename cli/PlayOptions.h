@@ -1,0 +1,30 @@
+// Command-line options of velnor-play.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TPlayOptions {
+  bool Paused = false;
+  int64_t StartUs = INT64_MIN;  // unset
+  int Volume = 128;
+  bool Mute = false;
+  bool NoDisplay = false;
+  bool Stats = false;
+  std::string FileName;
+};
+
+// Parses the arguments after the program name. False with AError for an unknown option, a
+// missing or bad value, or not exactly one file.
+bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOptions,
+                      std::string& AError);
+
+// Figures of --stats from the audio-video differences (ms) at each shown picture.
+struct TAVSummary {
+  double MeanMs = 0;
+  double AheadMs = 0;        // largest positive difference (sound ahead of the picture)
+  double BehindMs = 0;       // most negative difference (sound behind the picture)
+  double WithinPercent = 0;  // share of pictures within -60..+40 ms
+};
+TAVSummary SummariseAVDiff(const std::vector<double>& ADiffMs);

@@ -1,0 +1,153 @@
+// SDL window surface of velnor-play.
+#include "cli/SDLWindowSurface.h"
+
+#include <cstring>
+
+bool TSDLWindowSurface::Create(const char* ATitle) {
+  FPaintEvent = SDL_RegisterEvents(1);
+  if (FPaintEvent == static_cast<uint32_t>(-1))
+    return false;
+  FWindow = SDL_CreateWindow(ATitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (!FWindow)
+    return false;
+  FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+  if (!FRenderer)
+    return false;
+  return true;
+}
+
+void TSDLWindowSurface::Destroy() {
+  if (FTexture)
+    SDL_DestroyTexture(FTexture);
+  if (FRenderer)
+    SDL_DestroyRenderer(FRenderer);
+  if (FWindow)
+    SDL_DestroyWindow(FWindow);
+  FTexture = nullptr;
+  FRenderer = nullptr;
+  FWindow = nullptr;
+}
+
+uint32_t TSDLWindowSurface::WindowID() const {
+  return FWindow ? SDL_GetWindowID(FWindow) : 0;
+}
+
+void TSDLWindowSurface::RequestPaint() {
+  SDL_Event event{};
+  event.type = FPaintEvent;
+  SDL_PushEvent(&event);
+}
+
+bool TSDLWindowSurface::SetVideoMode(int AWidth, int AHeight, bool AFullScreen) {
+  if (AWidth <= 0 || AHeight <= 0)
+    return false;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FWantedWidth = AWidth;
+    FWantedHeight = AHeight;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    FFullScreen = AFullScreen;
+    FKind = TKind::Black;
+    FPending = true;
+  }
+  RequestPaint();
+  return true;
+}
+
+void TSDLWindowSurface::GetClientSize(int& AWidth, int& AHeight) const {
+  std::lock_guard<std::mutex> lock(FLock);
+  AWidth = FWidth;
+  AHeight = FHeight;
+}
+
+void TSDLWindowSurface::Resized(int AWidth, int AHeight) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FWidth = AWidth;
+  FHeight = AHeight;
+}
+
+void TSDLWindowSurface::FillBlack() {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FKind = TKind::Black;
+    FPending = true;
+  }
+  RequestPaint();
+}
+
+void TSDLWindowSurface::PresentPicture(const TSurfacePicture& APicture, const TSurfaceRect& ARect) {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    for (int p = 0; p < 3; ++p) {
+      const int rows = p == 0 ? APicture.Height : (APicture.Height + 1) / 2;
+      const int bytes = p == 0 ? APicture.Width : (APicture.Width + 1) / 2;
+      FStrides[p] = bytes;
+      FPlanes[p].resize(static_cast<size_t>(bytes) * rows);
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(FPlanes[p].data() + static_cast<size_t>(y) * bytes,
+                    APicture.Planes[p] + static_cast<ptrdiff_t>(y) * APicture.Strides[p],
+                    static_cast<size_t>(bytes));
+    }
+    FPictureWidth = APicture.Width;
+    FPictureHeight = APicture.Height;
+    FRect = ARect;
+    FKind = TKind::Picture;
+    FPending = true;
+  }
+  RequestPaint();
+}
+
+void TSDLWindowSurface::PresentBitmap(const TRGBBitmap& ABitmap, const TSurfaceRect& ARect) {
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    FPlanes[0] = ABitmap.Bytes;
+    FStrides[0] = ABitmap.Stride;
+    FPictureWidth = ABitmap.Width;
+    FPictureHeight = ABitmap.Height;
+    FRect = ARect;
+    FKind = TKind::Bitmap;
+    FPending = true;
+  }
+  RequestPaint();
+}
+
+void TSDLWindowSurface::Paint() {
+  std::lock_guard<std::mutex> lock(FLock);
+  if (FWantedWidth > 0) {
+    SDL_SetWindowFullscreen(FWindow, FFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowSize(FWindow, FWantedWidth, FWantedHeight);
+    SDL_ShowWindow(FWindow);
+    FWantedWidth = 0;
+    FWantedHeight = 0;
+  }
+  if (!FPending)
+    return;
+  FPending = false;
+  SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
+  SDL_RenderClear(FRenderer);
+  if (FKind == TKind::Picture || FKind == TKind::Bitmap) {
+    const uint32_t format = FKind == TKind::Picture ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGB24;
+    if (!FTexture || FTextureWidth != FPictureWidth || FTextureHeight != FPictureHeight ||
+        FTextureFormat != format) {
+      if (FTexture)
+        SDL_DestroyTexture(FTexture);
+      FTexture = SDL_CreateTexture(FRenderer, format, SDL_TEXTUREACCESS_STREAMING, FPictureWidth,
+                                   FPictureHeight);
+      FTextureWidth = FPictureWidth;
+      FTextureHeight = FPictureHeight;
+      FTextureFormat = format;
+    }
+    if (FTexture) {
+      if (FKind == TKind::Picture)
+        SDL_UpdateYUVTexture(FTexture, nullptr, FPlanes[0].data(), FStrides[0], FPlanes[1].data(),
+                             FStrides[1], FPlanes[2].data(), FStrides[2]);
+      else
+        SDL_UpdateTexture(FTexture, nullptr, FPlanes[0].data(), FStrides[0]);
+      const SDL_Rect dst{FRect.X, FRect.Y, FRect.Width, FRect.Height};
+      SDL_RenderCopy(FRenderer, FTexture, nullptr, &dst);
+    }
+  }
+  SDL_RenderPresent(FRenderer);
+}
