@@ -54,7 +54,7 @@ for size in 1280x720 1920x1080; do
   tr '\r' '\n' <"$work/ffplay.txt" | awk '
     /A-V:/ {
       for (i = 1; i <= NF; i++) {
-        if ($i == "A-V:") { v = $(i + 1) * 1000; n++; sum += v;
+        if ($i == "A-V:" && $(i + 1) ~ /^-?[0-9.]+$/) { v = $(i + 1) * 1000; n++; sum += v;
           if (v > ahead) ahead = v; if (v < behind) behind = v;
           if (v >= -60 && v <= 40) inr++ }
         if ($i ~ /^fd=/) { fd = $i; sub("fd=", "", fd); if (fd == "") fd = $(i + 1) }
