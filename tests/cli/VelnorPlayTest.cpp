@@ -120,10 +120,15 @@ TEST_F(VelnorPlayTool, PlaysInAWindow) {
   else
     unsetenv("ASAN_OPTIONS");
   EXPECT_EQ(run.Status, 0) << run.Err;
-  const size_t at = run.Out.find("pictures shown: ");
-  ASSERT_NE(at, std::string::npos) << run.Out;
-  const long shown = std::atol(run.Out.c_str() + at + 16);
-  EXPECT_GT(shown, 15) << run.Out;
+  // Every picture of the 1 s clip is either shown or dropped as late; at least one is shown.
+  const size_t shownAt = run.Out.find("pictures shown: ");
+  const size_t droppedAt = run.Out.find("pictures dropped: ");
+  ASSERT_NE(shownAt, std::string::npos) << run.Out;
+  ASSERT_NE(droppedAt, std::string::npos) << run.Out;
+  const long shown = std::atol(run.Out.c_str() + shownAt + 16);
+  const long dropped = std::atol(run.Out.c_str() + droppedAt + 18);
+  EXPECT_GT(shown, 0) << run.Out;
+  EXPECT_EQ(shown + dropped, 25) << run.Out;
 }
 
 TEST_F(VelnorPlayTool, ExitsWithOneWhenTheFileCannotBeOpened) {

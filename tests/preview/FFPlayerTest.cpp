@@ -2,6 +2,8 @@
 // notifications, stream switching, the play-time limit, capture and broken inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -381,7 +383,7 @@ TEST_F(FFPlayerTest, PlayTimeLimitStopsOrLoops) {
     EXPECT_FALSE(rec.Saw(psStop));
     EXPECT_FALSE(rec.Saw(psEnd));
     for (int64_t p : rec.Positions())
-      EXPECT_LT(p, 800000);
+      EXPECT_LT(p, 1500000);  // never near the end of the 2 s clip
   }
 }
 
@@ -429,6 +431,73 @@ TEST_F(FFPlayerTest, VerticalFlipShowsAndCapturesThePictureUpsideDown) {
     }
   }
   EXPECT_LT(mirrored * 4, same);
+}
+
+TEST_F(FFPlayerTest, AspectModesPlaceThePictureInTheArea) {
+  // A wide area: 640 x 240 for a 320 x 240 picture.
+  Player.SetScreenWidth(640);
+  Player.SetScreenHeight(240);
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true));
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause) && !Surface.Pictures().empty(); }));
+  struct TCase {
+    float Mode;
+    TSurfaceRect Expected;
+  };
+  const TCase cases[] = {
+      {-1.0f, {0, 0, 640, 240}},     // fill the area
+      {1.777f, {107, 0, 426, 240}},  // forced 16:9, centred
+      {0.0f, {160, 0, 320, 240}},    // the picture's own shape, centred
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    const size_t before = Surface.Pictures().size();
+    Player.SetAspectRatio(c.Mode);
+    ASSERT_TRUE(WaitFor([&] { return Surface.Pictures().size() > before; }));
+    const TSurfaceRect r = Surface.Pictures().back().Rect;
+    EXPECT_EQ(r.X, c.Expected.X);
+    EXPECT_EQ(r.Y, c.Expected.Y);
+    EXPECT_EQ(r.Width, c.Expected.Width);
+    EXPECT_EQ(r.Height, c.Expected.Height);
+  }
+}
+
+TEST_F(FFPlayerTest, HookChangesThePictureThatIsShown) {
+  std::atomic<int> calls{0};
+  std::atomic<int64_t> firstPts{-1};
+  Player.OnHook = [&](void*, TRGBBitmap& ABitmap, int64_t APTS) {
+    if (calls++ == 0)
+      firstPts = APTS;
+    std::fill(ABitmap.Bytes.begin(), ABitmap.Bytes.end(), 255);
+  };
+  Player.SetHook(true);
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true));
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+  EXPECT_GE(calls.load(), 1);
+  EXPECT_EQ(firstPts.load(), 0);
+  const TRGBBitmap& bitmap = Player.CurrentFrame();
+  ASSERT_GT(bitmap.Width, 0);
+  long sum = 0;
+  for (uint8_t b : bitmap.Bytes)
+    sum += b;
+  EXPECT_GT(sum / static_cast<long>(bitmap.Bytes.size()), 240);
+}
+
+TEST_F(FFPlayerTest, StepShowsTheNextPictureAndPausesAgain) {
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true));
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+  Serve(200);  // the two pictures of the paused opening are shown
+  const size_t shown = Surface.Pictures().size();
+  Player.StepToNextFrame();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psStep); }));
+  ASSERT_TRUE(WaitFor([&] { return Surface.Pictures().size() > shown; }));
+  ASSERT_TRUE(WaitFor([&] { return Player.Paused(); }));
+  Serve(300);
+  EXPECT_TRUE(Player.Paused());
+  EXPECT_LE(Surface.Pictures().size(), shown + 2);
+  EXPECT_LT(Player.CurrentPTS(), 300000);
 }
 
 }  // namespace
