@@ -383,7 +383,7 @@ TEST_F(FFPlayerTest, PlayTimeLimitStopsOrLoops) {
     EXPECT_FALSE(rec.Saw(psStop));
     EXPECT_FALSE(rec.Saw(psEnd));
     for (int64_t p : rec.Positions())
-      EXPECT_LT(p, 1500000);  // never near the end of the 2 s clip
+      EXPECT_LT(p, 800000);
   }
 }
 
