@@ -112,7 +112,9 @@ TCustomPlayer::~TCustomPlayer() {
       FEventThread.join();
     }
   }
-  FAVProbe->SetFileHandle(nullptr);
+  // A player that never bound its libraries never gave the probe a file.
+  if (AVLibLoaded())
+    FAVProbe->SetFileHandle(nullptr);
 }
 
 void TCustomPlayer::ReportError(const std::string& AMsg, TLogLevel ALevel, bool AStore) {

@@ -196,7 +196,13 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   central->setObjectName(QStringLiteral("centralWidget"));
   auto* top = new QHBoxLayout;
   top->addWidget(BuildJobPanel(), 575);
-  FPreview = new TPreviewPanel;
+  FPreview = new TPreviewPanel(FIni, FExeDir);
+  FPreview->FocusTarget = lvFiles;
+  FPreview->OpenUrl = [this](const QUrl& AUrl) { FDialogs.OpenUrl(AUrl); };
+  FPreview->SelectFolder = [this](const QString& ATitle, const QString& AStart) {
+    return FDialogs.SelectFolder(ATitle, AStart);
+  };
+  connect(FPreview, &TPreviewPanel::LogLine, this, &TMainWindow::Log);
   top->addWidget(FPreview, 271);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(BuildTabs(), 575);
@@ -281,6 +287,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
 
 TMainWindow::~TMainWindow() {
   qApp->removeEventFilter(this);
+  FPreview->Shutdown();
   FBridge->Detach(*FEngine);
   FEngine.reset();
 }
@@ -1193,6 +1200,7 @@ void TMainWindow::ShowLog() {
 
 void TMainWindow::closeEvent(QCloseEvent* AEvent) {
   FClosing = true;
+  FPreview->Shutdown();
   FBridge->Detach(*FEngine);
   FEngine->Stop(true);
   mmoLog->close();

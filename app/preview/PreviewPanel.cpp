@@ -1,50 +1,114 @@
-// Preview group layout.
+// The preview group: the player's file, buttons, slider, notifications and snapshots.
 #include "PreviewPanel.h"
 
-#include <QFrame>
+#include <QAction>
+#include <QActionGroup>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QSlider>
+#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "HintedButton.h"
+#include "PositionSlider.h"
+#include "Snapshots.h"
+#include "VideoSurfaceWidget.h"
 
-TPreviewPanel::TPreviewPanel(QWidget* AParent) : QGroupBox(QStringLiteral("视频预览"), AParent) {
+namespace {
+
+// Selecting a job shows the start of its file and waits.
+constexpr bool kOpenPaused = true;
+constexpr int kSliderIncrement = 5;
+
+const char* const kStateNames[] = {"Play", "Pause", "Resume", "Step", "Stop", "End"};
+
+}  // namespace
+
+TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* AParent)
+    : QGroupBox(QStringLiteral("视频预览"), AParent),
+      FIni(AIni),
+      FExeDir(std::move(AExeDir)),
+      FFPlayer(std::make_unique<TFFPlayer>()) {
   setObjectName(QStringLiteral("grpPreview"));
-  Surface = new QFrame;
+  Surface = new TVideoSurfaceWidget;
   Surface->setObjectName(QStringLiteral("Panel6"));
-  Surface->setStyleSheet(QStringLiteral("background-color: black;"));
   Surface->setMinimumSize(251, 136);
   Surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  Slider = new QSlider(Qt::Horizontal);
+  Surface->OnResized = [this](int AWidth, int AHeight) {
+    FFPlayer->SurfaceResized(AWidth, AHeight);
+  };
+  Slider = new TPositionSlider;
   Slider->setObjectName(QStringLiteral("bsSkinSlider1"));
+  Slider->setSingleStep(kSliderIncrement);
+  connect(Slider, &TPositionSlider::MouseDown, this, &TPreviewPanel::SliderMouseDown);
+  connect(Slider, &TPositionSlider::MouseUp, this, &TPreviewPanel::SliderMouseUp);
 
-  auto* buttons = new QHBoxLayout;
+  // The snapshot menu.
+  SnapshotMenu = new QMenu(this);
+  SnapshotMenu->setObjectName(QStringLiteral("bsSkinPopupMenu2"));
+  QAction* openFolder = SnapshotMenu->addAction(QStringLiteral("打开快照目录"));
+  openFolder->setObjectName(QStringLiteral("MenuItem1"));
+  connect(openFolder, &QAction::triggered, this, &TPreviewPanel::OpenSnapshotFolder);
+  QAction* setFolder = SnapshotMenu->addAction(QStringLiteral("设置快照目录"));
+  setFolder->setObjectName(QStringLiteral("MenuItem2"));
+  connect(setFolder, &QAction::triggered, this, &TPreviewPanel::SetSnapshotFolder);
+  SnapshotMenu->addSeparator();
+  QMenu* types = SnapshotMenu->addMenu(QStringLiteral("快照保存类型"));
+  types->setObjectName(QStringLiteral("mnuSnapshotType"));
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  const char* const itemNames[] = {"BMP1", "JPG1", "GIF1", "PNG1"};
+  for (int i = 0; i < 4; ++i) {
+    const QString type = kSnapshotTypes[i];
+    QAction* item = types->addAction(type + QStringLiteral("文件"));
+    item->setObjectName(QString::fromUtf8(itemNames[i]));
+    item->setCheckable(true);
+    item->setActionGroup(group);
+    connect(item, &QAction::triggered, this, [this, type] { SetSnapshotType(type); });
+    FTypeItems[i] = item;
+  }
+  FTypeItems[0]->setChecked(true);
+
+  // The picture buttons: the tooltip is the button's hint, the status bar and the accessible
+  // name get its status text.
   struct TButtonInfo {
     const char* Name;
     const char* Icon;
     const char* Hint;
+    const char* Status;
+    void (TPreviewPanel::*Handler)();
   };
-  // The sound-on button shares the mute button's place; it is shown while sound is off.
   const TButtonInfo infos[] = {
-      {"btnPreviewPlay", "play", "播放"},
-      {"btnPreviewPause", "ppause", "暂停"},
-      {"btnPreviewStop", "pstop", "停止"},
-      {"btnPreviewMute", "mute", "静音"},
-      {"btnPreviewSound", "sound", "取消声音"},
-      {"btnPreviewSnapshot", "snapshot", "捕捉视频快照"},
-      {"btnPreviewSettings", "snapsettings", "视频快照设置"},
+      {"btnPreviewPlay", "play", "播放", "播放", &TPreviewPanel::btnPlayClick},
+      {"btnPreviewPause", "ppause", "暂停", "暂停", &TPreviewPanel::btnPauseClick},
+      {"btnPreviewStop", "pstop", "停止", "停止", &TPreviewPanel::btnStopClick},
+      {"btnPreviewMute", "mute", "静音", "静音", &TPreviewPanel::btnMuteClick},
+      // Shown in the mute button's place while the sound is off.
+      {"btnPreviewSound", "sound", "静音", "取消声音", &TPreviewPanel::btnSoundClick},
+      {"btnPreviewSnapshot", "snapshot", "快照", "捕捉视频快照", &TPreviewPanel::btnSnapshotClick},
+      {"btnPreviewSettings", "snapsettings", "设置", "视频快照设置", nullptr},
   };
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(2);
   for (const TButtonInfo& info : infos) {
     QToolButton* button =
         HintedButton(QString::fromUtf8(info.Name), QStringLiteral(":/icons/%1.svg").arg(info.Icon),
-                     QString::fromUtf8(info.Hint), QSize(22, 22));
-    button->setEnabled(false);
-    if (QString::fromUtf8(info.Name) == QStringLiteral("btnPreviewSound"))
-      button->setVisible(false);
+                     QString::fromUtf8(info.Status), QSize(22, 22));
+    button->setToolTip(QString::fromUtf8(info.Hint));
+    if (info.Handler)
+      connect(button, &QToolButton::clicked, this, info.Handler);
     buttons->addWidget(button);
+    if (button->objectName() == QStringLiteral("btnPreviewMute"))
+      FMuteButton = button;
+    if (button->objectName() == QStringLiteral("btnPreviewSound"))
+      FSoundButton = button;
+    if (button->objectName() == QStringLiteral("btnPreviewSettings"))
+      connect(button, &QToolButton::pressed, this, &TPreviewPanel::btnSettingsPress);
   }
+  FSoundButton->setVisible(false);
   buttons->addStretch();
 
   auto* layout = new QVBoxLayout(this);
@@ -52,15 +116,220 @@ TPreviewPanel::TPreviewPanel(QWidget* AParent) : QGroupBox(QStringLiteral("视�
   layout->addWidget(Surface, 1);
   layout->addWidget(Slider);
   layout->addLayout(buttons);
-  Slider->setEnabled(false);
+
+  FFPlayer->OnFileOpen = [this](void*, int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
+                                int32_t& AScreenWidth, int32_t& AScreenHeight) {
+    if (!FShutDown)
+      FFPlayerFileOpen(ADuration, AFrameWidth, AFrameHeight, AScreenWidth, AScreenHeight);
+  };
+  FFPlayer->OnPosition = [this](void*, int64_t APTS) {
+    if (!FShutDown)
+      FFPlayerPosition(APTS);
+  };
+  FFPlayer->OnState = [this](void*, TPlayState AState) {
+    if (!FShutDown)
+      FFPlayerState(AState);
+  };
 }
 
+TPreviewPanel::~TPreviewPanel() {
+  Shutdown();
+  // The player goes before the surface widget it draws into.
+  FFPlayer.reset();
+}
+
+void TPreviewPanel::Shutdown() {
+  FShutDown = true;
+  FFPlayer->Stop(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and stopping
+
 void TPreviewPanel::OpenFile(const QString& AFileName) {
-  FFileName = AFileName;
-  Slider->setValue(0);
+  T_Movie_PLayer_FileName = AFileName;
+  OpenPreview();
+}
+
+void TPreviewPanel::OpenPreview() {
+  if (FShutDown)
+    return;
+  if (!FFPlayer->AVLibLoaded() && !FFPlayer->LoadAVLib(FExeDir + "/LibAV")) {
+    emit LogLine(QString::fromStdString(FFPlayer->LastErrMsg()));
+    return;
+  }
+  // The default drivers: SDL's choice of sound output; pictures always go to the surface.
+  FFPlayer->SetAudioDriver(adDefault);
+  FFPlayer->SetVideoDriver(vdDefault);
+  if (!FFPlayer->Open(T_Movie_PLayer_FileName.toStdString(), &Surface->Surface(), kOpenPaused))
+    emit LogLine(QString::fromStdString(FFPlayer->LastErrMsg()));
 }
 
 void TPreviewPanel::StopPlayer() {
-  FFileName.clear();
+  FFPlayer->Stop(true);
+  T_Movie_PLayer_FileName.clear();
   Slider->setValue(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+void TPreviewPanel::FFPlayerFileOpen(int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
+                                     int32_t& AScreenWidth, int32_t& AScreenHeight) {
+  emit LogLine(QString::fromStdString(FFPlayer->AVProbe().FileInfoText()).trimmed());
+  emit LogLine(QString::asprintf("duration: %f, frame size: %dx%d",
+                                 static_cast<double>(ADuration) / 1000000.0, AFrameWidth,
+                                 AFrameHeight));
+  AScreenWidth = Surface->width();
+  AScreenHeight = Surface->height();
+  FDuration = ADuration;
+  Slider->setSingleStep(kSliderIncrement);
+  Slider->setRange(0, std::max(1, Slider->width()));
+  Slider->setValue(0);
+}
+
+void TPreviewPanel::FFPlayerPosition(int64_t APTS) {
+  // A position of a playback that has been stopped since is not shown.
+  if (FSliderDown || APTS < 0 || FDuration <= 0 || !FFPlayer->Playing())
+    return;
+  Slider->setValue(static_cast<int>(static_cast<int64_t>(Slider->maximum()) * APTS / FDuration));
+}
+
+void TPreviewPanel::FFPlayerState(TPlayState AState) {
+  if (AState >= psPlay && AState <= psEnd)
+    emit LogLine(QString::fromUtf8(kStateNames[AState]));
+  if (AState == psStop) {
+    // The last picture disappears, unless a new playback has already begun to draw (a stop
+    // reaches here after the Open that caused it).
+    if (!FFPlayer->Playing())
+      Surface->Clear();
+  } else if (AState == psEnd) {
+    // At the end the preview rewinds and waits.
+    // Paused first: a seek requested while paused brings its picture to the surface, one
+    // requested just before a pause would wait for the next resume.
+    FFPlayer->Pause();
+    FFPlayer->Seek(int64_t{0}, TSeekFlags{sfAny}, false);
+    // A paused player reports no position, so the slider is put back here.
+    if (!FSliderDown)
+      Slider->setValue(0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slider
+
+void TPreviewPanel::SliderMouseDown() {
+  FSliderDown = true;
+  FFPlayer->Pause();
+}
+
+void TPreviewPanel::SliderMouseUp() {
+  FFPlayer->Pause();
+  const int64_t maximum = std::max(1, Slider->maximum());
+  const int64_t target = std::max<int64_t>(0, FDuration) * Slider->value() / maximum;
+  FFPlayer->Seek(target, TSeekFlags{}, false);
+  FFPlayer->Resume();
+  FSliderDown = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void TPreviewPanel::FocusJobList() {
+  if (FocusTarget)
+    FocusTarget->setFocus();
+}
+
+void TPreviewPanel::btnPlayClick() {
+  FFPlayer->Resume();
+  FocusJobList();
+}
+
+void TPreviewPanel::btnPauseClick() {
+  FFPlayer->Pause();
+  FocusJobList();
+}
+
+void TPreviewPanel::btnStopClick() {
+  if (T_Movie_PLayer_FileName.isEmpty() || FShutDown)
+    return;
+  try {
+    FFPlayer->Stop(true);
+    if (!FFPlayer->Open(T_Movie_PLayer_FileName.toStdString(), &Surface->Surface(), kOpenPaused))
+      emit LogLine(QString::fromStdString(FFPlayer->LastErrMsg()));
+  } catch (const std::exception& e) {
+    emit LogLine(QString::fromUtf8(e.what()));
+    FFPlayer->Stop(true);
+  }
+  FocusJobList();
+}
+
+void TPreviewPanel::btnMuteClick() {
+  FFPlayer->SetMute(true);
+  FMuteButton->setVisible(false);
+  FSoundButton->setVisible(true);
+}
+
+void TPreviewPanel::btnSoundClick() {
+  FFPlayer->SetMute(false);
+  FSoundButton->setVisible(false);
+  FMuteButton->setVisible(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Snapshots
+
+void TPreviewPanel::CheckTypeItem(const QString& ATypeName) {
+  for (int i = 0; i < 4; ++i) {
+    if (kSnapshotTypes[i] == ATypeName)
+      FTypeItems[i]->setChecked(true);
+  }
+}
+
+void TPreviewPanel::btnSnapshotClick() {
+  const TRGBBitmap picture = FFPlayer->CurrentFrame();
+  const QString folder = ResolveSnapshotFolder(FIni);
+  const QString type = ResolveSnapshotType(FIni);
+  CheckTypeItem(type);
+  // Nothing plays, or the file has no pictures: nothing to save, nothing to say.
+  if (picture.Width <= 0 || picture.Height <= 0)
+    return;
+  const QString base = QFileInfo(T_Movie_PLayer_FileName).completeBaseName();
+  const QString path = FreeSnapshotPath(folder, base, SnapshotExtension(type));
+  QString error;
+  if (SaveSnapshot(picture, path, type, error))
+    FLastSnapshot = path;
+  else
+    emit LogLine(error);
+}
+
+void TPreviewPanel::MenuMarks() {
+  CheckTypeItem(ResolveSnapshotType(FIni));
+}
+
+void TPreviewPanel::btnSettingsPress() {
+  MenuMarks();
+  SnapshotMenu->popup(QCursor::pos());
+}
+
+void TPreviewPanel::SetSnapshotType(const QString& ATypeName) {
+  WriteSnapshotType(FIni, ATypeName);
+  CheckTypeItem(ATypeName);
+}
+
+void TPreviewPanel::OpenSnapshotFolder() {
+  const QString folder = ResolveSnapshotFolder(FIni);
+  if (OpenUrl)
+    OpenUrl(QUrl::fromLocalFile(folder));
+}
+
+void TPreviewPanel::SetSnapshotFolder() {
+  if (!SelectFolder)
+    return;
+  const std::string stored = FIni.Read("SnapShot", "Dir");
+  const QString start = stored.empty() || stored == kIniMissing ? DefaultSnapshotFolder()
+                                                                : QString::fromStdString(stored);
+  const QString folder = SelectFolder(QStringLiteral("选择输出目录"), start);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir())
+    FIni.Write("SnapShot", "Dir", QDir::cleanPath(folder).toStdString());
 }

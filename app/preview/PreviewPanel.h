@@ -1,28 +1,101 @@
-// The preview group "视频预览": the video surface, the position slider and the picture buttons.
-// Placed and disabled until the player is wired in; it remembers the file it was handed.
+// The preview group "视频预览": the selected job's input file plays in the video surface, with
+// the position slider, the picture buttons and the snapshot command with its menu.
 #pragma once
 
 #include <QGroupBox>
 #include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
-class QFrame;
-class QSlider;
+#include "OptionIni.h"
+#include "preview/FFPlayer.h"
+
+class QAction;
+class QMenu;
 class QToolButton;
+class TPositionSlider;
+class TVideoSurfaceWidget;
 
+// Owns the preview player (FFPlayer) for the life of the window. All on the UI thread; the
+// player's notifications arrive there through the main-thread call queue.
 class TPreviewPanel : public QGroupBox {
   Q_OBJECT
  public:
-  explicit TPreviewPanel(QWidget* AParent = nullptr);
+  // AIni is the window's option.ini (snapshot settings); AExeDir the executable's folder.
+  TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* AParent = nullptr);
+  ~TPreviewPanel() override;
 
-  // The selected job's input file.
+  // --- Operations of the job list ---
+  // Makes AFileName the previewed file and opens it paused: its first picture shows and waits.
   void OpenFile(const QString& AFileName);
-  // Stops playing and puts the position slider back to 0.
+  // Stops the preview (waiting until it has closed), forgets the file and puts the slider to 0.
   void StopPlayer();
-  const QString& FileName() const { return FFileName; }
+  // Stops the preview for good: no notification is handled afterwards. The window calls it
+  // when it closes.
+  void Shutdown();
 
-  QFrame* Surface = nullptr;  // Panel6
-  QSlider* Slider = nullptr;  // bsSkinSlider1
+  // --- Commands ---
+  void btnPlayClick();
+  void btnPauseClick();
+  void btnStopClick();  // restarts the file, paused at its first picture
+  void btnMuteClick();
+  void btnSoundClick();
+  void btnSnapshotClick();
+  // The snapshot settings button: checks the stored type in the menu and opens it.
+  void btnSettingsPress();
+  void MenuMarks();
+  void SetSnapshotType(const QString& ATypeName);
+  void OpenSnapshotFolder();
+  void SetSnapshotFolder();
+
+  // --- The player's notifications ---
+  void FFPlayerFileOpen(int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
+                        int32_t& AScreenWidth, int32_t& AScreenHeight);
+  void FFPlayerPosition(int64_t APTS);
+  void FFPlayerState(TPlayState AState);
+
+  // --- State ---
+  const QString& FileName() const { return T_Movie_PLayer_FileName; }
+  TFFPlayer& Player() { return *FFPlayer; }
+  int64_t Duration() const { return FDuration; }
+  // True while the mouse button is held on the slider ("Down").
+  bool SliderDown() const { return FSliderDown; }
+  // The last snapshot file written; empty before the first.
+  const QString& LastSnapshot() const { return FLastSnapshot; }
+
+  // Desktop calls; the window points them at its replaceable dialogs.
+  std::function<void(const QUrl& AUrl)> OpenUrl;
+  std::function<QString(const QString& ATitle, const QString& AStart)> SelectFolder;
+  // Gets the focus after the play, pause and stop buttons (the job list).
+  QWidget* FocusTarget = nullptr;
+
+  TVideoSurfaceWidget* Surface = nullptr;  // Panel6
+  TPositionSlider* Slider = nullptr;       // bsSkinSlider1
+  QMenu* SnapshotMenu = nullptr;           // bsSkinPopupMenu2
+
+ signals:
+  // A line for the diagnostic log.
+  void LogLine(const QString& ALine);
 
  private:
-  QString FFileName;
+  void OpenPreview();
+  void SliderMouseDown();
+  void SliderMouseUp();
+  void CheckTypeItem(const QString& ATypeName);
+  void FocusJobList();
+
+  TOptionIni& FIni;
+  std::string FExeDir;
+  std::unique_ptr<TFFPlayer> FFPlayer;
+  QString T_Movie_PLayer_FileName;
+  int64_t FDuration = 0;
+  bool FSliderDown = false;  // bsSkinSlider1_down_UP is "Down"
+  bool FShutDown = false;
+  QString FLastSnapshot;
+  QToolButton* FMuteButton = nullptr;
+  QToolButton* FSoundButton = nullptr;
+  QAction* FTypeItems[4] = {nullptr, nullptr, nullptr, nullptr};  // BMP1, JPG1, GIF1, PNG1
 };

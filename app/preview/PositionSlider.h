@@ -1,0 +1,23 @@
+// The preview's position slider (bsSkinSlider1): reports the press and the release of the mouse
+// button, and a press beside the handle moves the handle there.
+#pragma once
+
+#include <QSlider>
+
+class TPositionSlider : public QSlider {
+  Q_OBJECT
+ public:
+  explicit TPositionSlider(QWidget* AParent = nullptr);
+
+ signals:
+  // The left button went down on the slider (before the value follows the mouse).
+  void MouseDown();
+  // The left button came up (after the value took its last position).
+  void MouseUp();
+
+ protected:
+  void mousePressEvent(QMouseEvent* AEvent) override;
+  void mouseReleaseEvent(QMouseEvent* AEvent) override;
+  // The wheel would move the value without seeking; it is left to the parent.
+  void wheelEvent(QWheelEvent* AEvent) override;
+};
