@@ -1,34 +1,26 @@
 // The in-memory video surface: pictures scaled into a swapped pair of 32-bit buffers.
 #include "preview/CanvasSurface.h"
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <utility>
 
+#include "core/AVHandles.h"
+
 // A 32-bit picture in memory the scaler may write at full speed: rows aligned to 64 bytes.
 struct TCanvasSurface::TBuffer {
+  TAVMemoryHandle<uint8_t> Memory;
   uint8_t* Data = nullptr;
   int Width = 0;
   int Height = 0;
   int Stride = 0;
   size_t Capacity = 0;
 
-  TBuffer() = default;
-  ~TBuffer() { av_free(Data); }
-  TBuffer(const TBuffer&) = delete;
-  TBuffer& operator=(const TBuffer&) = delete;
-
   bool Reserve(int AWidth, int AHeight) {
     const int stride = (AWidth * 4 + 63) & ~63;
     const size_t bytes = static_cast<size_t>(stride) * AHeight;
     if (bytes > Capacity) {
-      av_free(Data);
-      Data = static_cast<uint8_t*>(av_malloc(bytes));
+      Memory.reset(static_cast<uint8_t*>(av_malloc(bytes)));
+      Data = Memory.get();
       Capacity = Data ? bytes : 0;
       if (!Data)
         return false;
@@ -45,9 +37,7 @@ TCanvasSurface::TCanvasSurface(std::function<void()> AOnChanged)
       FFront(std::make_unique<TBuffer>()),
       FBack(std::make_unique<TBuffer>()) {}
 
-TCanvasSurface::~TCanvasSurface() {
-  sws_freeContext(FSws);
-}
+TCanvasSurface::~TCanvasSurface() = default;
 
 bool TCanvasSurface::SetVideoMode(int AWidth, int AHeight, bool) {
   if (AWidth <= 0 || AHeight <= 0)
@@ -99,14 +89,14 @@ void TCanvasSurface::Present(const uint8_t* const APlanes[], const int AStrides[
                              int AHeight, int APixelFormat, const TSurfaceRect& ARect) {
   if (AWidth <= 0 || AHeight <= 0 || ARect.Width <= 0 || ARect.Height <= 0)
     return;
-  FSws = sws_getCachedContext(FSws, AWidth, AHeight, static_cast<AVPixelFormat>(APixelFormat),
-                              ARect.Width, ARect.Height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
-                              nullptr, nullptr);
+  FSws.reset(sws_getCachedContext(
+      FSws.release(), AWidth, AHeight, static_cast<AVPixelFormat>(APixelFormat), ARect.Width,
+      ARect.Height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!FSws || !FBack->Reserve(ARect.Width, ARect.Height))
     return;
   uint8_t* dst[4] = {FBack->Data, nullptr, nullptr, nullptr};
   const int dstStrides[4] = {FBack->Stride, 0, 0, 0};
-  if (sws_scale(FSws, APlanes, AStrides, 0, AHeight, dst, dstStrides) <= 0)
+  if (sws_scale(FSws.get(), APlanes, AStrides, 0, AHeight, dst, dstStrides) <= 0)
     return;
   {
     std::lock_guard<std::mutex> lock(FLock);

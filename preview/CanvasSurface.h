@@ -7,9 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/AVHandles.h"
 #include "preview/VideoSurface.h"
-
-struct SwsContext;
 
 // The player draws into it on its play thread; the owner reads it on any other thread. Each
 // picture is converted (swscale) to 32-bit pixels at the size of its rectangle outside the lock
@@ -70,5 +69,5 @@ class TCanvasSurface : public TVideoSurface {
   int FWidth = 0;                   // under FLock
   int FHeight = 0;                  // under FLock
   uint64_t FPictures = 0;           // under FLock
-  SwsContext* FSws = nullptr;       // play thread
+  TSwsHandle FSws;                  // play thread
 };

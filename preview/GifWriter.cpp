@@ -1,45 +1,22 @@
 // The snapshot GIF writer: scaler to RGB8, the "gif" encoder and the "gif" container.
 #include "preview/GifWriter.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstdio>
-#include <memory>
 #include <mutex>
 
+#include "core/AVHandles.h"
 #include "core/CodecLock.h"
 #include "core/MediaError.h"
 #include "core/UnicodeNames.h"
 
 namespace {
 
-struct TCodecFree {
-  void operator()(AVCodecContext* AContext) const {
+// An opened encoder, closed under the codec lock.
+struct TEncoder {
+  TCodecContextHandle Ctx;
+  ~TEncoder() {
     std::lock_guard<std::mutex> lock(CodecLock());
-    avcodec_free_context(&AContext);
-  }
-};
-struct TFrameFree {
-  void operator()(AVFrame* AFrame) const { av_frame_free(&AFrame); }
-};
-struct TPacketFree {
-  void operator()(AVPacket* APacket) const { av_packet_free(&APacket); }
-};
-struct TSwsFree {
-  void operator()(SwsContext* AContext) const { sws_freeContext(AContext); }
-};
-// An output container whose file is closed with it.
-struct TOutputFree {
-  void operator()(AVFormatContext* AContext) const {
-    if (AContext->pb)
-      avio_closep(&AContext->pb);
-    avformat_free_context(AContext);
+    Ctx.reset();
   }
 };
 
@@ -50,9 +27,10 @@ bool Encode(const TRGBBitmap& ABitmap, AVFormatContext* AOutput, std::string& AE
     AError = "the gif encoder is missing";
     return false;
   }
-  std::unique_ptr<AVCodecContext, TCodecFree> encoder(avcodec_alloc_context3(codec));
-  std::unique_ptr<AVFrame, TFrameFree> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, TPacketFree> packet(av_packet_alloc());
+  TEncoder owner{TCodecContextHandle(avcodec_alloc_context3(codec))};
+  AVCodecContext* encoder = owner.Ctx.get();
+  TFrameHandle frame(av_frame_alloc());
+  TPacketHandle packet(av_packet_alloc());
   if (!encoder || !frame || !packet) {
     AError = "out of memory";
     return false;
@@ -64,23 +42,22 @@ bool Encode(const TRGBBitmap& ABitmap, AVFormatContext* AOutput, std::string& AE
   int err = 0;
   {
     std::lock_guard<std::mutex> lock(CodecLock());
-    err = avcodec_open2(encoder.get(), codec, nullptr);
+    err = avcodec_open2(encoder, codec, nullptr);
   }
   if (err < 0) {
     AError = "gif encoder: " + MediaErrorReason(err);
     return false;
   }
   AVStream* stream = avformat_new_stream(AOutput, nullptr);
-  if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0) {
+  if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
     AError = "cannot make the picture stream";
     return false;
   }
   stream->time_base = encoder->time_base;
   // A still picture: no loop block.
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "loop", "-1", 0);
-  err = avformat_write_header(AOutput, &options);
-  av_dict_free(&options);
+  TDictionaryHandle options;
+  av_dict_set(TOutPointer(options), "loop", "-1", 0);
+  err = avformat_write_header(AOutput, TOutPointer(options));
   if (err < 0) {
     AError = "gif header: " + MediaErrorReason(err);
     return false;
@@ -94,9 +71,9 @@ bool Encode(const TRGBBitmap& ABitmap, AVFormatContext* AOutput, std::string& AE
     AError = "out of memory";
     return false;
   }
-  std::unique_ptr<SwsContext, TSwsFree> scaler(
-      sws_getContext(ABitmap.Width, ABitmap.Height, AV_PIX_FMT_RGB24, ABitmap.Width, ABitmap.Height,
-                     AV_PIX_FMT_RGB8, SWS_POINT, nullptr, nullptr, nullptr));
+  TSwsHandle scaler(sws_getContext(ABitmap.Width, ABitmap.Height, AV_PIX_FMT_RGB24, ABitmap.Width,
+                                   ABitmap.Height, AV_PIX_FMT_RGB8, SWS_POINT, nullptr, nullptr,
+                                   nullptr));
   const uint8_t* src[1] = {ABitmap.Bytes.data()};
   const int srcStride[1] = {ABitmap.Stride};
   if (!scaler || sws_scale(scaler.get(), src, srcStride, 0, ABitmap.Height, frame->data,
@@ -107,13 +84,13 @@ bool Encode(const TRGBBitmap& ABitmap, AVFormatContext* AOutput, std::string& AE
 
   // One frame in, then drain.
   for (AVFrame* input : {frame.get(), static_cast<AVFrame*>(nullptr)}) {
-    err = avcodec_send_frame(encoder.get(), input);
+    err = avcodec_send_frame(encoder, input);
     if (err < 0) {
       AError = "gif encoder: " + MediaErrorReason(err);
       return false;
     }
     for (;;) {
-      err = avcodec_receive_packet(encoder.get(), packet.get());
+      err = avcodec_receive_packet(encoder, packet.get());
       if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
         break;
       if (err < 0) {
@@ -151,13 +128,14 @@ bool WriteGifImage(const TRGBBitmap& ABitmap, const std::string& APath, std::str
     AError = "the gif container is missing";
     return false;
   }
-  std::unique_ptr<AVFormatContext, TOutputFree> output(raw);
+  TOutputFormatHandle output(raw);
   const int err = avio_open(&output->pb, libName.c_str(), AVIO_FLAG_WRITE);
   if (err < 0) {
     AError = MediaErrorText(APath, err);
     return false;
   }
   const bool written = Encode(ABitmap, output.get(), AError);
+  avio_closep(&output->pb);
   output.reset();
   if (!written)
     std::remove(APath.c_str());
