@@ -265,6 +265,7 @@ class TVideoState {
   int DecodeVideoPacket(AVPacket* APkt, AVFilterGraph*& AGraph, AVFilterContext*& ASrc,
                         AVFilterContext*& ASink, AVFrame* ADecoded, AVFrame* AFiltered,
                         AVFrame* AHeld, bool AEnd);
+  // ATime/APts in seconds; NaN when the picture has no time (it then takes the video clock).
   int HandlePicture(AVFrame* APicture, double ATime, bool AForce, AVFrame* AHeld);
   int OutputPicture(AVFrame* APicture, double APts, int64_t APos);
   int QueuePicture(AVFrame* APicture, double APts, int64_t APos);

@@ -220,7 +220,9 @@ int TVideoState::DecodeVideoPacket(AVPacket* APkt, AVFilterGraph*& AGraph, AVFil
     }
     const double tb = av_q2d(av_buffersink_get_time_base(ASink));
     while (av_buffersink_get_frame(ASink, AFiltered) >= 0) {
-      const double time = AFiltered->pts == AV_NOPTS_VALUE ? 0 : AFiltered->pts * tb;
+      // A picture without a time gets NaN, which OutputPicture replaces by the video clock;
+      // time 0 is a real time (the first picture, also after a rewind).
+      const double time = AFiltered->pts == AV_NOPTS_VALUE ? std::nan("") : AFiltered->pts * tb;
       if (AFiltered->pkt_pos < 0)
         AFiltered->pkt_pos = pos;
       ++pictures;
@@ -293,7 +295,7 @@ int TVideoState::HandlePicture(AVFrame* APicture, double ATime, bool AForce, AVF
 }
 
 int TVideoState::OutputPicture(AVFrame* APicture, double APts, int64_t APos) {
-  if (APts != 0)
+  if (!std::isnan(APts))
     video_clock = APts;
   else
     APts = video_clock;

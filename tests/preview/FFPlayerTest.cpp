@@ -252,9 +252,10 @@ TEST_F(FFPlayerTest, SeekWithWaitWhilePausedQueuesThePictureAtTheTarget) {
     int64_t Target;
     int64_t Expected;
   };
-  // Beyond the duration the seek goes to the duration: the last picture (1.96 s).
+  // Beyond the duration the seek goes to the duration: the last picture (1.96 s). Back to 0,
+  // the first picture carries its own time, not the clock of the picture before.
   for (const TCase c : {TCase{kSecond, kSecond}, TCase{1520000, 1520000}, TCase{400000, 400000},
-                        TCase{10 * kSecond, 1960000}}) {
+                        TCase{10 * kSecond, 1960000}, TCase{0, 0}}) {
     SCOPED_TRACE(c.Target);
     Player.Seek(c.Target, {}, true);
     int64_t pts = -1;
