@@ -61,6 +61,10 @@ TCustomFFEngine::~TCustomFFEngine() {
   // ignored.
   FDestroying = true;
   FWorking = false;
+  {
+    auto lock = LockServing(PostHookLock());
+    FPreviewers.clear();
+  }
   FTasks.clear();
   FAVProbe.reset();
 }
@@ -123,6 +127,11 @@ void TCustomFFEngine::Connect(TFFmpeg* ATask) {
   ATask->OnPreviewBitmap = [this](TCustomFFmpeg* ASender, const TPreviewInfo& AInfo) {
     TaskPreviewBitmap(ASender, AInfo);
   };
+  ATask->OnPreviewPaint = [this](TCustomFFmpeg* ASender, const TRGBBitmap& ABitmap, int64_t APts) {
+    return TaskPreviewPaint(ASender, ABitmap, APts);
+  };
+  // Under PostHookLock already (the task's SetPreview).
+  ATask->OnPreviewClose = [this](TCustomFFmpeg* ASender) { FreePreviewer(ASender, true); };
   ATask->OnVerifyOutput = [](const TOutputCheck& ACheck) { return VerifyOutput(ACheck); };
 }
 
@@ -276,6 +285,11 @@ void TCustomFFEngine::SetPreviewBitmap(bool AValue) {
     task->SetPreviewBitmap(AValue);
 }
 
+void TCustomFFEngine::SetPreviewWindowFactory(TPreviewWindowFactory AFactory) {
+  CheckWorking("SetPreviewWindowFactory");
+  FPreviewWindowFactory = std::move(AFactory);
+}
+
 void TCustomFFEngine::SetOnProgress(TProgressEvent AHandler) {
   std::lock_guard<std::mutex> g(FHandlerLock);
   FOnProgress = std::move(AHandler);
@@ -389,6 +403,8 @@ void TCustomFFEngine::Stop(bool AWaitFor) {
 // --- Ending tasks and the run ---
 
 void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
+  // The window goes with the end of its task, before the end is reported.
+  FreePreviewer(ATask, false);
   // Outside a run (a never-started task being destroyed) the end is no event.
   if (FDestroying.load() || !FWorking.load())
     return;
@@ -554,6 +570,28 @@ void TCustomFFEngine::TaskPreviewBitmap(TCustomFFmpeg* ATask, const TPreviewInfo
     THandlerScope scope(this);
     handler(this, FPreviewInfo);
   });
+}
+
+bool TCustomFFEngine::TaskPreviewPaint(TCustomFFmpeg* ATask, const TRGBBitmap& ABitmap,
+                                       int64_t APts) {
+  if (!FPreviewWindowFactory)
+    return false;
+  TTaskPreviewer& entry = FPreviewers[ATask];
+  if (!entry.Previewer)
+    entry.Previewer = std::make_unique<TPreviewer>(IndexOf(ATask), FPreviewWindowFactory);
+  return entry.Previewer->PaintFrame(ABitmap, ++entry.Pictures, APts);
+}
+
+void TCustomFFEngine::FreePreviewer(const TCustomFFmpeg* ATask, bool AHeld) {
+  std::unique_lock<std::mutex> lock;
+  if (!AHeld)
+    lock = LockServing(PostHookLock());
+  const auto found = FPreviewers.find(ATask);
+  if (found == FPreviewers.end())
+    return;
+  // The window is freed on the main thread while the lock keeps every paint out.
+  found->second.Previewer.reset();
+  FPreviewers.erase(found);
 }
 
 void TCustomFFEngine::TaskCustomHook(TCustomFFmpeg* ATask, THookInfo& AInfo) {

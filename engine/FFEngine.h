@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/FFBaseComponent.h"
+#include "engine/Previewer.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/task/FFmpegTask.h"
 #include "probe/AVProbe.h"
@@ -127,6 +129,11 @@ class TCustomFFEngine : public TFFBaseComponent {
   void SetPreview(bool AValue);
   bool PreviewBitmap() const { return FPreviewBitmap; }
   void SetPreviewBitmap(bool AValue);
+  // Makes the conversion preview windows: while Preview is on, each running task shows its
+  // output pictures in a window of its own (a TPreviewer), made on its first picture and freed
+  // when the task ends or Preview goes off. Without a factory no window is shown. Owning
+  // thread, outside a run.
+  void SetPreviewWindowFactory(TPreviewWindowFactory AFactory);
 
   bool Working() const { return FWorking.load(); }
   // The current run has ended (its final event was raised).
@@ -168,6 +175,10 @@ class TCustomFFEngine : public TFFBaseComponent {
   void TaskProgress(TCustomFFmpeg* ATask, const TProgressInfo& AInfo);
   void TaskPreviewBitmap(TCustomFFmpeg* ATask, const TPreviewInfo& AInfo);
   void TaskCustomHook(TCustomFFmpeg* ATask, THookInfo& AInfo);
+  // The task's previewer paints a picture (task thread, PostHookLock held).
+  bool TaskPreviewPaint(TCustomFFmpeg* ATask, const TRGBBitmap& ABitmap, int64_t APts);
+  // Frees the task's previewer, if any; takes PostHookLock unless AHeld.
+  void FreePreviewer(const TCustomFFmpeg* ATask, bool AHeld);
 
   std::unique_ptr<TAVProbe> FAVProbe;
   std::vector<std::unique_ptr<TFFmpeg>> FTasks;
@@ -193,6 +204,15 @@ class TCustomFFEngine : public TFFBaseComponent {
   TProgressInfo FProgressInfo;
   TTerminateInfo FTerminateInfo;
   TPreviewInfo FPreviewInfo;
+
+  TPreviewWindowFactory FPreviewWindowFactory;
+  // The previewer of each task that showed a picture, with the pictures it was given; guarded
+  // by PostHookLock.
+  struct TTaskPreviewer {
+    std::unique_ptr<TPreviewer> Previewer;
+    int32_t Pictures = 0;
+  };
+  std::map<const TCustomFFmpeg*, TTaskPreviewer> FPreviewers;
 
   // Guarded by FTerminateLock.
   int32_t FCompleteTasks = 0;

@@ -47,6 +47,7 @@
 #include "OptionsDialog.h"
 #include "OutputNaming.h"
 #include "PreviewPanel.h"
+#include "PreviewWindow.h"
 #include "ProfileBinding.h"
 #include "ProfileIcons.h"
 #include "RunPanel.h"
@@ -252,6 +253,9 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   connect(FOptions, &TOptionsDialog::PreviewSwitched, this,
           [this](bool AOn) { FEngine->SetPreview(AOn); });
   FEngine->SetPreview(FOptions->Values().ShowPreview);
+  FEngine->SetPreviewWindowFactory([](int32_t ATaskIndex, std::function<void()> AClosed) {
+    return std::make_unique<TPreviewWindow>(ATaskIndex, std::move(AClosed));
+  });
   connect(FOptions, &TOptionsDialog::Saved, this, [this] { ApplyOptionsToLists(); });
   connect(FOptions, &TOptionsDialog::ThreadCountChanged, this,
           [this](int ACount) { FCountBox->setCurrentIndex(ACount - 1); });

@@ -1,13 +1,19 @@
 // Converting the list from the window: Start, Stop, Pause and Resume with their command sets,
 // progress and end of each task in its own row, the end of the run and its completion action.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 #include <filesystem>
 #include <functional>
 
+#include "PreviewWindow.h"
 #include "WindowTestSupport.h"
 #include "core/MainThreadQueue.h"
 
@@ -16,6 +22,15 @@ namespace {
 const QString kRunEnded = QStringLiteral(
     "所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表，然后进行添加文件"
     "。");
+
+// The conversion preview windows on screen, by task index.
+std::map<int, QPointer<TPreviewWindow>> PreviewWindows() {
+  std::map<int, QPointer<TPreviewWindow>> windows;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<TPreviewWindow*>(widget))
+      windows[window->TaskIndex()] = window;
+  return windows;
+}
 
 }  // namespace
 
@@ -132,4 +147,174 @@ TEST_F(TRunControlTest, SameOutputNamesAreMadeDistinctWhenTheRunStarts) {
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Output file of job 2 is taken")));
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(Cell(row, jcProgress), QStringLiteral("100%")) << row;
+}
+
+TEST_F(TRunControlTest, AFailedJobInTheMiddleOfTheListFailsInItsRowAndTheOthersFinish) {
+  // The middle input opens and describes its streams, but its media data is cut off, so the
+  // task fails while it converts.
+  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+  spec.MuxOptions = {{"movflags", "faststart"}};
+  const std::string whole = TestPath("whole.mp4");
+  fixtures::MakeClip(whole, spec);
+  const std::string cut = TestPath("in/b.mp4");
+  std::filesystem::create_directories(TestPath("in"));
+  fixtures::MakeCutAtData(whole, cut, "mdat");
+  AddFiles({QString::fromStdString(CopyClip("mp4", "in/c.mp4")), QString::fromStdString(cut),
+            QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
+  ASSERT_EQ(Window->Jobs().Count(), 3);
+  ASSERT_EQ(Cell(1, jcInputFile), QString::fromStdString(cut));
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
+  EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("失败"));
+  EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%"));
+  ASSERT_EQ(Warnings.size(), 1);
+  EXPECT_TRUE(Warnings[0].contains(QString::fromStdString(cut))) << Warnings[0].toStdString();
+  EXPECT_EQ(Window->Jobs().data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole).toString(),
+            Warnings[0]);
+}
+
+// How the end of a task shows in its row, as the engine reports it (a finished output that did
+// not pass the check comes as a failure with the check's message).
+struct TEndCase {
+  const char* Name;
+  bool Finished;
+  bool Exception;
+  const char* Message;
+  QString Progress;  // the row's progress text afterwards
+  bool Tooltip;      // the message is the progress cell's tooltip
+};
+
+TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
+  AddThreeJobs();
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  const TEndCase cases[] = {
+      {"finished", true, false, "", QStringLiteral("100%"), false},
+      {"stopped", false, false, "", QStringLiteral("37%"), false},
+      {"failed", false, true, "a.mp4: Invalid data found when processing input",
+       QStringLiteral("失败"), true},
+      {"output check failed", false, true,
+       "out.mp4: the finished output does not hold what was converted: it lasts 1.00 s where "
+       "2.00 s were expected (the file was kept)",
+       QStringLiteral("失败"), true},
+  };
+  for (const TEndCase& c : cases) {
+    Window->Jobs().MutableJob(1).Failure.clear();
+    Window->Jobs().SetText(1, jcProgress, QStringLiteral("37%"));
+    Warnings.clear();
+    TTerminateInfo info;
+    info.TaskIndex = 1;
+    info.Finished = c.Finished;
+    info.Exception = c.Exception;
+    info.ExceptionMsg = c.Message;
+    info.Verified = c.Finished;
+    Window->FFEngineTerminate(info);
+    EXPECT_EQ(Cell(1, jcProgress), c.Progress) << c.Name;
+    EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%")) << c.Name;
+    EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%")) << c.Name;
+    const QString tip =
+        Window->Jobs().data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip == QString::fromUtf8(c.Message), c.Tooltip) << c.Name << " " << tip.toStdString();
+    EXPECT_EQ(Warnings.size(), c.Exception ? 1 : 0) << c.Name;
+  }
+}
+
+TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) {
+  // Clips long enough for both tasks to be converting at the same time.
+  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+  spec.DurationSec = 6.0;
+  spec.Audio.clear();
+  for (const char* name : {"p.mp4", "q.mp4"})
+    fixtures::MakeClip(TestPath(name), spec);
+  AddFiles({QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
+  ASSERT_EQ(Window->Jobs().Count(), 2);
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);  // two at once
+  ASSERT_EQ(Window->RunThreadCount(), 2);
+  Find<QCheckBox>("chkPreview")->setChecked(true);
+  ASSERT_TRUE(Window->Engine().Preview());
+  Button("btnStart")->click();
+
+  const QRegularExpression caption(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+  ASSERT_TRUE(RunUntil([&] {
+    const auto windows = PreviewWindows();
+    return RunEnded() ||
+           (windows.size() == 2 && windows.at(0)->Pictures() > 0 && windows.at(1)->Pictures() > 0);
+  }));
+  auto windows = PreviewWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  for (auto& [task, window] : windows) {
+    EXPECT_TRUE(window->isVisible()) << task;
+    EXPECT_TRUE(caption.match(window->windowTitle()).hasMatch())
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->size(), QSize(320, 240));
+  }
+  EXPECT_NE(windows.at(0)->objectName(), windows.at(1)->objectName());
+
+  // The user closes task 0's window; task 1 keeps its own.
+  QPointer<TPreviewWindow> closed = windows.at(0);
+  QPointer<TPreviewWindow> open = windows.at(1);
+  closed->close();
+  const int closedPictures = closed->Pictures();
+  const QString closedTitle = closed->windowTitle();
+  int openPictures = open->Pictures();
+  ASSERT_TRUE(RunUntil([&] {
+    if (closed) {
+      EXPECT_EQ(closed->Pictures(), closedPictures);
+    }
+    if (open)
+      openPictures = open->Pictures();
+    return RunEnded();
+  }));
+  EXPECT_FALSE(closed && closed->isVisible());
+  EXPECT_GT(openPictures, 1);
+  EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
+  EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("100%"));
+  // Every window went with its task.
+  EXPECT_TRUE(PreviewWindows().empty());
+  EXPECT_FALSE(closedTitle.isEmpty());
+}
+
+TEST_F(TRunControlTest, APreviewWindowIsCentredAndDraggedByItsPicture) {
+  AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QCheckBox>("chkPreview")->setChecked(true);
+  Button("btnStart")->click();
+  // The run holds from the first picture on; the window is freed on this thread only, so it is
+  // still there when the pause comes.
+  ASSERT_TRUE(RunUntil([&] {
+    if (PreviewWindows().empty())
+      return RunEnded();
+    Button("btnPause")->click();
+    return true;
+  }));
+  const auto windows = PreviewWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  TPreviewWindow* window = windows.begin()->second;
+  const QRect screen = window->screen()->availableGeometry();
+  EXPECT_LE((window->geometry().center() - screen.center()).manhattanLength(), 2);
+  const QPoint start = window->pos();
+  const QPointF inside(10, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, window->mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &press);
+  const QPointF moved = inside + QPointF(40, 25);
+  QMouseEvent move(QEvent::MouseMove, moved, window->mapToGlobal(moved), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, moved, window->mapToGlobal(moved), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &release);
+  EXPECT_EQ(window->pos(), start + QPoint(40, 25));
+  // Switching the preview off frees the window while the task goes on.
+  Find<QCheckBox>("chkPreview")->setChecked(false);
+  EXPECT_TRUE(PreviewWindows().empty());
+  Button("btnResume")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
+  EXPECT_TRUE(PreviewWindows().empty());
 }

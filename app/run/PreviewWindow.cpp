@@ -1,0 +1,76 @@
+// The conversion preview window of one running task.
+#include "PreviewWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <utility>
+
+TPreviewWindow::TPreviewWindow(int ATaskIndex, std::function<void()> AClosed)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FTaskIndex(ATaskIndex),
+      FClosed(std::move(AClosed)) {
+  setObjectName(QStringLiteral("frmPreview%1").arg(ATaskIndex + 1));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::SizeAllCursor);
+}
+
+void TPreviewWindow::Show(const TRGBBitmap& ABitmap, const std::string& ACaption) {
+  if (ABitmap.Width <= 0 || ABitmap.Height <= 0)
+    return;
+  // The engine's bitmap lives only during the paint; the window keeps its own copy for repaints.
+  FPicture = QImage(ABitmap.Bytes.data(), ABitmap.Width, ABitmap.Height, ABitmap.Stride,
+                    QImage::Format_RGB888)
+                 .copy();
+  ++FPictures;
+  setWindowTitle(QString::fromStdString(ACaption));
+  if (FPictures == 1) {
+    setFixedSize(ABitmap.Width, ABitmap.Height);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      move(area.center() - QPoint(ABitmap.Width / 2, ABitmap.Height / 2));
+    }
+    show();
+  }
+  update();
+}
+
+void TPreviewWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (FPicture.isNull())
+    painter.fillRect(rect(), Qt::black);
+  else
+    painter.drawImage(QPoint(0, 0), FPicture);
+}
+
+void TPreviewWindow::closeEvent(QCloseEvent* AEvent) {
+  if (FClosed)
+    FClosed();
+  AEvent->accept();
+}
+
+void TPreviewWindow::mousePressEvent(QMouseEvent* AEvent) {
+  if (AEvent->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(AEvent);
+    return;
+  }
+  // The window manager moves the window when it can; otherwise the window follows the pointer.
+  if (windowHandle() != nullptr && windowHandle()->startSystemMove())
+    return;
+  FDragging = true;
+  FDragOffset = AEvent->globalPosition().toPoint() - pos();
+}
+
+void TPreviewWindow::mouseMoveEvent(QMouseEvent* AEvent) {
+  if (FDragging && (AEvent->buttons() & Qt::LeftButton))
+    move(AEvent->globalPosition().toPoint() - FDragOffset);
+}
+
+void TPreviewWindow::mouseReleaseEvent(QMouseEvent* AEvent) {
+  if (AEvent->button() == Qt::LeftButton)
+    FDragging = false;
+}
