@@ -226,10 +226,10 @@ TEST_F(VelnorConvertTool, InputsWithNothingToDecodeFailAndLeaveNoFile) {
   fixtures::MakeClip(wav, fixtures::StandardSpec("wav"));
   const std::string headerOnly = FDir.File("header-only.wav");
   fixtures::MakeCutAtData(wav, headerOnly, "data");
-  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.MuxOptions = {{"movflags", "faststart"}};
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.MuxOptions = {{"movflags", "faststart"}};
   const std::string mp4 = FDir.File("whole.mp4");
-  fixtures::MakeClip(mp4, spec);
+  fixtures::MakeClip(mp4, clip);
   const std::string cut = FDir.File("cut.mp4");
   fixtures::MakeCutAtData(mp4, cut, "mdat");
   for (const auto& [input, output] : {std::pair{headerOnly, FDir.File("header-only.mp3")},

@@ -67,10 +67,10 @@ TEST(OutputVerifier, TaskWhoseOutputFallsShortEndsFailedAndKeepsTheFile) {
   // An MP4 whose index (written first) promises 2 s while only the first part of its sample
   // data is there: the conversion runs to the cut and would be taken for a success.
   fixtures::TFixtureDir dir;
-  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.MuxOptions = {{"movflags", "faststart"}};
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.MuxOptions = {{"movflags", "faststart"}};
   const std::string whole = dir.File("whole.mp4");
-  fixtures::MakeClip(whole, spec);
+  fixtures::MakeClip(whole, clip);
   const std::string cut = dir.File("cut.mp4");
   fixtures::MakeTruncated(whole, cut);
 

@@ -725,10 +725,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TNothingDecodedCase{"Mp4CutInItsSampleData", "out.avi", false,
                             [](const std::string& ADir, const std::string& AInput) {
-                              fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-                              spec.MuxOptions = {{"movflags", "faststart"}};
+                              fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+                              clip.MuxOptions = {{"movflags", "faststart"}};
                               const std::string whole = ADir + "/whole.mp4";
-                              fixtures::MakeClip(whole, spec);
+                              fixtures::MakeClip(whole, clip);
                               fixtures::MakeCutAtData(whole, AInput, "mdat");
                             }},
         TNothingDecodedCase{"WavHeaderWithoutSamples", "out.mp3", false,
@@ -739,10 +739,10 @@ INSTANTIATE_TEST_SUITE_P(
                             }},
         TNothingDecodedCase{"AviWithoutADecodablePicture", "out.mp4", false,
                             [](const std::string& ADir, const std::string& AInput) {
-                              fixtures::TClipSpec spec = fixtures::StandardSpec("avi");
-                              spec.Audio.clear();
+                              fixtures::TClipSpec clip = fixtures::StandardSpec("avi");
+                              clip.Audio.clear();
                               const std::string whole = ADir + "/whole.avi";
-                              fixtures::MakeClip(whole, spec);
+                              fixtures::MakeClip(whole, clip);
                               fixtures::MakeUndecodableAvi(whole, AInput);
                             }},
         TNothingDecodedCase{"OutputThatExistedBefore", "out.wav", true,
