@@ -20,151 +20,14 @@
 #include "engine/transcode/FrameHookStage.h"
 #include "engine/transcode/RGBConverter.h"
 #include "engine/transcode/TaskRun.h"
+#include "engine/transcode/TranscodeStreams.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavcodec/bsf.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 struct TStreamShape;
-
-// One opened input file.
-struct TInputFile {
-  std::string FileName;
-  TInputFormatHandle Ctx;
-  int64_t TsOffset = 0;               // µs added to every packet time
-  int64_t Duration = AV_NOPTS_VALUE;  // µs
-  bool EofReached = false;
-  bool Retry = false;  // the last read said "try again"
-  int IstIndex = 0;    // first entry in the input stream table
-  int NbStreams = 0;   // streams known when the file was opened
-  std::array<double, kMaxStreams> TsScale{};
-  std::string DecoderNames[AVMEDIA_TYPE_NB];  // forced decoders by media kind
-};
-
-// One stream of an input file.
-struct TInputStream {
-  int FileIndex = 0;
-  int StreamIndex = 0;
-  AVStream* St = nullptr;
-  bool Discard = true;  // no output uses the stream
-  bool DecodingNeeded = false;
-  const AVCodec* DecCodec = nullptr;
-  TCodecContextHandle Dec;
-  int64_t NextPts = AV_NOPTS_VALUE;  // µs
-  int64_t Pts = 0;                   // µs, of the last decoded frame
-  bool SawFirstPacket = false;
-  bool IsStart = true;  // no audio sync correction yet
-  bool IsPastRecordingTime = false;
-  bool DecoderFlushed = false;
-  int64_t StartWall = 0;  // µs wall clock of the first packet, for rate emulation
-  int64_t PacketsRead = 0;
-};
-
-// One created output file.
-struct TOutputFile {
-  std::string FileName;
-  TOutputFormatHandle Ctx;
-  bool FileOpened = false;  // we opened Ctx->pb
-  bool HeaderWritten = false;
-  bool TrailerWritten = false;
-  int64_t LimitFileSize = 0;
-  TDictionaryHandle MuxOptions;  // handed to the header writer
-  bool ExistedBefore = false;    // the name was taken before the task opened it
-  int64_t PacketsWritten = 0;    // packets handed to the muxer
-  bool RemoveOnClose = false;    // the task wrote nothing into a file it created
-  // Cover pictures copied from the inputs: the output's stream (not an output stream of the
-  // conversion) and the input's attached picture, written once after the header.
-  struct TCover {
-    AVStream* Out = nullptr;
-    const AVStream* Source = nullptr;
-  };
-  std::vector<TCover> Covers;
-
-  TOutputFile() = default;
-  // Closes the file the task opened and removes it when RemoveOnClose is set or it is empty;
-  // the muxer context goes with the handle.
-  ~TOutputFile();
-  TOutputFile(const TOutputFile&) = delete;
-  TOutputFile& operator=(const TOutputFile&) = delete;
-};
-
-// One stream of an output file with its encoder and conversion state.
-struct TOutputStream {
-  int FileIndex = 0;
-  int Index = 0;  // in the output file
-  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
-  AVStream* St = nullptr;
-  const AVCodec* EncCodec = nullptr;
-  TCodecContextHandle Enc;  // holds the encoder settings from set-up on
-  bool StreamCopy = false;
-  bool EncodingNeeded = false;
-  bool EncoderOpened = false;
-  bool Flushed = false;
-  int SourceIndex = -1;          // input stream table index
-  std::vector<int> JoinSources;  // join mode: the source in each input file (-1 none)
-  int SyncIst = -1;
-  int64_t FrameNumber = 0;  // pictures or sound frames encoded, packets copied
-  int64_t SyncOpts = 0;     // position in the encoder's time base
-  int64_t LastEnd = 0;      // end of the last written packet, in St->time_base
-  bool ShowFps = false;
-  AVRational PacketTb{0, 1};  // time base of packets entering the bitstream filters
-  AVRational MuxInTb{0, 1};   // time base of packets leaving them
-  AVRational CopySar{0, 1};   // sample aspect for a copied video stream
-
-  // video set-up snapshot
-  int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
-  std::string Filters;
-  int SwsFlags = 4;
-  // video conversion
-  bool Cropping = false;
-  bool Scaling = false;
-  TSwsHandle Sws;
-  TBufferPoolHandle PicturePool;  // pictures of the encoder's size and format
-  int PoolSize = 0;
-  TFrameHandle Picture;  // picture handed to the encoder
-  int64_t PicturesConverted = 0;
-  int InWidth = 0, InHeight = 0;
-  AVPixelFormat InPixFmt = AV_PIX_FMT_NONE;
-  int OrigWidth = 0, OrigHeight = 0;  // input size at the start
-  int OrigCrop[4] = {0, 0, 0, 0};
-  TFilterGraphHandle Graph;
-  AVFilterContext* BufferSrc = nullptr;   // owned by Graph
-  AVFilterContext* BufferSink = nullptr;  // owned by Graph
-  TFrameHandle Filtered;
-  float LastQuality = -1.0f;  // lambda / 118 of the last coded picture
-  uint64_t PsnrError[3] = {0, 0, 0};
-  uint64_t PsnrErrorSum[3] = {0, 0, 0};
-  bool HavePsnr = false;
-
-  // audio conversion
-  TSwrHandle Swr;
-  bool Resample = false;
-  int SwrInRate = 0;
-  AVSampleFormat SwrInFmt = AV_SAMPLE_FMT_NONE;
-  TChannelLayout SwrInLayout;
-  TAudioFifoHandle Fifo;
-  TFrameHandle AudioFrame;  // encoder frame taken from the FIFO
-  int AudioFrameCapacity = 0;
-  TSamplePlanesHandle ConvBuf;  // resampler output
-  int ConvBufSamples = 0;
-
-  // two-pass
-  TFileHandle LogFile;
-  TAVMemoryHandle<char> StatsIn;  // pass-2 statistics
-
-  std::vector<std::string> BsfNames;
-  std::vector<TBsfHandle> Bsfs;
-};
-
-// Frames per second of a progress report: AFrames written in AElapsed µs of wall-clock time,
-// rounded half up; 0 while no more than one second has passed.
-int ProgressFps(int64_t AFrames, int64_t AElapsed);
 
 class TTranscoder : public IOptionTarget {
  public:
@@ -258,13 +121,19 @@ class TTranscoder : public IOptionTarget {
   void Prepare();
   void MapStreams();
   void PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst);
-  void PrepareVideoEncoding(TOutputStream& AOst, TInputStream& AIst);
-  void BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst);
-  void PrepareAudioEncoding(TOutputStream& AOst, TInputStream& AIst);
-  void OpenTwoPassLog(TOutputStream& AOst);
+  // The stream map records name streams that exist, one per output stream.
+  void CheckStreamMaps() const;
+  // Each output stream's stages before the run: copy or encoding, and the decoders needed.
+  void PrepareOutputStreams();
+  void OpenTwoPassLog(TOutputStream& AOst, int AIndex);
   void OpenDecoders();
+  void OpenDecoder(TInputStream& AIst);
   void OpenEncoders();
-  void InitBitstreamFilters(TOutputStream& AOst);
+  void OpenEncoder(TOutputStream& AOst);
+  // The subtitle encoder takes the decoder's header (styles of text subtitles).
+  void TakeSubtitleHeader(TOutputStream& AOst);
+  // Each input stream's clock before its first packet.
+  void ResetInputClocks();
   void CopyChaptersAndMetadata();
   void WriteHeaders();
   void WriteCovers();
@@ -296,24 +165,24 @@ class TTranscoder : public IOptionTarget {
   bool DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
   void RateEmulate(const TInputStream& AIst);
   void CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* APkt);
-  void HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFrame* AFrame, int64_t APts);
+  void HandleDecodedPicture(int AIstIndex, AVFrame* AFrame, int64_t APts);
+  // Hands a picture at APts (µs) to AOst's filter graph, null at the end of the stream.
   void FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts);
-  AVFrame* ConvertPicture(TOutputStream& AOst, AVFrame* AIn);
+  // How many times the picture at APts goes to the encoder (0 drops it, more repeat it) by
+  // the video synchronisation; moves the stream's position where the sync says so.
+  int64_t PictureRepeats(TOutputStream& AOst, int64_t APts);
   void VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts);
-  void SetupResampler(TOutputStream& AOst, const AVFrame* AFrame);
   void AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame);
-  void EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush);
+  // Encodes the sound queued in AOst's converter; AFlush: all of it.
+  void EncodeQueuedSound(TOutputStream& AOst, bool AFlush);
   void SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APts);
   void SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame);
-  void WritePacket(TOutputStream& AOst, AVPacket* APkt);
-  void WriteThroughFilters(TOutputStream& AOst, AVPacket* APkt, size_t AFilter);
-  void Mux(TOutputStream& AOst, AVPacket* APkt);
+  // Counts a coded picture in FOutPacket: quality, statistics files, its duration.
+  void TakeCodedPicture(TOutputStream& AOst);
   // Reports progress to the task and, as a line, to the log; ALast for the end of the run.
   void ProgressReport(int AFileIndex, bool ALast);
   // Bytes written to the first output so far.
   int64_t OutputSizeSoFar() const;
-  // Counts AQuality in the task's quantiser histogram; the 32 digits of the report line.
-  std::string QuantiserHistogramText(float AQuality);
   // Join mode: the current input has ended; moves on to the next one. False after the last.
   bool SwitchJoinInput();
   void FlushStream(int AIstIndex);
@@ -351,11 +220,5 @@ class TTranscoder : public IOptionTarget {
   TPacketHandle FOutPacket;
   TFrameHandle FDecoded;
   std::vector<uint8_t> FSubtitleBuf;
-  int64_t FTimerStart = 0;
-  int64_t FLastReport = 0;
-  int64_t FVideoSize = 0, FAudioSize = 0, FExtraSize = 0;
-  int64_t FDupFrames = 0, FDropFrames = 0;
-  bool FShowDupDrop = false;
-  TFileHandle FVStats;
-  std::array<int, 52> FQpHistogram{};  // report lines per quantiser ("qphist"), this task only
+  TProgressReport FProgress{FRun, S};
 };

@@ -18,27 +18,17 @@
 #include "core/FFLogger.h"
 #include "core/MediaError.h"
 #include "engine/transcode/CoverArt.h"
-#include "engine/transcode/PooledPicture.h"
 #include "engine/transcode/Transcoder.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/avstring.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
 }
 
 namespace {
 
 constexpr AVRational kMicros{1, AV_TIME_BASE};
-
-// How far, in output samples, the sound's own position may differ from the times of the input
-// before the audio synchronisation acts on it.
-constexpr int64_t kAudioSyncToleranceSamples = 50;
 
 int64_t ToMicros(int64_t ATs, AVRational ATb) {
   return av_rescale_q(ATs, ATb, kMicros);
@@ -131,46 +121,13 @@ void TTranscoder::Transcode() {
 void TTranscoder::Prepare() {
   for (TInputStream& ist : FInputStreams)
     ist.Discard = true;
-
   for (size_t f = 0; f < FOutputFiles.size(); ++f)
     if (FOutputFiles[f]->Ctx->nb_streams == 0)
       RaiseFmt("Output file #%d does not contain any stream", static_cast<int>(f));
-  if (!S.StreamMaps.empty()) {
-    if (S.StreamMaps.size() != FOutputStreams.size())
-      throw FFmpegException("Number of stream maps must match number of output streams");
-    for (const TStreamMap& m : S.StreamMaps) {
-      if (m.FileIndex < 0 || m.FileIndex >= InputCount() || m.StreamIndex < 0 ||
-          m.StreamIndex >= FInputFiles[m.FileIndex].NbStreams)
-        RaiseFmt("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex);
-      if (m.SyncFileIndex < 0 || m.SyncFileIndex >= InputCount() || m.SyncStreamIndex < 0 ||
-          m.SyncStreamIndex >= FInputFiles[m.SyncFileIndex].NbStreams)
-        RaiseFmt("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex);
-    }
-  }
-
+  CheckStreamMaps();
   MapStreams();
-
   FHooks.Prepare(FCustomHook);
-  for (auto& o : FOutputStreams) {
-    TOutputStream& ost = *o;
-    TInputStream& ist = FInputStreams[ost.SourceIndex];
-    av_dict_copy(&ost.St->metadata, ist.St->metadata, AV_DICT_DONT_OVERWRITE);
-    if (ost.StreamCopy) {
-      PrepareStreamCopy(ost, ist);
-      continue;
-    }
-    ost.EncodingNeeded = true;
-    if (ost.Kind == AVMEDIA_TYPE_VIDEO)
-      PrepareVideoEncoding(ost, ist);
-    if (ost.Kind == AVMEDIA_TYPE_AUDIO)
-      PrepareAudioEncoding(ost, ist);
-    if (ost.Kind == AVMEDIA_TYPE_VIDEO &&
-        (ost.Enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
-      OpenTwoPassLog(ost);
-    ist.DecodingNeeded = true;
-    for (int src : ost.JoinSources)
-      FInputStreams[src].DecodingNeeded = true;
-  }
+  PrepareOutputStreams();
 
   FPacket.reset(av_packet_alloc());
   FOutPacket.reset(av_packet_alloc());
@@ -180,7 +137,54 @@ void TTranscoder::Prepare() {
 
   OpenDecoders();
   OpenEncoders();
+  ResetInputClocks();
+  CopyChaptersAndMetadata();
+  WriteHeaders();
+  WriteCovers();
+  LogStreamMapping();
+  FProgress.Start();
+}
 
+void TTranscoder::CheckStreamMaps() const {
+  if (S.StreamMaps.empty())
+    return;
+  if (S.StreamMaps.size() != FOutputStreams.size())
+    throw FFmpegException("Number of stream maps must match number of output streams");
+  for (const TStreamMap& m : S.StreamMaps) {
+    if (m.FileIndex < 0 || m.FileIndex >= InputCount() || m.StreamIndex < 0 ||
+        m.StreamIndex >= FInputFiles[m.FileIndex].NbStreams)
+      RaiseFmt("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex);
+    if (m.SyncFileIndex < 0 || m.SyncFileIndex >= InputCount() || m.SyncStreamIndex < 0 ||
+        m.SyncStreamIndex >= FInputFiles[m.SyncFileIndex].NbStreams)
+      RaiseFmt("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex);
+  }
+}
+
+void TTranscoder::PrepareOutputStreams() {
+  for (size_t o = 0; o < FOutputStreams.size(); ++o) {
+    TOutputStream& ost = *FOutputStreams[o];
+    TInputStream& ist = FInputStreams[ost.SourceIndex];
+    if (av_dict_copy(&ost.St->metadata, ist.St->metadata, AV_DICT_DONT_OVERWRITE) < 0)
+      throw FFmpegException("Out of memory");
+    if (ost.StreamCopy) {
+      PrepareStreamCopy(ost, ist);
+      continue;
+    }
+    ost.EncodingNeeded = true;
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO)
+      ost.Pictures.Prepare(ist.St, ist.FileIndex, ost.Enc.get());
+    if (ost.Kind == AVMEDIA_TYPE_AUDIO)
+      ost.Sound.Prepare(ist.St->codecpar->sample_rate, ost.Enc.get());
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO &&
+        (ost.Enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+      OpenTwoPassLog(ost, static_cast<int>(o));
+    ist.DecodingNeeded = true;
+    for (int src : ost.JoinSources)
+      FInputStreams[src].DecodingNeeded = true;
+  }
+}
+
+void TTranscoder::ResetInputClocks() {
   for (TInputStream& ist : FInputStreams) {
     const AVRational fr = ist.St->avg_frame_rate;
     ist.Pts = ist.Dec && fr.num > 0 && fr.den > 0
@@ -189,27 +193,6 @@ void TTranscoder::Prepare() {
     ist.NextPts = AV_NOPTS_VALUE;
     ist.IsStart = true;
   }
-
-  CopyChaptersAndMetadata();
-  WriteHeaders();
-  WriteCovers();
-  LogStreamMapping();
-
-  if (S.DoVStats) {
-    if (S.VStatsFilename.empty()) {
-      const time_t now = time(nullptr);
-      struct tm lt {};
-      localtime_r(&now, &lt);
-      char buf[32];
-      strftime(buf, sizeof(buf), "vstats_%H%M%S.log", &lt);
-      S.VStatsFilename = buf;
-    }
-    FVStats.reset(std::fopen(S.VStatsFilename.c_str(), "w"));
-    if (!FVStats.get())
-      throw FFmpegException("fopen fail: " + S.VStatsFilename);
-  }
-  FTimerStart = av_gettime_relative();
-  FLastReport = FTimerStart;
 }
 
 void TTranscoder::MapStreams() {
@@ -328,275 +311,103 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
   AOst.EncodingNeeded = false;
 }
 
-void TTranscoder::PrepareVideoEncoding(TOutputStream& AOst, TInputStream& AIst) {
-  AVCodecContext* enc = AOst.Enc.get();
-  if (enc->pix_fmt == AV_PIX_FMT_NONE)
-    throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
-  const AVCodecParameters* ipar = AIst.St->codecpar;
-  AOst.InWidth = AOst.OrigWidth = ipar->width;
-  AOst.InHeight = AOst.OrigHeight = ipar->height;
-  AOst.InPixFmt = static_cast<AVPixelFormat>(ipar->format);
-  AOst.OrigCrop[0] = AOst.CropTop;
-  AOst.OrigCrop[1] = AOst.CropBottom;
-  AOst.OrigCrop[2] = AOst.CropLeft;
-  AOst.OrigCrop[3] = AOst.CropRight;
-  AOst.Cropping = AOst.CropTop || AOst.CropBottom || AOst.CropLeft || AOst.CropRight;
-  const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
-  const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
-  if (enc->width <= 0 || enc->height <= 0) {
-    enc->width = cw;
-    enc->height = ch;
-  }
-  AOst.Picture.reset(av_frame_alloc());
-  AOst.Filtered.reset(av_frame_alloc());
-  if (!AOst.Picture || !AOst.Filtered.get())
-    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  if (!AOst.Filters.empty()) {
-    BuildFilterGraph(AOst, AIst);
-    return;
-  }
-  // Cropping always goes through the scaler, which copies into aligned pictures.
-  AOst.Scaling =
-      AOst.Cropping || cw != enc->width || ch != enc->height || AOst.InPixFmt != enc->pix_fmt;
-  if (AOst.Scaling && AOst.InPixFmt != AV_PIX_FMT_NONE) {
-    AOst.Sws.reset(sws_getContext(cw, ch, AOst.InPixFmt, enc->width, enc->height, enc->pix_fmt,
-                                  AOst.SwsFlags, nullptr, nullptr, nullptr));
-    if (!AOst.Sws.get())
-      throw FFmpegException("Cannot get resampling context");
-  }
-}
-
-void TTranscoder::BuildFilterGraph(TOutputStream& AOst, TInputStream& AIst) {
-  AVCodecContext* enc = AOst.Enc.get();
-  AOst.Graph.reset(avfilter_graph_alloc());
-  if (!AOst.Graph.get())
-    throw FFmpegException("Error opening filters!");
-  const AVRational sar = AIst.St->sample_aspect_ratio.num ? AIst.St->sample_aspect_ratio
-                                                          : AIst.St->codecpar->sample_aspect_ratio;
-  const std::string args =
-      FormatText("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", AOst.InWidth,
-                 AOst.InHeight, static_cast<int>(AOst.InPixFmt), AV_TIME_BASE,
-                 sar.num > 0 ? sar.num : 0, sar.den > 0 ? sar.den : 1);
-  auto check = [](int AErr) {
-    if (AErr < 0)
-      throw FFmpegException("Error opening filters: " + MediaErrorReason(AErr));
-  };
-  check(avfilter_graph_create_filter(&AOst.BufferSrc, avfilter_get_by_name("buffer"), "in",
-                                     args.c_str(), nullptr, AOst.Graph.get()));
-  check(avfilter_graph_create_filter(&AOst.BufferSink, avfilter_get_by_name("buffersink"), "out",
-                                     nullptr, nullptr, AOst.Graph.get()));
-  const AVPixelFormat fmts[] = {enc->pix_fmt, AV_PIX_FMT_NONE};
-  check(av_opt_set_int_list(AOst.BufferSink, "pix_fmts", fmts, AV_PIX_FMT_NONE,
-                            AV_OPT_SEARCH_CHILDREN));
-  AVFilterContext* last = AOst.BufferSrc;
-  const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
-  const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
-  if (AOst.Cropping) {
-    AVFilterContext* crop = nullptr;
-    const std::string cargs = FormatText("%d:%d:%d:%d", cw, ch, AOst.CropLeft, AOst.CropTop);
-    check(avfilter_graph_create_filter(&crop, avfilter_get_by_name("crop"), "crop", cargs.c_str(),
-                                       nullptr, AOst.Graph.get()));
-    check(avfilter_link(last, 0, crop, 0));
-    last = crop;
-  }
-  if (cw != enc->width || ch != enc->height) {
-    AVFilterContext* scale = nullptr;
-    const std::string sargs = FormatText("%d:%d:flags=%d", enc->width, enc->height, AOst.SwsFlags);
-    check(avfilter_graph_create_filter(&scale, avfilter_get_by_name("scale"), "scale",
-                                       sargs.c_str(), nullptr, AOst.Graph.get()));
-    check(avfilter_link(last, 0, scale, 0));
-    last = scale;
-  }
-  if (!AOst.Filters.empty()) {
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (!outputs || !inputs) {
-      avfilter_inout_free(&outputs);
-      avfilter_inout_free(&inputs);
-      throw FFmpegException("Error opening filters!");
-    }
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = last;
-    outputs->pad_idx = 0;
-    outputs->next = nullptr;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = AOst.BufferSink;
-    inputs->pad_idx = 0;
-    inputs->next = nullptr;
-    const int err = avfilter_graph_parse_ptr(AOst.Graph.get(), AOst.Filters.c_str(), &inputs,
-                                             &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
-    check(err);
-  } else {
-    check(avfilter_link(last, 0, AOst.BufferSink, 0));
-  }
-  check(avfilter_graph_config(AOst.Graph.get(), nullptr));
-  enc->width = av_buffersink_get_w(AOst.BufferSink);
-  enc->height = av_buffersink_get_h(AOst.BufferSink);
-}
-
-void TTranscoder::PrepareAudioEncoding(TOutputStream& AOst, TInputStream& AIst) {
-  const AVCodecParameters* ipar = AIst.St->codecpar;
-  AOst.Resample = ipar->sample_rate != AOst.Enc->sample_rate || S.AudioSyncMethod > 1;
-}
-
-void TTranscoder::OpenTwoPassLog(TOutputStream& AOst) {
-  int index = 0;
-  for (size_t i = 0; i < FOutputStreams.size(); ++i)
-    if (FOutputStreams[i].get() == &AOst)
-      index = static_cast<int>(i);
+void TTranscoder::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
   std::string name = FormatText(
-      "%s-%d.log", S.PassLogFilename.empty() ? "ffmpeg2pass" : S.PassLogFilename.c_str(), index);
+      "%s-%d.log", S.PassLogFilename.empty() ? "ffmpeg2pass" : S.PassLogFilename.c_str(), AIndex);
   if (name.size() > 1023)
     name.resize(1023);
-  if (AOst.Enc->flags & AV_CODEC_FLAG_PASS1) {
-    AOst.LogFile.reset(std::fopen(name.c_str(), "wb"));
-    if (!AOst.LogFile.get())
-      RaiseFmt("Cannot write log file %s for pass-1 encoding", name.c_str());
-  } else {
-    TFileHandle f(std::fopen(name.c_str(), "rb"));
-    if (!f)
-      RaiseFmt("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", name.c_str());
-    std::fseek(f.get(), 0, SEEK_END);
-    const long size = std::max(0L, std::ftell(f.get()));
-    std::fseek(f.get(), 0, SEEK_SET);
-    AOst.StatsIn.reset(static_cast<char*>(av_malloc(static_cast<size_t>(size) + 1)));
-    if (!AOst.StatsIn)
-      RaiseFmt("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
-               name.c_str());
-    const size_t got = std::fread(AOst.StatsIn.get(), 1, static_cast<size_t>(size), f.get());
-    AOst.StatsIn.get()[got] = 0;
-    AOst.Enc->stats_in = AOst.StatsIn.get();
-  }
+  AOst.TwoPass.Open(name, AOst.Enc.get());
 }
 
 void TTranscoder::OpenDecoders() {
-  for (size_t i = 0; i < FInputStreams.size(); ++i) {
-    TInputStream& ist = FInputStreams[i];
-    if (!ist.DecodingNeeded)
-      continue;
-    const AVCodecParameters* par = ist.St->codecpar;
-    const TInputFile& file = FInputFiles[ist.FileIndex];
-    const std::string& forced = par->codec_type >= 0 && par->codec_type < AVMEDIA_TYPE_NB
-                                    ? file.DecoderNames[par->codec_type]
-                                    : std::string();
-    const AVCodec* codec = forced.empty() ? avcodec_find_decoder(par->codec_id)
-                                          : avcodec_find_decoder_by_name(forced.c_str());
-    if (!codec) {
-      const std::string msg =
-          FormatText("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                     static_cast<int>(par->codec_id), ist.FileIndex, ist.StreamIndex,
-                     KindName(par->codec_type));
-      throw FFmpegException(msg);
-    }
-    ist.DecCodec = codec;
-    ist.Dec.reset(avcodec_alloc_context3(codec));
-    if (!ist.Dec || avcodec_parameters_to_context(ist.Dec.get(), par) < 0)
-      throw FFmpegException("Cannot allocate decoder context");
-    ist.Dec->pkt_timebase = ist.St->time_base;
-    FHolders.ApplyCodecOptions(ist.Dec.get(), false);
-    ApplyCodecThreads(ist.Dec.get());
-    int err = 0;
-    {
-      std::lock_guard<std::mutex> lock(CodecLock());
-      err = avcodec_open2(ist.Dec.get(), codec, nullptr);
-    }
-    if (err < 0) {
-      const std::string msg = FormatText("Error while opening decoder for input stream #%d.%d (%s)",
-                                         ist.FileIndex, ist.StreamIndex, KindName(par->codec_type));
-      throw FFmpegException(msg);
-    }
+  for (TInputStream& ist : FInputStreams)
+    if (ist.DecodingNeeded)
+      OpenDecoder(ist);
+}
+
+void TTranscoder::OpenDecoder(TInputStream& AIst) {
+  const AVCodecParameters* par = AIst.St->codecpar;
+  const TInputFile& file = FInputFiles[AIst.FileIndex];
+  const std::string& forced = par->codec_type >= 0 && par->codec_type < AVMEDIA_TYPE_NB
+                                  ? file.DecoderNames[par->codec_type]
+                                  : std::string();
+  const AVCodec* codec = forced.empty() ? avcodec_find_decoder(par->codec_id)
+                                        : avcodec_find_decoder_by_name(forced.c_str());
+  if (!codec)
+    RaiseFmt("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+             static_cast<int>(par->codec_id), AIst.FileIndex, AIst.StreamIndex,
+             KindName(par->codec_type));
+  AIst.DecCodec = codec;
+  AIst.Dec.reset(avcodec_alloc_context3(codec));
+  if (!AIst.Dec || avcodec_parameters_to_context(AIst.Dec.get(), par) < 0)
+    throw FFmpegException("Cannot allocate decoder context");
+  AIst.Dec->pkt_timebase = AIst.St->time_base;
+  FHolders.ApplyCodecOptions(AIst.Dec.get(), false);
+  ApplyCodecThreads(AIst.Dec.get());
+  int err = 0;
+  {
+    std::lock_guard<std::mutex> lock(CodecLock());
+    err = avcodec_open2(AIst.Dec.get(), codec, nullptr);
   }
+  if (err < 0)
+    RaiseFmt("Error while opening decoder for input stream #%d.%d (%s)", AIst.FileIndex,
+             AIst.StreamIndex, KindName(par->codec_type));
 }
 
 void TTranscoder::OpenEncoders() {
   for (auto& o : FOutputStreams) {
     TOutputStream& ost = *o;
-    if (!ost.EncodingNeeded) {
-      InitBitstreamFilters(ost);
-      continue;
-    }
-    AVCodecContext* enc = ost.Enc.get();
-    const AVCodec* codec = ost.EncCodec ? ost.EncCodec : avcodec_find_encoder(enc->codec_id);
-    if (!codec) {
-      const std::string msg =
-          FormatText("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
-                     static_cast<int>(enc->codec_id), ost.FileIndex, ost.Index, KindName(ost.Kind));
-      throw FFmpegException(msg);
-    }
-    TInputStream& ist = FInputStreams[ost.SourceIndex];
-    if (ost.Kind == AVMEDIA_TYPE_SUBTITLE) {
-      enc->time_base = kMicros;
-      if (ist.Dec && ist.Dec->subtitle_header && !enc->subtitle_header) {
-        enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(ist.Dec->subtitle_header_size + 1));
-        if (enc->subtitle_header) {
-          std::memcpy(enc->subtitle_header, ist.Dec->subtitle_header,
-                      ist.Dec->subtitle_header_size);
-          enc->subtitle_header_size = ist.Dec->subtitle_header_size;
-        }
-      }
-    }
-    ApplyCodecThreads(enc);
-    int err = 0;
-    {
-      std::lock_guard<std::mutex> lock(CodecLock());
-      err = avcodec_open2(enc, codec, nullptr);
-    }
-    if (err < 0) {
-      const std::string msg = FormatText(
-          "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters "
-          "such as bit_rate, rate, width or height. Please check error log message to find out "
-          "more detail information.",
-          ost.FileIndex, ost.Index, KindName(ost.Kind));
-      throw FFmpegException(msg);
-    }
-    ost.EncoderOpened = true;
-    if (avcodec_parameters_from_context(ost.St->codecpar, enc) < 0)
-      throw FFmpegException("Could not copy encoder parameters");
-    ost.St->time_base = enc->time_base;
-    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
-      ost.St->avg_frame_rate = enc->framerate;
-      ost.St->r_frame_rate = enc->framerate;
-    }
-    ost.PacketTb = enc->time_base;
-    FExtraSize += enc->extradata_size;
-    if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
-      ost.Fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 1024));
-      ost.AudioFrame.reset(av_frame_alloc());
-      if (!ost.Fifo || !ost.AudioFrame.get())
-        throw FFmpegException("Out of memory in do_audio_out");
-    }
-    InitBitstreamFilters(ost);
+    if (ost.EncodingNeeded)
+      OpenEncoder(ost);
+    ost.Muxer.Open(*FOutputFiles[ost.FileIndex], ost.St, ost.PacketTb, ost.StreamCopy);
   }
 }
 
-void TTranscoder::InitBitstreamFilters(TOutputStream& AOst) {
-  AOst.MuxInTb = AOst.PacketTb;
-  for (const std::string& name : AOst.BsfNames) {
-    const AVBitStreamFilter* filter = av_bsf_get_by_name(name.c_str());
-    if (!filter)
-      RaiseFmt("Unknown bitstream filter %s", name.c_str());
-    TBsfHandle handle;
-    if (av_bsf_alloc(filter, TOutPointer(handle)) < 0)
-      RaiseFmt("Unknown bitstream filter %s", name.c_str());
-    AVBSFContext* bsf = handle.get();
-    AOst.Bsfs.push_back(std::move(handle));
-    const AVCodecParameters* in =
-        AOst.Bsfs.size() == 1 ? AOst.St->codecpar : AOst.Bsfs[AOst.Bsfs.size() - 2]->par_out;
-    if (avcodec_parameters_copy(bsf->par_in, in) < 0)
-      RaiseFmt("Unknown bitstream filter %s", name.c_str());
-    bsf->time_base_in = AOst.MuxInTb;
-    const int err = av_bsf_init(bsf);
-    if (err < 0)
-      throw FFmpegException(
-          FormatText("%s failed for stream %d, codec %s: ", name.c_str(), AOst.Index,
-                     AOst.StreamCopy ? "copy" : avcodec_get_name(AOst.St->codecpar->codec_id)) +
-          MediaErrorReason(err));
-    AOst.MuxInTb = bsf->time_base_out;
+void TTranscoder::OpenEncoder(TOutputStream& AOst) {
+  AVCodecContext* enc = AOst.Enc.get();
+  const AVCodec* codec = AOst.EncCodec ? AOst.EncCodec : avcodec_find_encoder(enc->codec_id);
+  if (!codec)
+    RaiseFmt("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+             static_cast<int>(enc->codec_id), AOst.FileIndex, AOst.Index, KindName(AOst.Kind));
+  if (AOst.Kind == AVMEDIA_TYPE_SUBTITLE)
+    TakeSubtitleHeader(AOst);
+  ApplyCodecThreads(enc);
+  int err = 0;
+  {
+    std::lock_guard<std::mutex> lock(CodecLock());
+    err = avcodec_open2(enc, codec, nullptr);
   }
-  if (!AOst.Bsfs.empty())
-    avcodec_parameters_copy(AOst.St->codecpar, AOst.Bsfs.back()->par_out);
+  if (err < 0)
+    RaiseFmt(
+        "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters "
+        "such as bit_rate, rate, width or height. Please check error log message to find out "
+        "more detail information.",
+        AOst.FileIndex, AOst.Index, KindName(AOst.Kind));
+  AOst.EncoderOpened = true;
+  if (avcodec_parameters_from_context(AOst.St->codecpar, enc) < 0)
+    throw FFmpegException("Could not copy encoder parameters");
+  AOst.St->time_base = enc->time_base;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    AOst.St->avg_frame_rate = enc->framerate;
+    AOst.St->r_frame_rate = enc->framerate;
+  }
+  AOst.PacketTb = enc->time_base;
+  FProgress.CountHeaderBytes(enc->extradata_size);
+  if (AOst.Kind == AVMEDIA_TYPE_AUDIO)
+    AOst.Sound.Open();
+}
+
+void TTranscoder::TakeSubtitleHeader(TOutputStream& AOst) {
+  AVCodecContext* enc = AOst.Enc.get();
+  const AVCodecContext* dec = FInputStreams[AOst.SourceIndex].Dec.get();
+  enc->time_base = kMicros;
+  if (!dec || !dec->subtitle_header || enc->subtitle_header)
+    return;
+  enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+  if (!enc->subtitle_header)
+    throw FFmpegException("Out of memory");
+  std::memcpy(enc->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
+  enc->subtitle_header_size = dec->subtitle_header_size;
 }
 
 void TTranscoder::CopyChaptersAndMetadata() {
@@ -729,7 +540,7 @@ int TTranscoder::ChooseInputFile(bool& AEndLoop) {
     }
     const double opts = o->EncodingNeeded && o->Enc
                             ? static_cast<double>(o->SyncOpts) * av_q2d(o->Enc->time_base)
-                            : static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
+                            : static_cast<double>(o->Muxer.LastEnd()) * av_q2d(o->St->time_base);
     const double ipts = static_cast<double>(ist.Pts) / AV_TIME_BASE;
     if (ipts < minIn) {
       minIn = ipts;
@@ -813,8 +624,7 @@ void TTranscoder::MainLoop() {
     const TPacketOutcome outcome = TakePacket(file);
     if (outcome == TPacketOutcome::EndLoop)
       break;
-    if (outcome == TPacketOutcome::Done &&
-        av_gettime_relative() - FLastReport > FRun.ProgressIntervalUs())
+    if (outcome == TPacketOutcome::Done && FProgress.Due())
       ProgressReport(fileIndex, false);
   }
 }
@@ -919,14 +729,10 @@ bool TTranscoder::SwitchJoinInput() {
   int64_t position = 0;
   for (auto& o : FOutputStreams) {
     // An audio stream's position counts the samples still waiting to be encoded.
-    int64_t pending = 0;
-    if (o->Fifo.get())
-      pending += av_audio_fifo_size(o->Fifo.get());
-    if (o->Swr && o->Enc.get())
-      pending += swr_get_delay(o->Swr.get(), o->Enc->sample_rate);
+    const int64_t pending = o->Kind == AVMEDIA_TYPE_AUDIO ? o->Sound.PendingSamples() : 0;
     const double pos = o->EncodingNeeded && o->Enc
                            ? static_cast<double>(o->SyncOpts + pending) * av_q2d(o->Enc->time_base)
-                           : static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
+                           : static_cast<double>(o->Muxer.LastEnd()) * av_q2d(o->St->time_base);
     position = std::max(position, static_cast<int64_t>(pos * AV_TIME_BASE));
   }
   if (cur + 1 >= InputCount())
@@ -1029,7 +835,7 @@ bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
     }
     AIst.NextPts = APts + dur;
     RateEmulate(AIst);
-    HandleDecodedPicture(AIst, AIstIndex, FDecoded.get(), APts);
+    HandleDecodedPicture(AIstIndex, FDecoded.get(), APts);
   });
 }
 
@@ -1093,19 +899,17 @@ void TTranscoder::CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* 
       FOutPacket->dts = av_rescale_q(APkt->dts, AIst.St->time_base, ost.PacketTb) - startOff;
     FOutPacket->duration = av_rescale_q(APkt->duration, AIst.St->time_base, ost.PacketTb);
     if (ost.Kind == AVMEDIA_TYPE_VIDEO)
-      FVideoSize += APkt->size;
+      FProgress.CountVideoBytes(APkt->size);
     if (ost.Kind == AVMEDIA_TYPE_AUDIO)
-      FAudioSize += APkt->size;
+      FProgress.CountAudioBytes(APkt->size);
     ++ost.FrameNumber;
-    WritePacket(ost, FOutPacket.get());
+    ost.Muxer.Write(FOutPacket.get());
   }
 }
 
 // ---------------------------------------------------------------- video
 
-void TTranscoder::HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFrame* AFrame,
-                                       int64_t APts) {
-  (void)AIst;
+void TTranscoder::HandleDecodedPicture(int AIstIndex, AVFrame* AFrame, int64_t APts) {
   AVFrame* picture = FHooks.Apply(AFrame, APts);
   if (APts < S.StartTime)
     return;
@@ -1113,7 +917,7 @@ void TTranscoder::HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFram
     TOutputStream& ost = *o;
     if (ost.SourceIndex != AIstIndex || !ost.EncodingNeeded || ost.Kind != AVMEDIA_TYPE_VIDEO)
       continue;
-    if (ost.Graph.get())
+    if (ost.Pictures.Filtering())
       FilterPicture(ost, picture, APts);
     else
       VideoOut(ost, picture, APts);
@@ -1121,94 +925,12 @@ void TTranscoder::HandleDecodedPicture(TInputStream& AIst, int AIstIndex, AVFram
 }
 
 void TTranscoder::FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts) {
-  if (AIn) {
-    AIn->pts = APts;
-    const int err = av_buffersrc_add_frame_flags(AOst.BufferSrc, AIn, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (err < 0)
-      throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
-  } else {
-    const int err = av_buffersrc_add_frame(AOst.BufferSrc, nullptr);
-    if (err < 0)
-      throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
-  }
-  for (;;) {
-    const int err = av_buffersink_get_frame(AOst.BufferSink, AOst.Filtered.get());
-    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-      break;
-    if (err < 0)
-      throw FFmpegException("Error opening filters: " + MediaErrorReason(err));
-    const int64_t pts = AOst.Filtered->pts != AV_NOPTS_VALUE ? AOst.Filtered->pts : APts;
-    VideoOut(AOst, AOst.Filtered.get(), pts);
-    av_frame_unref(AOst.Filtered.get());
-  }
+  AOst.Pictures.Filter(AIn, APts,
+                       [&](AVFrame* AOut, int64_t AOutPts) { VideoOut(AOst, AOut, AOutPts); });
 }
 
-AVFrame* TTranscoder::ConvertPicture(TOutputStream& AOst, AVFrame* AIn) {
-  AVCodecContext* enc = AOst.Enc.get();
-  const AVPixelFormat inFmt = static_cast<AVPixelFormat>(AIn->format);
-  if (AIn->width != AOst.InWidth || AIn->height != AOst.InHeight || inFmt != AOst.InPixFmt) {
-    const bool sizeChanged = AIn->width != AOst.InWidth || AIn->height != AOst.InHeight;
-    if (sizeChanged || AOst.PicturesConverted > 0) {
-      const TInputStream& ist = FInputStreams[AOst.SourceIndex];
-      TFFLogger::Instance().LogFmt(
-          FRun.LogSender(), llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s",
-          ist.FileIndex, ist.StreamIndex, AIn->width, AIn->height,
-          av_get_pix_fmt_name(inFmt) ? av_get_pix_fmt_name(inFmt) : "none");
-    }
-    if (AOst.OrigWidth > 0 && AOst.OrigHeight > 0) {
-      AOst.CropTop = (AOst.OrigCrop[0] * AIn->height / AOst.OrigHeight) & ~1;
-      AOst.CropBottom = (AOst.OrigCrop[1] * AIn->height / AOst.OrigHeight) & ~1;
-      AOst.CropLeft = (AOst.OrigCrop[2] * AIn->width / AOst.OrigWidth) & ~1;
-      AOst.CropRight = (AOst.OrigCrop[3] * AIn->width / AOst.OrigWidth) & ~1;
-    }
-    AOst.InWidth = AIn->width;
-    AOst.InHeight = AIn->height;
-    AOst.InPixFmt = inFmt;
-    sws_freeContext(AOst.Sws.get());
-    AOst.Sws = nullptr;
-    const int cw = AOst.InWidth - AOst.CropLeft - AOst.CropRight;
-    const int ch = AOst.InHeight - AOst.CropTop - AOst.CropBottom;
-    AOst.Scaling = AOst.Cropping || cw != enc->width || ch != enc->height || inFmt != enc->pix_fmt;
-    if (AOst.Scaling) {
-      AOst.Sws.reset(sws_getContext(cw, ch, inFmt, enc->width, enc->height, enc->pix_fmt,
-                                    AOst.SwsFlags, nullptr, nullptr, nullptr));
-      if (!AOst.Sws.get())
-        throw FFmpegException("Cannot get resampling context");
-    }
-  }
-  ++AOst.PicturesConverted;
-  if (!AOst.Scaling)
-    return AIn;
-  if (!AOst.Sws.get())
-    throw FFmpegException("Internal error: no scaler for a picture that needs one");
-  const uint8_t* src[4] = {AIn->data[0], AIn->data[1], AIn->data[2], AIn->data[3]};
-  if (AOst.Cropping) {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(inFmt);
-    if (!d ||
-        (d->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL))) {
-      Fail("error cropping picture", S.ExitOnError);
-      return nullptr;
-    }
-    int steps[4] = {0, 0, 0, 0};
-    av_image_fill_max_pixsteps(steps, nullptr, d);
-    for (int p = 0; p < 4 && AIn->data[p]; ++p) {
-      const bool chroma = p == 1 || p == 2;
-      const int top = chroma ? AOst.CropTop >> d->log2_chroma_h : AOst.CropTop;
-      const int left = chroma ? AOst.CropLeft >> d->log2_chroma_w : AOst.CropLeft;
-      src[p] = AIn->data[p] + static_cast<ptrdiff_t>(top) * AIn->linesize[p] + left * steps[p];
-    }
-  }
-  PooledPicture(AOst.PicturePool, AOst.PoolSize, AOst.Picture.get(), enc->pix_fmt, enc->width,
-                enc->height);
-  av_frame_copy_props(AOst.Picture.get(), AIn);
-  sws_scale(AOst.Sws.get(), src, AIn->linesize, 0, AOst.InHeight - AOst.CropTop - AOst.CropBottom,
-            AOst.Picture->data, AOst.Picture->linesize);
-  return AOst.Picture.get();
-}
-
-void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts) {
-  TFFLogger& log = TFFLogger::Instance();
-  AVCodecContext* enc = AOst.Enc.get();
+int64_t TTranscoder::PictureRepeats(TOutputStream& AOst, int64_t APts) {
+  const AVCodecContext* enc = AOst.Enc.get();
   const double syncPos =
       static_cast<double>(APts - S.StartTime) / AV_TIME_BASE / av_q2d(enc->time_base);
   const double delta = syncPos - static_cast<double>(AOst.SyncOpts);
@@ -1227,21 +949,19 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
   } else if (delta > 1.1) {
     frames = std::llrint(delta);
   }
-  if (frames == 0) {
-    ++FDropFrames;
-    FShowDupDrop = true;
-    if (S.Verbose > 2)
-      log.Log(FRun.LogSender(), llVerbose, "*** drop!");
-  } else if (frames > 1) {
-    FDupFrames += frames - 1;
-    FShowDupDrop = true;
-    if (S.Verbose > 2)
-      log.LogFmt(FRun.LogSender(), llVerbose, "*** %d dup!", static_cast<int>(frames - 1));
-  }
-  frames = std::min<int64_t>(frames, S.MaxFrames[AVMEDIA_TYPE_VIDEO] - AOst.FrameNumber);
+  if (frames == 0)
+    FProgress.CountDropped();
+  else if (frames > 1)
+    FProgress.CountDuplicated(frames - 1);
+  return frames;
+}
+
+void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts) {
+  const int64_t frames = std::min<int64_t>(PictureRepeats(AOst, APts),
+                                           S.MaxFrames[AVMEDIA_TYPE_VIDEO] - AOst.FrameNumber);
   if (frames <= 0)
     return;
-  AVFrame* out = AOst.Graph ? APicture : ConvertPicture(AOst, APicture);
+  AVFrame* out = AOst.Pictures.Filtering() ? APicture : AOst.Pictures.Convert(APicture);
   if (!out)
     return;
   const int interlaced = APicture->interlaced_frame;
@@ -1253,7 +973,7 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
     out->interlaced_frame = interlaced;
     out->top_field_first = tff;
     if (S.VideoQScale > 0.0f)
-      out->quality = enc->global_quality;
+      out->quality = AOst.Enc->global_quality;
     SendFrameToEncoder(AOst, out);
     FHooks.Preview(out, APts);
     ++AOst.FrameNumber;
@@ -1263,201 +983,21 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
 
 // ---------------------------------------------------------------- audio
 
-void TTranscoder::SetupResampler(TOutputStream& AOst, const AVFrame* AFrame) {
-  AVCodecContext* enc = AOst.Enc.get();
-  AOst.Swr.reset();
-  av_channel_layout_uninit(AOst.SwrInLayout.get());
-  int err = av_channel_layout_copy(AOst.SwrInLayout.get(), &AFrame->ch_layout);
-  AOst.SwrInRate = AFrame->sample_rate;
-  AOst.SwrInFmt = static_cast<AVSampleFormat>(AFrame->format);
-  if (err >= 0)
-    err = swr_alloc_set_opts2(TOutPointer(AOst.Swr), &enc->ch_layout, enc->sample_fmt,
-                              enc->sample_rate, AOst.SwrInLayout.get(), AOst.SwrInFmt,
-                              AFrame->sample_rate, 0, nullptr);
-  SwrContext* swr = AOst.Swr.get();
-  if (err >= 0)
-    err = av_opt_set_int(swr, "filter_size", 16, 0);
-  if (err >= 0)
-    err = av_opt_set_int(swr, "phase_shift", 10, 0);
-  if (err >= 0)
-    err = av_opt_set_int(swr, "linear_interp", 0, 0);
-  if (err >= 0)
-    err = av_opt_set_double(swr, "cutoff", 0.8, 0);
-  if (err >= 0)
-    err = swr_init(swr);
-  if (err < 0)
-    RaiseFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
-             AFrame->ch_layout.nb_channels, AFrame->sample_rate, enc->ch_layout.nb_channels,
-             enc->sample_rate);
-}
-
 void TTranscoder::AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame) {
-  TFFLogger& log = TFFLogger::Instance();
-  AVCodecContext* enc = AOst.Enc.get();
-  const AVSampleFormat inFmt = static_cast<AVSampleFormat>(AFrame->format);
-  // Sound without a known channel order is taken in the usual order for its channel count.
-  if (AFrame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    const int channels = AFrame->ch_layout.nb_channels;
-    av_channel_layout_uninit(&AFrame->ch_layout);
-    av_channel_layout_default(&AFrame->ch_layout, channels);
-  }
-  const bool differs = inFmt != enc->sample_fmt || AFrame->sample_rate != enc->sample_rate ||
-                       av_channel_layout_compare(&AFrame->ch_layout, &enc->ch_layout) != 0;
-  if ((differs || AOst.Resample) &&
-      (!AOst.Swr || AOst.SwrInRate != AFrame->sample_rate || AOst.SwrInFmt != inFmt ||
-       av_channel_layout_compare(AOst.SwrInLayout.get(), &AFrame->ch_layout) != 0))
-    SetupResampler(AOst, AFrame);
-  const bool convert = AOst.Swr && (differs || AOst.Resample);
-
-  const int rate = enc->sample_rate;
-  const int channels = enc->ch_layout.nb_channels;
-  const int fifoSize = av_audio_fifo_size(AOst.Fifo.get());
-  const int64_t delay = convert ? swr_get_delay(AOst.Swr.get(), rate) : 0;
-  const double position = static_cast<double>(AIst.Pts - S.StartTime) / AV_TIME_BASE * rate;
-  int64_t dropOut = 0;
-  if (S.AudioSyncMethod) {
-    const double delta = position - static_cast<double>(AOst.SyncOpts) - fifoSize - delay;
-    if (std::fabs(delta) > kAudioSyncToleranceSamples) {
-      if (AIst.IsStart || std::fabs(delta) > S.AudioDriftThreshold * rate) {
-        if (delta < 0) {
-          dropOut = static_cast<int64_t>(-delta);
-          if (S.Verbose > 2)
-            log.LogFmt(FRun.LogSender(), llVerbose, "discarding %d audio samples",
-                       static_cast<int>(dropOut));
-        } else {
-          const int silence = static_cast<int>(delta);
-          if (S.Verbose > 2)
-            log.LogFmt(FRun.LogSender(), llVerbose, "adding %d audio samples of silence", silence);
-          uint8_t** buf = nullptr;
-          if (av_samples_alloc_array_and_samples(&buf, nullptr, channels, silence, enc->sample_fmt,
-                                                 0) < 0)
-            throw FFmpegException("Out of memory in do_audio_out");
-          av_samples_set_silence(buf, 0, silence, channels, enc->sample_fmt);
-          const int written =
-              av_audio_fifo_write(AOst.Fifo.get(), reinterpret_cast<void**>(buf), silence);
-          av_freep(&buf[0]);
-          av_freep(&buf);
-          if (written < silence)
-            throw FFmpegException("av_fifo_realloc2() failed");
-        }
-        AIst.IsStart = false;
-      } else if (S.AudioSyncMethod > 1 && AOst.Swr.get()) {
-        const int comp =
-            static_cast<int>(std::clamp<double>(-delta, -S.AudioSyncMethod, S.AudioSyncMethod));
-        if (S.Verbose > 2)
-          log.LogFmt(FRun.LogSender(), llVerbose,
-                     "compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
-                     AFrame->nb_samples);
-        swr_set_compensation(AOst.Swr.get(), -comp, rate);
-      }
-    }
-  } else {
-    // Timestamps pass through, but never backwards: overlapping sound follows on instead of
-    // giving the muxer a time it has had already. A step forward within the synchronisation's
-    // tolerance is the rounding of the input's times and of the resampler's delay, not missing
-    // sound: the sound follows on there too, so the output has no gap of a sample or two (which
-    // disc authoring tools reject as a discontinuity).
-    const int64_t inputPosition = std::llrint(position) - fifoSize - delay;
-    if (inputPosition > AOst.SyncOpts + kAudioSyncToleranceSamples)
-      AOst.SyncOpts = inputPosition;
-  }
-
-  uint8_t** data = AFrame->extended_data;
-  int count = AFrame->nb_samples;
-  if (convert) {
-    const int maxOut = swr_get_out_samples(AOst.Swr.get(), AFrame->nb_samples) * 2 + 10000;
-    if (maxOut < 0 || maxOut > (INT_MAX >> 4))
-      throw FFmpegException("Buffer sizes too large in do_audio_out");
-    if (maxOut > AOst.ConvBufSamples) {
-      AOst.ConvBuf.reset();
-      AOst.ConvBufSamples = 0;
-      if (av_samples_alloc_array_and_samples(TOutPointer(AOst.ConvBuf), nullptr, channels, maxOut,
-                                             enc->sample_fmt, 0) < 0)
-        throw FFmpegException("Out of memory in do_audio_out");
-      AOst.ConvBufSamples = maxOut;
-    }
-    count = swr_convert(AOst.Swr.get(), AOst.ConvBuf.get(), AOst.ConvBufSamples,
-                        const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
-    if (count < 0)
-      throw FFmpegException("av_audio_convert() failed");
-    data = AOst.ConvBuf.get();
-  }
-  if (dropOut > 0) {
-    if (dropOut >= count)
-      return;
-    const int bps = av_get_bytes_per_sample(enc->sample_fmt);
-    const bool planar = av_sample_fmt_is_planar(enc->sample_fmt);
-    uint8_t* shifted[AV_NUM_DATA_POINTERS] = {};
-    const int planes = planar ? channels : 1;
-    std::vector<uint8_t*> many;
-    uint8_t** target = shifted;
-    if (planes > AV_NUM_DATA_POINTERS) {
-      many.resize(planes);
-      target = many.data();
-    }
-    for (int p = 0; p < planes; ++p)
-      target[p] = data[p] + dropOut * bps * (planar ? 1 : channels);
-    data = target;
-    count -= static_cast<int>(dropOut);
-    if (av_audio_fifo_write(AOst.Fifo.get(), reinterpret_cast<void**>(data), count) < count)
-      throw FFmpegException("av_fifo_realloc2() failed");
-  } else if (count > 0) {
-    if (av_audio_fifo_write(AOst.Fifo.get(), reinterpret_cast<void**>(data), count) < count)
-      throw FFmpegException("av_fifo_realloc2() failed");
-  }
-  EncodeAudioFromFifo(AOst, false);
+  AOst.Sound.Take(AFrame, AIst.Pts, AIst.IsStart, AOst.SyncOpts);
+  EncodeQueuedSound(AOst, false);
 }
 
-void TTranscoder::EncodeAudioFromFifo(TOutputStream& AOst, bool AFlush) {
-  AVCodecContext* enc = AOst.Enc.get();
-  const bool fixed =
-      enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-  for (;;) {
-    // "aframes": the stream takes no more sound frames than that.
-    if (AOst.FrameNumber >= S.MaxFrames[AVMEDIA_TYPE_AUDIO])
+void TTranscoder::EncodeQueuedSound(TOutputStream& AOst, bool AFlush) {
+  // "aframes": the stream takes no more sound frames than that.
+  while (AOst.FrameNumber < S.MaxFrames[AVMEDIA_TYPE_AUDIO]) {
+    AVFrame* frame = AOst.Sound.NextFrame(AFlush);
+    if (!frame)
       break;
-    const int available = av_audio_fifo_size(AOst.Fifo.get());
-    if (available <= 0)
-      break;
-    int take = 0;
-    int send = 0;
-    if (fixed) {
-      if (available >= enc->frame_size) {
-        take = send = enc->frame_size;
-      } else if (AFlush) {
-        take = available;
-        send = (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) ? available
-                                                                          : enc->frame_size;
-      } else {
-        break;
-      }
-    } else {
-      take = send = available;
-    }
-    AVFrame* frame = AOst.AudioFrame.get();
-    if (frame->nb_samples < send || !frame->buf[0] || av_frame_make_writable(frame) < 0 ||
-        AOst.AudioFrameCapacity < send) {
-      av_frame_unref(frame);
-      frame->format = enc->sample_fmt;
-      av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-      frame->sample_rate = enc->sample_rate;
-      frame->nb_samples = std::max(send, fixed ? enc->frame_size : send);
-      if (av_frame_get_buffer(frame, 0) < 0)
-        throw FFmpegException("Out of memory in do_audio_out");
-      AOst.AudioFrameCapacity = frame->nb_samples;
-    }
-    frame->nb_samples = send;
-    if (av_audio_fifo_read(AOst.Fifo.get(), reinterpret_cast<void**>(frame->extended_data), take) <
-        take)
-      throw FFmpegException("Audio encoding failed");
-    if (send > take)
-      av_samples_set_silence(frame->extended_data, take, send - take, enc->ch_layout.nb_channels,
-                             enc->sample_fmt);
     frame->pts = AOst.SyncOpts;
-    AOst.SyncOpts += send;
+    AOst.SyncOpts += frame->nb_samples;
     SendFrameToEncoder(AOst, frame);
     ++AOst.FrameNumber;
-    frame->nb_samples = AOst.AudioFrameCapacity;
   }
 }
 
@@ -1491,7 +1031,7 @@ void TTranscoder::SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APt
     FOutPacket->dts = FOutPacket->pts;
     FOutPacket->duration = i == 0 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0;
     ++AOst.FrameNumber;
-    WritePacket(AOst, FOutPacket.get());
+    AOst.Muxer.Write(FOutPacket.get());
   }
 }
 
@@ -1510,101 +1050,31 @@ void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
       break;
     if (ret < 0)
       throw FFmpegException(failure);
-    if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
-      FVideoSize += FOutPacket->size;
-      size_t sdSize = 0;
-      const uint8_t* sd =
-          av_packet_get_side_data(FOutPacket.get(), AV_PKT_DATA_QUALITY_STATS, &sdSize);
-      if (sd && sdSize >= 4) {
-        // Packets without a quantiser of their own (flushed ones) carry a negative value.
-        const int32_t quality = static_cast<int32_t>(AV_RL32(sd));
-        if (quality >= 0)
-          AOst.LastQuality = static_cast<float>(quality) / FF_QP2LAMBDA;
-        if (sdSize >= 6 + 3 * 8 && (enc->flags & AV_CODEC_FLAG_PSNR)) {
-          for (int p = 0; p < 3; ++p) {
-            AOst.PsnrError[p] = AV_RL64(sd + 8 + 8 * p);
-            AOst.PsnrErrorSum[p] += AOst.PsnrError[p];
-          }
-          AOst.HavePsnr = true;
-        }
-      }
-      if (AOst.LogFile && enc->stats_out)
-        std::fputs(enc->stats_out, AOst.LogFile.get());
-      if (FVStats.get()) {
-        const double t = static_cast<double>(AOst.SyncOpts) * av_q2d(enc->time_base);
-        std::fprintf(FVStats.get(), "frame= %5d q= %2.1f f_size= %6d s_size= %8.0fkB time= %0.3f\n",
-                     static_cast<int>(AOst.FrameNumber), AOst.LastQuality, FOutPacket->size,
-                     static_cast<double>(FVideoSize) / 1024, t);
-      }
-      // Encoders leave a picture's duration at 0; without it the stream's position, and so
-      // the converted time, would end one frame short of the pictures written.
-      if (FOutPacket->duration <= 0)
-        FOutPacket->duration =
-            enc->framerate.num > 0 && enc->framerate.den > 0
-                ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base))
-                : 1;
-    } else {
-      FAudioSize += FOutPacket->size;
-    }
-    WritePacket(AOst, FOutPacket.get());
+    if (AOst.Kind == AVMEDIA_TYPE_VIDEO)
+      TakeCodedPicture(AOst);
+    else
+      FProgress.CountAudioBytes(FOutPacket->size);
+    AOst.Muxer.Write(FOutPacket.get());
   }
 }
 
-void TTranscoder::WritePacket(TOutputStream& AOst, AVPacket* APkt) {
-  WriteThroughFilters(AOst, APkt, 0);
-}
-
-void TTranscoder::WriteThroughFilters(TOutputStream& AOst, AVPacket* APkt, size_t AFilter) {
-  if (AFilter >= AOst.Bsfs.size()) {
-    Mux(AOst, APkt);
-    return;
-  }
-  AVBSFContext* bsf = AOst.Bsfs[AFilter].get();
-  auto failed = [&](int AErr) {
-    av_packet_unref(APkt);
-    Fail(FormatText("%s failed for stream %d, codec %s: ", bsf->filter->name, AOst.Index,
-                    AOst.StreamCopy ? "copy" : avcodec_get_name(AOst.St->codecpar->codec_id)) +
-             MediaErrorReason(AErr),
-         S.ExitOnError);
-  };
-  int err = av_bsf_send_packet(bsf, APkt);
-  if (err < 0) {
-    failed(err);
-    return;
-  }
-  for (;;) {
-    err = av_bsf_receive_packet(bsf, APkt);
-    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-      break;
-    if (err < 0) {
-      failed(err);
-      return;
-    }
-    WriteThroughFilters(AOst, APkt, AFilter + 1);
-  }
-}
-
-void TTranscoder::Mux(TOutputStream& AOst, AVPacket* APkt) {
-  APkt->stream_index = AOst.St->index;
-  av_packet_rescale_ts(APkt, AOst.MuxInTb, AOst.St->time_base);
-  const int64_t ts = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
-  if (ts != AV_NOPTS_VALUE)
-    AOst.LastEnd = std::max(AOst.LastEnd, ts + std::max<int64_t>(0, APkt->duration));
-  TOutputFile& of = *FOutputFiles[AOst.FileIndex];
-  ++of.PacketsWritten;
-  const int err = av_interleaved_write_frame(of.Ctx.get(), APkt);
-  if (err < 0)
-    throw FFmpegException("av_interleaved_write_frame(): " + MediaErrorReason(err));
+void TTranscoder::TakeCodedPicture(TOutputStream& AOst) {
+  const AVCodecContext* enc = AOst.Enc.get();
+  FProgress.CountVideoBytes(FOutPacket->size);
+  AOst.Quality.Take(FOutPacket.get(), (enc->flags & AV_CODEC_FLAG_PSNR) != 0);
+  AOst.TwoPass.Write(enc->stats_out);
+  FProgress.VStatsLine(AOst.FrameNumber, AOst.Quality.LastQuality, FOutPacket->size,
+                       static_cast<double>(AOst.SyncOpts) * av_q2d(enc->time_base));
+  // Encoders leave a picture's duration at 0; without it the stream's position, and so the
+  // converted time, would end one frame short of the pictures written.
+  if (FOutPacket->duration <= 0)
+    FOutPacket->duration =
+        enc->framerate.num > 0 && enc->framerate.den > 0
+            ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base))
+            : 1;
 }
 
 // ---------------------------------------------------------------- progress
-
-int ProgressFps(int64_t AFrames, int64_t AElapsed) {
-  if (AElapsed <= AV_TIME_BASE)
-    return 0;
-  const double elapsed = static_cast<double>(AElapsed) / AV_TIME_BASE;
-  return static_cast<int>(std::floor(static_cast<double>(AFrames) / elapsed + 0.5));
-}
 
 int64_t TTranscoder::OutputSizeSoFar() const {
   AVIOContext* pb = FOutputFiles.empty() ? nullptr : FOutputFiles[0]->Ctx->pb;
@@ -1619,123 +1089,8 @@ int64_t TTranscoder::OutputSizeSoFar() const {
   return size < 0 ? 0 : size;
 }
 
-std::string TTranscoder::QuantiserHistogramText(float AQuality) {
-  const int qp = static_cast<int>(std::lrint(AQuality));
-  if (qp >= 0 && qp < static_cast<int>(FQpHistogram.size()))
-    ++FQpHistogram[qp];
-  std::string text;
-  for (int j = 0; j < 32; ++j)
-    text += FormatText("%X", static_cast<int>(std::lrint(std::log2(FQpHistogram[j] + 1))));
-  return text;
-}
-
-namespace {
-
-// The PSNR part of a report line: each plane's and the whole picture's, of the last picture
-// or (ALast) of the whole run.
-std::string PsnrText(const TOutputStream& AVid, int AFrameNumber, bool ALast) {
-  std::string text = "PSNR=";
-  double errSum = 0, scaleSum = 0;
-  const char planes[3] = {'Y', 'U', 'V'};
-  for (int p = 0; p < 3; ++p) {
-    double err = static_cast<double>(ALast ? AVid.PsnrErrorSum[p] : AVid.PsnrError[p]);
-    double scale = static_cast<double>(AVid.Enc->width) * AVid.Enc->height * 255.0 * 255.0;
-    if (p)
-      scale /= 4;
-    if (ALast)
-      scale *= AFrameNumber;
-    errSum += err;
-    scaleSum += scale;
-    text += FormatText("%c:%2.2f ", planes[p], -10.0 * std::log10(std::max(err, 1e-9) / scale));
-  }
-  return text + FormatText("*:%2.2f ", -10.0 * std::log10(std::max(errSum, 1e-9) / scaleSum));
-}
-
-}  // namespace
-
 void TTranscoder::ProgressReport(int AFileIndex, bool ALast) {
-  TFFLogger& log = TFFLogger::Instance();
-  const int64_t now = av_gettime_relative();
-  FLastReport = now;
-  const int64_t size = OutputSizeSoFar();
-  const TOutputStream* vid = nullptr;
-  for (const auto& o : FOutputStreams)
-    if (o->Kind == AVMEDIA_TYPE_VIDEO && o->ShowFps) {
-      vid = o.get();
-      break;
-    }
-  int frameNumber = -1;
-  int fps = -1;
-  float q = -1.0f;
-  if (vid) {
-    if (vid->FrameNumber == 0)
-      return;
-    frameNumber = static_cast<int>(vid->FrameNumber);
-    fps = ProgressFps(frameNumber, now - FTimerStart);
-    q = vid->StreamCopy ? -1.0f : vid->LastQuality;
-  }
-  double time = 0.0;
-  for (const auto& o : FOutputStreams) {
-    const double t = static_cast<double>(o->LastEnd) * av_q2d(o->St->time_base);
-    if (t > 0.0 && (time <= 0.0 || t < time))
-      time = t;
-  }
-  if (time < 0.01)
-    time = 0.01;
-
-  if (!FRun.HasProgressSink() && S.Verbose <= 0 && !ALast)
-    return;
-  const double bitrate = static_cast<double>(size) * 8.0 / time / 1000.0;
-
-  // The report line.
-  std::string line;
-  if (vid) {
-    line = FormatText("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, q);
-    if (ALast)
-      line += "L";
-    if (S.QpHist)
-      line += QuantiserHistogramText(q);
-    if (vid->Enc && (vid->Enc->flags & AV_CODEC_FLAG_PSNR) && vid->HavePsnr)
-      line += PsnrText(*vid, frameNumber, ALast);
-    for (const auto& o : FOutputStreams)
-      if (o.get() != vid && o->Kind == AVMEDIA_TYPE_VIDEO)
-        line += FormatText("q=%2.1f ", o->StreamCopy ? -1.0f : o->LastQuality);
-  }
-  line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
-                     static_cast<double>(size) / 1024, time, bitrate);
-  if (FDupFrames || FDropFrames)
-    line +=
-        FormatText(" dup=%d drop=%d", static_cast<int>(FDupFrames), static_cast<int>(FDropFrames));
-  if (line.size() > 1023)
-    line.resize(1023);
-
-  if (FRun.HasProgressSink()) {
-    TProgressInfo info;
-    info.FileIndex = AFileIndex;
-    info.FrameNumber = frameNumber;
-    info.FPS = fps;
-    info.Quality = q;
-    info.BitRate = static_cast<float>(bitrate);
-    info.CurrentSize = size;
-    info.CurrentDuration = static_cast<int64_t>(time * AV_TIME_BASE);
-    info.TotalDuration = S.ExpectedDuration;
-    FRun.SendProgress(info);
-    if (FShowDupDrop && S.Verbose >= 0) {
-      log.Log(FRun.LogSender(), llVerbose, line);
-      FShowDupDrop = false;
-    }
-  } else if (S.Verbose >= 0) {
-    log.Log(FRun.LogSender(), llVerbose, line);
-  }
-  if (ALast && S.Verbose >= 0) {
-    const int64_t payload = FVideoSize + FAudioSize + FExtraSize;
-    const double overhead =
-        payload > 0 ? static_cast<double>(size - payload) * 100.0 / payload : 0.0;
-    log.LogFmt(FRun.LogSender(), llVerbose,
-               "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
-               static_cast<double>(FVideoSize) / 1024, static_cast<double>(FAudioSize) / 1024,
-               static_cast<double>(FExtraSize) / 1024, overhead);
-  }
+  FProgress.Report(FOutputStreams, OutputSizeSoFar(), AFileIndex, ALast);
 }
 
 // ---------------------------------------------------------------- end of the run
@@ -1753,11 +1108,11 @@ void TTranscoder::FlushEncoder(TOutputStream& AOst) {
     return;
   AOst.Flushed = true;
   if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
-    if (AOst.Graph.get())
+    if (AOst.Pictures.Filtering())
       FilterPicture(AOst, nullptr, 0);
     SendFrameToEncoder(AOst, nullptr);
   } else if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
-    EncodeAudioFromFifo(AOst, true);
+    EncodeQueuedSound(AOst, true);
     SendFrameToEncoder(AOst, nullptr);
   }
 }
@@ -1872,7 +1227,6 @@ void TTranscoder::CloseEncoders() {
     }
     o->Enc.reset();
     o->EncoderOpened = false;
-    o->StatsIn.reset();
   }
 }
 
@@ -1890,7 +1244,7 @@ void TTranscoder::FreeResources() {
   FOutPacket.reset();
   FDecoded.reset();
   FHooks.Free();
-  FVStats.reset();
+  FProgress.CloseFiles();
   FreeOutputs();
   FInputFiles.clear();
   FInputStreams.clear();

@@ -815,7 +815,7 @@ TOutputStream& TTranscoder::NewOutputStream(TOutputFile& AFile, AVMediaType AKin
     throw FFmpegException("Could not alloc stream");
   if (st->index < kMaxStreams && S.StreamIdMap[st->index] != 0)
     st->id = S.StreamIdMap[st->index];
-  auto ost = std::make_unique<TOutputStream>();
+  auto ost = std::make_unique<TOutputStream>(FRun, S);
   ost->FileIndex = static_cast<int>(FOutputFiles.size()) - 1;
   for (int i = 0; i < static_cast<int>(FOutputFiles.size()); ++i)
     if (FOutputFiles[i].get() == &AFile)
@@ -892,14 +892,14 @@ AVRational SampleAspect(double AAspect, int AWidth, int AHeight) {
 void TTranscoder::NewVideoStream(TOutputFile& AFile) {
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_VIDEO);
   AVStream* st = ost.St;
-  ost.BsfNames = std::move(S.VideoBitstreamFilters);
+  ost.Muxer.SetFilterNames(std::move(S.VideoBitstreamFilters));
   S.VideoBitstreamFilters.clear();
-  ost.CropTop = S.CropTop;
-  ost.CropBottom = S.CropBottom;
-  ost.CropLeft = S.CropLeft;
-  ost.CropRight = S.CropRight;
-  ost.Filters = S.VideoFilters;
-  ost.SwsFlags = FHolders.ScalerFlags();
+  ost.Pictures.SetShape({.CropTop = S.CropTop,
+                         .CropBottom = S.CropBottom,
+                         .CropLeft = S.CropLeft,
+                         .CropRight = S.CropRight,
+                         .Filters = S.VideoFilters,
+                         .SwsFlags = FHolders.ScalerFlags()});
   const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
   st->sample_aspect_ratio = sar;
   if (S.VideoStreamCopy) {
@@ -1002,7 +1002,7 @@ const AVCodec* TTranscoder::AllocEncoder(TOutputStream& AOst, TOutputFile& AFile
 void TTranscoder::NewAudioStream(TOutputFile& AFile) {
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_AUDIO);
   AVStream* st = ost.St;
-  ost.BsfNames = std::move(S.AudioBitstreamFilters);
+  ost.Muxer.SetFilterNames(std::move(S.AudioBitstreamFilters));
   S.AudioBitstreamFilters.clear();
   if (S.AudioStreamCopy) {
     ost.StreamCopy = true;
@@ -1089,7 +1089,7 @@ void TTranscoder::NewAudioStream(TOutputFile& AFile) {
 void TTranscoder::NewSubtitleStream(TOutputFile& AFile) {
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_SUBTITLE);
   AVStream* st = ost.St;
-  ost.BsfNames = std::move(S.SubtitleBitstreamFilters);
+  ost.Muxer.SetFilterNames(std::move(S.SubtitleBitstreamFilters));
   S.SubtitleBitstreamFilters.clear();
   if (S.SubtitleStreamCopy) {
     ost.StreamCopy = true;

@@ -1,0 +1,48 @@
+// The last stage of one output stream: its bitstream filters and the interleaved writing of its
+// packets into the output file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/AVHandles.h"
+#include "engine/options/TaskSettings.h"
+#include "engine/transcode/TaskRun.h"
+
+struct TOutputFile;
+
+class TStreamMuxer {
+ public:
+  TStreamMuxer(ITaskRun& ARun, const TTaskSettings& ASettings) : FRun(ARun), FSettings(ASettings) {}
+
+  // Set-up: the bitstream filters ("vbsf", "absf", "sbsf") the stream's packets pass.
+  void SetFilterNames(std::vector<std::string> ANames) { FFilterNames = std::move(ANames); }
+
+  // Before the run, once the stream's parameters are final: writes into AStream of AFile,
+  // packets arriving in APacketTb. Initialises the filters from the stream's parameters and
+  // gives the stream the last filter's. Throws FFmpegException.
+  void Open(TOutputFile& AFile, AVStream* AStream, AVRational APacketTb, bool AStreamCopy);
+  // Writes APkt (in the packet time base given to Open) through the filters into the file;
+  // APkt is left empty. A filter's failure is logged, or thrown with "xerror".
+  void Write(AVPacket* APkt);
+
+  // End of the last packet written, in the stream's time base.
+  int64_t LastEnd() const { return FLastEnd; }
+
+ private:
+  void WriteThroughFilters(AVPacket* APkt, size_t AFilter);
+  void Mux(AVPacket* APkt);
+  // "<filter> failed for stream <n>, codec <name>: <reason>".
+  std::string FilterFailure(const AVBSFContext* AFilter, int AError) const;
+
+  ITaskRun& FRun;
+  const TTaskSettings& FSettings;
+  std::vector<std::string> FFilterNames;
+  std::vector<TBsfHandle> FFilters;
+  TOutputFile* FFile = nullptr;
+  AVStream* FStream = nullptr;
+  bool FStreamCopy = false;
+  AVRational FMuxInTb{0, 1};  // time base of packets leaving the filters
+  int64_t FLastEnd = 0;
+};

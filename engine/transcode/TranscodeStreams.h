@@ -1,0 +1,113 @@
+// The tables of a task's transcoder: its opened input files and their streams, its created
+// output files and their streams with the stages each output stream owns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/AVHandles.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/options/TaskSettings.h"
+#include "engine/transcode/AudioConverter.h"
+#include "engine/transcode/PictureConverter.h"
+#include "engine/transcode/ProgressReport.h"
+#include "engine/transcode/StreamMuxer.h"
+#include "engine/transcode/TaskRun.h"
+#include "engine/transcode/TwoPassLog.h"
+
+// One opened input file.
+struct TInputFile {
+  std::string FileName;
+  TInputFormatHandle Ctx;
+  int64_t TsOffset = 0;               // µs added to every packet time
+  int64_t Duration = AV_NOPTS_VALUE;  // µs
+  bool EofReached = false;
+  bool Retry = false;  // the last read said "try again"
+  int IstIndex = 0;    // first entry in the input stream table
+  int NbStreams = 0;   // streams known when the file was opened
+  std::array<double, kMaxStreams> TsScale{};
+  std::string DecoderNames[AVMEDIA_TYPE_NB];  // forced decoders by media kind
+};
+
+// One stream of an input file.
+struct TInputStream {
+  int FileIndex = 0;
+  int StreamIndex = 0;
+  AVStream* St = nullptr;
+  bool Discard = true;  // no output uses the stream
+  bool DecodingNeeded = false;
+  const AVCodec* DecCodec = nullptr;
+  TCodecContextHandle Dec;
+  int64_t NextPts = AV_NOPTS_VALUE;  // µs
+  int64_t Pts = 0;                   // µs, of the last decoded frame
+  bool SawFirstPacket = false;
+  bool IsStart = true;  // no audio sync correction yet
+  bool IsPastRecordingTime = false;
+  bool DecoderFlushed = false;
+  int64_t StartWall = 0;  // µs wall clock of the first packet, for rate emulation
+  int64_t PacketsRead = 0;
+};
+
+// One created output file.
+struct TOutputFile {
+  std::string FileName;
+  TOutputFormatHandle Ctx;
+  bool FileOpened = false;  // we opened Ctx->pb
+  bool HeaderWritten = false;
+  bool TrailerWritten = false;
+  int64_t LimitFileSize = 0;
+  TDictionaryHandle MuxOptions;  // handed to the header writer
+  bool ExistedBefore = false;    // the name was taken before the task opened it
+  int64_t PacketsWritten = 0;    // packets handed to the muxer
+  bool RemoveOnClose = false;    // the task wrote nothing into a file it created
+  // Cover pictures copied from the inputs: the output's stream (not an output stream of the
+  // conversion) and the input's attached picture, written once after the header.
+  struct TCover {
+    AVStream* Out = nullptr;
+    const AVStream* Source = nullptr;
+  };
+  std::vector<TCover> Covers;
+
+  TOutputFile() = default;
+  // Closes the file the task opened and removes it when RemoveOnClose is set or it is empty;
+  // the muxer context goes with the handle.
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+};
+
+// One stream of an output file: its encoder and the stages its pictures, sound or packets
+// pass on the way to the file.
+struct TOutputStream {
+  TOutputStream(ITaskRun& ARun, const TTaskSettings& ASettings)
+      : Pictures(ARun, ASettings), Sound(ARun, ASettings), Muxer(ARun, ASettings) {}
+  TOutputStream(const TOutputStream&) = delete;
+  TOutputStream& operator=(const TOutputStream&) = delete;
+
+  int FileIndex = 0;
+  int Index = 0;  // in the output file
+  AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
+  AVStream* St = nullptr;
+  const AVCodec* EncCodec = nullptr;
+  TTwoPassLog TwoPass;      // the encoder reads pass-2 statistics from it: goes after Enc
+  TCodecContextHandle Enc;  // holds the encoder settings from set-up on
+  bool StreamCopy = false;
+  bool EncodingNeeded = false;
+  bool EncoderOpened = false;
+  bool Flushed = false;
+  int SourceIndex = -1;          // input stream table index
+  std::vector<int> JoinSources;  // join mode: the source in each input file (-1 none)
+  int SyncIst = -1;
+  int64_t FrameNumber = 0;  // pictures or sound frames encoded, packets copied
+  int64_t SyncOpts = 0;     // position in the encoder's time base
+  bool ShowFps = false;
+  AVRational PacketTb{0, 1};  // time base of packets leaving the encoder (or copied)
+  AVRational CopySar{0, 1};   // sample aspect for a copied video stream
+
+  TPictureConverter Pictures;  // video
+  TPictureQuality Quality;     // video
+  TAudioConverter Sound;       // audio
+  TStreamMuxer Muxer;
+};
