@@ -10,6 +10,8 @@ extern "C" {
 
 #include "core/AVHandles.h"
 #include "core/FFLogger.h"
+#include "core/FFmpegException.h"
+#include "core/TextFormat.h"
 
 namespace {
 
@@ -155,4 +157,40 @@ TCodecChoice MendOutputCodec(const AVOutputFormat* AFormat, AVMediaType AKind,
     choice.CodecTag = 0;
   }
   return choice;
+}
+
+namespace {
+
+// Names of old encoders that the current library calls differently.
+std::string CodecAlias(const std::string& AName) {
+  if (AName == "libfaac")
+    return "aac";
+  return AName;
+}
+
+}  // namespace
+
+const AVCodec* FindCodec(const std::string& AName, AVMediaType AKind, bool AEncoder, int AStrict) {
+  if (AName.empty())
+    return nullptr;
+  const std::string name = CodecAlias(AName);
+  const char* what = AEncoder ? "encoder" : "decoder";
+  const AVCodec* codec = AEncoder ? avcodec_find_encoder_by_name(name.c_str())
+                                  : avcodec_find_decoder_by_name(name.c_str());
+  if (!codec)
+    RaiseFmt("Unknown %s '%s'", what, AName.c_str());
+  if (codec->type != AKind)
+    RaiseFmt("Invalid %s type '%s'", what, AName.c_str());
+  if ((codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) && AStrict > FF_COMPLIANCE_EXPERIMENTAL) {
+    std::string msg = FormatText(
+        "%s '%s' is experimental and might produce bad results.\r\nAdd '-strict experimental' "
+        "if you want to use it.",
+        what, codec->name);
+    const AVCodec* other =
+        AEncoder ? avcodec_find_encoder(codec->id) : avcodec_find_decoder(codec->id);
+    if (other && !(other->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
+      msg += FormatText("\r\nOr use the non experimental %s '%s'.", what, other->name);
+    throw FFmpegException(msg);
+  }
+  return codec;
 }

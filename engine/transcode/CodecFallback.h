@@ -58,3 +58,9 @@ TCodecChoice MendOutputCodec(const AVOutputFormat* AFormat, AVMediaType AKind,
 
 // A codec tag as text ("DX50"); unprintable bytes as "[n]".
 std::string CodecTagText(uint32_t ATag);
+
+// Looks up the encoder (AEncoder) or decoder named AName for a stream of AKind; null for an
+// empty name. An old encoder name is taken as the current library's. Throws FFmpegException
+// for an unknown name, a codec of another kind, or an experimental codec while the
+// strictness AStrict does not allow one.
+const AVCodec* FindCodec(const std::string& AName, AVMediaType AKind, bool AEncoder, int AStrict);

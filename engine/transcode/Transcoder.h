@@ -18,6 +18,7 @@
 #include "engine/options/OptionVocabulary.h"
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/FrameHookStage.h"
+#include "engine/transcode/OutputBuilder.h"
 #include "engine/transcode/RGBConverter.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
@@ -26,8 +27,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-struct TStreamShape;
 
 class TTranscoder : public IOptionTarget {
  public:
@@ -79,6 +78,12 @@ class TTranscoder : public IOptionTarget {
   // set-up
   void ApplyInputOptions(const TInputOptions& AOptions);
   void OpenInputFile(const std::string& AFileName);
+  // The forced input format ("f"), used once; null when none is forced.
+  const AVInputFormat* ForcedInputFormat();
+  // The decoders named for the next input ("vcodec", ...), checked, into AFile.
+  void TakeDecoderNames(TInputFile& AFile) const;
+  // Enters the opened AFile and its streams into the input tables.
+  void AddInputFile(TInputFile&& AFile);
   // The demuxer options of the next input: the held format options and the settings that raw
   // and device inputs take.
   TDictionaryHandle DemuxerOptions(const AVInputFormat* AFormat) const;
@@ -94,32 +99,23 @@ class TTranscoder : public IOptionTarget {
   void TakeAudioDefaults(AVStream* AStream, bool AIsMain);
   void ApplyOutputOptions(const TOutputOptions& AOptions, std::vector<TExtOption>& ADefaults,
                           std::vector<TExtOption>& ANewStreamLines);
+  // The record's own fields, by area.
   void ApplyOutputFields(const TOutputOptions& O);
-  void CreateOutputFile(const std::string& AFileName, bool AJoin);
-  // Forgets the output being set up with its streams, removing the file made for it.
-  void DropLastOutput();
-  void NewVideoStream(TOutputFile& AFile);
-  void NewAudioStream(TOutputFile& AFile);
-  void NewSubtitleStream(TOutputFile& AFile);
-  // Copies the cover pictures of the first AInputs inputs into AFile when its container keeps
-  // covers.
-  void AddCovers(TOutputFile& AFile, size_t AInputs);
-  TOutputStream& NewOutputStream(TOutputFile& AFile, AVMediaType AKind);
-  const AVCodec* ChooseEncoder(TOutputFile& AFile, AVMediaType AKind, const std::string& AName);
-  // Chooses the encoder of AOst's kind (named AName, else the container's), mended with
-  // ACodecTag to what the container stores for a stream of AShape, and allocates AOst's
-  // encoder context with the task's codec options. Without an encoder the context carries the
-  // container's guessed codec id. Throws "Could not alloc stream".
-  const AVCodec* AllocEncoder(TOutputStream& AOst, TOutputFile& AFile, const std::string& AName,
-                              const TStreamShape& AShape, uint32_t& ACodecTag);
+  void ApplyAudioFields(const TOutputOptions& O);
+  void ApplyVideoFields(const TOutputOptions& O);
+  // A disc target's rate-control range widens to take in the record's own bit rate.
+  void WidenDiscRateRange(const TOutputOptions& O);
+  void ApplyTimeAndInfoFields(const TOutputOptions& O);
   void ApplyNewStreamDefaults(AVMediaType AKind);
-  // Codec strictness ("strict") in force for codec lookups.
-  int Strictness() const;
   void SetLibOptionChecked(const char* AName, int64_t AValue);
 
   // run
   void Prepare();
   void MapStreams();
+  // The input stream of AKind for an output stream: an unused one, the file's own best stream
+  // of the kind first; AFile >= 0 restricts to one file. With AAllowReuse the last stream of
+  // the kind is taken when no unused one is left. -1 when there is none.
+  int PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse) const;
   void PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst);
   // The stream map records name streams that exist, one per output stream.
   void CheckStreamMaps() const;
@@ -209,6 +205,7 @@ class TTranscoder : public IOptionTarget {
   std::vector<TInputStream> FInputStreams;
   std::vector<std::unique_ptr<TOutputFile>> FOutputFiles;
   std::vector<std::unique_ptr<TOutputStream>> FOutputStreams;
+  TOutputBuilder FBuilder{FRun, S, FHolders, FInputFiles, FOutputFiles, FOutputStreams};
   std::vector<TExtOption> FDefaultList;  // of the last output, for new-stream lines
   bool FCustomHook = false;
   bool FJoinMode = false;

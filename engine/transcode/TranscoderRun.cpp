@@ -195,34 +195,31 @@ void TTranscoder::ResetInputClocks() {
   }
 }
 
-void TTranscoder::MapStreams() {
-  // Picks the input stream of AKind for an output stream: an unused one, the file's own best
-  // stream of the kind first; AFile >= 0 restricts to one file. With AAllowReuse the last
-  // stream of the kind is taken when no unused one is left.
-  auto pick = [this](AVMediaType AKind, int AFile, bool AAllowReuse) -> int {
-    auto candidate = [&](const TInputStream& ist) {
-      return (AFile < 0 || ist.FileIndex == AFile) && ist.St->codecpar->codec_type == AKind &&
-             ist.St->discard != AVDISCARD_ALL && !IsAttachedPicture(ist.St);
-    };
-    int first = -1;
-    for (int i = 0; i < static_cast<int>(FInputStreams.size()); ++i) {
-      const TInputStream& ist = FInputStreams[i];
-      if (!candidate(ist) || !ist.Discard)
-        continue;
-      if (first < 0)
-        first = i;
-      if (av_find_best_stream(FInputFiles[ist.FileIndex].Ctx.get(), AKind, -1, -1, nullptr, 0) ==
-          ist.StreamIndex)
-        return i;
-    }
-    if (first >= 0 || !AAllowReuse)
-      return first;
-    for (int i = static_cast<int>(FInputStreams.size()) - 1; i >= 0; --i)
-      if (candidate(FInputStreams[i]))
-        return i;
-    return -1;
+int TTranscoder::PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse) const {
+  auto candidate = [&](const TInputStream& ist) {
+    return (AFile < 0 || ist.FileIndex == AFile) && ist.St->codecpar->codec_type == AKind &&
+           ist.St->discard != AVDISCARD_ALL && !IsAttachedPicture(ist.St);
   };
+  int first = -1;
+  for (int i = 0; i < static_cast<int>(FInputStreams.size()); ++i) {
+    const TInputStream& ist = FInputStreams[i];
+    if (!candidate(ist) || !ist.Discard)
+      continue;
+    if (first < 0)
+      first = i;
+    if (av_find_best_stream(FInputFiles[ist.FileIndex].Ctx.get(), AKind, -1, -1, nullptr, 0) ==
+        ist.StreamIndex)
+      return i;
+  }
+  if (first >= 0 || !AAllowReuse)
+    return first;
+  for (int i = static_cast<int>(FInputStreams.size()) - 1; i >= 0; --i)
+    if (candidate(FInputStreams[i]))
+      return i;
+  return -1;
+}
 
+void TTranscoder::MapStreams() {
   for (size_t o = 0; o < FOutputStreams.size(); ++o) {
     TOutputStream& ost = *FOutputStreams[o];
     int src = -1;
@@ -236,9 +233,9 @@ void TTranscoder::MapStreams() {
         RaiseFmt("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", m.FileIndex,
                  m.StreamIndex, KindName(from), ost.FileIndex, ost.Index, KindName(ost.Kind));
     } else {
-      src = pick(ost.Kind, FJoinMode ? 0 : -1, false);
+      src = PickInputStream(ost.Kind, FJoinMode ? 0 : -1, false);
       if (src < 0 && !FJoinMode)
-        src = pick(ost.Kind, -1, true);
+        src = PickInputStream(ost.Kind, -1, true);
       if (src < 0)
         RaiseFmt("Could not find input stream matching output stream #%d.%d (%s)", ost.FileIndex,
                  ost.Index, KindName(ost.Kind));
@@ -252,7 +249,7 @@ void TTranscoder::MapStreams() {
       ost.JoinSources.assign(FInputFiles.size(), -1);
       ost.JoinSources[0] = src;
       for (int f = 1; f < InputCount(); ++f) {
-        const int s = pick(ost.Kind, f, false);
+        const int s = PickInputStream(ost.Kind, f, false);
         ost.JoinSources[f] = s;
         if (s >= 0)
           FInputStreams[s].Discard = false;

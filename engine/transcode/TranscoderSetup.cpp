@@ -28,13 +28,6 @@ extern "C" {
 
 namespace {
 
-// Names of old encoders that the current library calls differently.
-std::string CodecAlias(const std::string& AName) {
-  if (AName == "libfaac")
-    return "aac";
-  return AName;
-}
-
 bool IsOneOf(const std::string& AName, std::initializer_list<const char*> ANames) {
   for (const char* n : ANames)
     if (AName == n)
@@ -109,36 +102,6 @@ const char* TTranscoder::KindName(AVMediaType AKind) const {
   }
 }
 
-namespace {
-
-// Looks up an encoder or decoder of AKind by name; throws the lookup messages.
-const AVCodec* FindCodec(const std::string& AName, AVMediaType AKind, bool AEncoder, int AStrict) {
-  if (AName.empty())
-    return nullptr;
-  const std::string name = CodecAlias(AName);
-  const char* what = AEncoder ? "encoder" : "decoder";
-  const AVCodec* codec = AEncoder ? avcodec_find_encoder_by_name(name.c_str())
-                                  : avcodec_find_decoder_by_name(name.c_str());
-  if (!codec)
-    RaiseFmt("Unknown %s '%s'", what, AName.c_str());
-  if (codec->type != AKind)
-    RaiseFmt("Invalid %s type '%s'", what, AName.c_str());
-  if ((codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) && AStrict > FF_COMPLIANCE_EXPERIMENTAL) {
-    std::string msg = FormatText(
-        "%s '%s' is experimental and might produce bad results.\r\nAdd '-strict experimental' "
-        "if you want to use it.",
-        what, codec->name);
-    const AVCodec* other =
-        AEncoder ? avcodec_find_encoder(codec->id) : avcodec_find_decoder(codec->id);
-    if (other && !(other->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
-      msg += FormatText("\r\nOr use the non experimental %s '%s'.", what, other->name);
-    throw FFmpegException(msg);
-  }
-  return codec;
-}
-
-}  // namespace
-
 // --- inputs ---
 
 void TTranscoder::AddInput(const std::string& AFileName, const TInputOptions* AOptions) {
@@ -203,31 +166,38 @@ TDictionaryHandle TTranscoder::DemuxerOptions(const AVInputFormat* AFormat) cons
   return opts;
 }
 
-void TTranscoder::OpenInputFile(const std::string& AFileName) {
-  const AVInputFormat* fmt = nullptr;
-  if (!S.ForcedFormat.empty()) {
-    const std::string name = S.ForcedFormat;
-    S.ForcedFormat.clear();
-    fmt = av_find_input_format(name.c_str());
-    if (!fmt)
-      RaiseFmt("Unknown input format: \"%s\"", name.c_str());
-  }
-  TInputFormatHandle input(avformat_alloc_context());
-  if (!input)
-    throw FFmpegException("avformat_alloc_context failed");
-  TDictionaryHandle opts = DemuxerOptions(fmt);
+const AVInputFormat* TTranscoder::ForcedInputFormat() {
+  if (S.ForcedFormat.empty())
+    return nullptr;
+  const std::string name = S.ForcedFormat;
+  S.ForcedFormat.clear();
+  const AVInputFormat* fmt = av_find_input_format(name.c_str());
+  if (!fmt)
+    RaiseFmt("Unknown input format: \"%s\"", name.c_str());
+  return fmt;
+}
 
-  const int strict = Strictness();
-  TInputFile file;
-  file.FileName = AFileName;
+void TTranscoder::TakeDecoderNames(TInputFile& AFile) const {
+  const int strict = CodecStrictness(FHolders);
   const AVMediaType kinds[3] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
   const std::string* names[3] = {&S.VideoCodecName, &S.AudioCodecName, &S.SubtitleCodecName};
   for (int i = 0; i < 3; ++i) {
     if (names[i]->empty())
       continue;
     FindCodec(*names[i], kinds[i], false, strict);
-    file.DecoderNames[kinds[i]] = *names[i];
+    AFile.DecoderNames[kinds[i]] = *names[i];
   }
+}
+
+void TTranscoder::OpenInputFile(const std::string& AFileName) {
+  const AVInputFormat* fmt = ForcedInputFormat();
+  TInputFormatHandle input(avformat_alloc_context());
+  if (!input)
+    throw FFmpegException("avformat_alloc_context failed");
+  TDictionaryHandle opts = DemuxerOptions(fmt);
+  TInputFile file;
+  file.FileName = AFileName;
+  TakeDecoderNames(file);
 
   input->flags |= AVFMT_FLAG_NONBLOCK;
   // On failure the library frees the context and leaves null in the handle.
@@ -254,8 +224,18 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
     av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFileName.c_str(), 0);
 
   file.Ctx = std::move(input);
-  file.IstIndex = static_cast<int>(FInputStreams.size());
-  file.NbStreams = static_cast<int>(ic->nb_streams);
+  AddInputFile(std::move(file));
+  S.VideoChannel = 0;
+  S.VideoCodecName.clear();
+  S.AudioCodecName.clear();
+  S.SubtitleCodecName.clear();
+  S.VideoStreamCopy = S.AudioStreamCopy = S.SubtitleStreamCopy = false;
+}
+
+void TTranscoder::AddInputFile(TInputFile&& AFile) {
+  const AVFormatContext* ic = AFile.Ctx.get();
+  AFile.IstIndex = static_cast<int>(FInputStreams.size());
+  AFile.NbStreams = static_cast<int>(ic->nb_streams);
   const int fileIndex = static_cast<int>(FInputFiles.size());
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     TInputStream ist;
@@ -264,13 +244,7 @@ void TTranscoder::OpenInputFile(const std::string& AFileName) {
     ist.St = ic->streams[i];
     FInputStreams.push_back(std::move(ist));
   }
-  FInputFiles.push_back(std::move(file));
-
-  S.VideoChannel = 0;
-  S.VideoCodecName.clear();
-  S.AudioCodecName.clear();
-  S.SubtitleCodecName.clear();
-  S.VideoStreamCopy = S.AudioStreamCopy = S.SubtitleStreamCopy = false;
+  FInputFiles.push_back(std::move(AFile));
 }
 
 void TTranscoder::SelectProgram(AVFormatContext* AInput) {
@@ -403,11 +377,6 @@ void TTranscoder::TakeAudioDefaults(AVStream* AStream, bool AIsMain) {
 
 // --- outputs ---
 
-int TTranscoder::Strictness() const {
-  const auto* ctx = static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
-  return ctx ? ctx->strict_std_compliance : FF_COMPLIANCE_NORMAL;
-}
-
 void TTranscoder::SetFrameRate(const std::string& AText) {
   SetFrameRateText(S, AText);
 }
@@ -462,7 +431,10 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
   } else if (AOptions) {
     ApplyOutputOptions(*AOptions, defaults, newStreamLines);
   }
-  CreateOutputFile(AFileName, AOptions && AOptions->Join);
+  if (FJoinMode)
+    throw FFmpegException("Cannot join more than one output file.");
+  if (FBuilder.CreateFile(AFileName, AOptions && AOptions->Join))
+    FJoinMode = true;
   FDefaultList = std::move(defaults);
   try {
     for (const TExtOption& line : newStreamLines) {
@@ -472,15 +444,19 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
                                      : AVMEDIA_TYPE_SUBTITLE);
     }
   } catch (...) {
-    DropLastOutput();
+    FBuilder.DropLastFile();
     FJoinMode = false;
     throw;
   }
 }
 
-void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOption>& ADefaults,
-                                     std::vector<TExtOption>& ANewStreamLines) {
-  // The default list: the record's values, then the first ExtOptions value of each name.
+namespace {
+
+// The default list of an output record: its own values as "def_<name>", then for each
+// ExtOptions line of a default-list name the line itself and, for the first of a name, its
+// "def_<name>".
+void BuildDefaultList(const TOutputOptions& O, const std::vector<TExtOption>& ALines,
+                      std::vector<TExtOption>& ADefaults) {
   auto addDefault = [&ADefaults](const char* AName, const std::string& AValue) {
     if (!AValue.empty())
       ADefaults.push_back({AName, AValue});
@@ -493,8 +469,7 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
   addDefault("def_spre", O.SubtitlePreset);
   addDefault("def_s", O.FrameSize);
   addDefault("def_vf", O.VideoFilters);
-  const std::vector<TExtOption> lines = ParseExtOptions(O.ExtOptions);
-  for (const TExtOption& line : lines) {
+  for (const TExtOption& line : ALines) {
     std::string name = LowerCase(line.Name);
     if (!IsDefaultListName(name) || line.Value.empty())
       continue;
@@ -504,6 +479,14 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
       ADefaults.push_back({"def_" + name, line.Value});
     ADefaults.push_back({name, line.Value});
   }
+}
+
+}  // namespace
+
+void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOption>& ADefaults,
+                                     std::vector<TExtOption>& ANewStreamLines) {
+  const std::vector<TExtOption> lines = ParseExtOptions(O.ExtOptions);
+  BuildDefaultList(O, lines, ADefaults);
 
   if (O.TargetType != ttIgnore) {
     static const char* kTargets[] = {"", "vcd", "svcd", "dvd"};
@@ -558,6 +541,16 @@ void TTranscoder::ApplyOutputFields(const TOutputOptions& O) {
     S.MuxMaxDelay = O.MuxDelay;
   if (O.MuxPreload > 0)
     S.MuxPreload = O.MuxPreload;
+  ApplyAudioFields(O);
+  ApplyVideoFields(O);
+  if (O.DisableSubtitle)
+    S.SubtitleDisable = true;
+  if (!O.SubtitleLanguage.empty())
+    S.SubtitleLanguage = O.SubtitleLanguage;
+  ApplyTimeAndInfoFields(O);
+}
+
+void TTranscoder::ApplyAudioFields(const TOutputOptions& O) {
   if (O.DisableAudio)
     S.AudioDisable = true;
   if (O.AudioVolume >= 0)
@@ -575,6 +568,9 @@ void TTranscoder::ApplyOutputFields(const TOutputOptions& O) {
   S.AudioSyncMethod = O.AudioSyncMethod;
   if (!O.AudioTag.empty())
     S.AudioCodecTag = CodecTagFromText(O.AudioTag, "audio");
+}
+
+void TTranscoder::ApplyVideoFields(const TOutputOptions& O) {
   if (O.DisableVideo)
     S.VideoDisable = true;
   if (!O.FrameRate.empty())
@@ -601,26 +597,29 @@ void TTranscoder::ApplyOutputFields(const TOutputOptions& O) {
     SetLibOptionChecked("bt", O.VideoBitRateTolerance);
   if (O.VideoBufSize > 0)
     SetLibOptionChecked("bufsize", O.VideoBufSize);
-  // A disc target fixes the rate-control range around its own bit rate (VCD: exactly 1150
-  // kbit/s). A bit rate that the record chooses outside that range would make the encoder
-  // refuse to open, so the range widens to take it in unless the record sets the limits too.
-  if (O.TargetType != ttIgnore && O.VideoBitrate > 0) {
-    const auto* video =
-        static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
-    if (O.VideoMinRate <= 0 && video->rc_min_rate > O.VideoBitrate)
-      SetLibOptionChecked("minrate", O.VideoBitrate);
-    if (O.VideoMaxRate <= 0 && video->rc_max_rate > 0 && video->rc_max_rate < O.VideoBitrate)
-      SetLibOptionChecked("maxrate", O.VideoBitrate);
-  }
+  WidenDiscRateRange(O);
   S.VideoSyncMethod = O.VideoSyncMethod;
   if (!O.VideoTag.empty())
     S.VideoCodecTag = CodecTagFromText(O.VideoTag, "video");
   if (!O.VideoLanguage.empty())
     S.VideoLanguage = O.VideoLanguage;
-  if (O.DisableSubtitle)
-    S.SubtitleDisable = true;
-  if (!O.SubtitleLanguage.empty())
-    S.SubtitleLanguage = O.SubtitleLanguage;
+}
+
+void TTranscoder::WidenDiscRateRange(const TOutputOptions& O) {
+  // A disc target fixes the rate-control range around its own bit rate (VCD: exactly 1150
+  // kbit/s). A bit rate that the record chooses outside that range would make the encoder
+  // refuse to open, so the range widens to take it in unless the record sets the limits too.
+  if (O.TargetType == ttIgnore || O.VideoBitrate <= 0)
+    return;
+  const auto* video =
+      static_cast<const AVCodecContext*>(FHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
+  if (O.VideoMinRate <= 0 && video->rc_min_rate > O.VideoBitrate)
+    SetLibOptionChecked("minrate", O.VideoBitrate);
+  if (O.VideoMaxRate <= 0 && video->rc_max_rate > 0 && video->rc_max_rate < O.VideoBitrate)
+    SetLibOptionChecked("maxrate", O.VideoBitrate);
+}
+
+void TTranscoder::ApplyTimeAndInfoFields(const TOutputOptions& O) {
   S.InputSync = O.InputSync;
   if (O.CopyTimestamp)
     S.CopyTs = true;
@@ -646,493 +645,6 @@ void TTranscoder::ApplyOutputFields(const TOutputOptions& O) {
   for (const auto& [key, value] : texts)
     if (!value->empty())
       S.Metadata.emplace_back(key, *value);
-}
-
-void TTranscoder::CreateOutputFile(const std::string& AFileName, bool AJoin) {
-  if (FJoinMode)
-    throw FFmpegException("Cannot join more than one output file.");
-  const std::string libName = ToLibraryName(AFileName);
-
-  const AVOutputFormat* ofmt = nullptr;
-  if (!S.ForcedFormat.empty()) {
-    const std::string name = S.ForcedFormat;
-    S.ForcedFormat.clear();
-    ofmt = av_guess_format(name.c_str(), nullptr, nullptr);
-    if (!ofmt)
-      RaiseFmt("Requested output format '%s' is not a suitable output format", name.c_str());
-  } else {
-    ofmt = av_guess_format(nullptr, libName.c_str(), nullptr);
-    if (!ofmt)
-      RaiseFmt("Unable to find a suitable output format for '%s'", AFileName.c_str());
-  }
-
-  auto file = std::make_unique<TOutputFile>();
-  file->FileName = AFileName;
-  const int made =
-      avformat_alloc_output_context2(TOutPointer(file->Ctx), ofmt, nullptr, libName.c_str());
-  if (made < 0 || !file->Ctx)
-    throw FFmpegException("avformat_alloc_context failed");
-  FOutputFiles.push_back(std::move(file));
-  TOutputFile& f = *FOutputFiles.back();
-
-  try {
-    // Which kinds of stream the output gets.
-    bool useVideo =
-        (ofmt->video_codec != AV_CODEC_ID_NONE && ofmt->video_codec != AV_CODEC_ID_PNG) ||
-        !S.VideoCodecName.empty() || S.VideoStreamCopy;
-    bool useAudio =
-        ofmt->audio_codec != AV_CODEC_ID_NONE || !S.AudioCodecName.empty() || S.AudioStreamCopy;
-    bool useSubtitle = ofmt->subtitle_codec != AV_CODEC_ID_NONE || !S.SubtitleCodecName.empty() ||
-                       S.SubtitleStreamCopy;
-    // The inputs that decide: in join mode the first one only.
-    const size_t files = AJoin ? std::min<size_t>(1, FInputFiles.size()) : FInputFiles.size();
-    if (!FInputFiles.empty()) {
-      bool hasKind[AVMEDIA_TYPE_NB] = {};
-      for (size_t i = 0; i < files; ++i) {
-        for (unsigned k = 0; k < FInputFiles[i].Ctx->nb_streams; ++k) {
-          const AVStream* ist = FInputFiles[i].Ctx->streams[k];
-          const int type = ist->codecpar->codec_type;
-          // A cover picture is a tag of the file, not a video stream to convert.
-          if (type == AVMEDIA_TYPE_UNKNOWN || IsAttachedPicture(ist))
-            continue;
-          if (type < 0 || type >= AVMEDIA_TYPE_NB)
-            throw FFmpegException(
-                "check_audio_video_sub_inputs fail: invalid codec_type of input file");
-          hasKind[type] = true;
-        }
-      }
-      useVideo = useVideo && hasKind[AVMEDIA_TYPE_VIDEO];
-      useAudio = useAudio && hasKind[AVMEDIA_TYPE_AUDIO];
-      useSubtitle = useSubtitle && hasKind[AVMEDIA_TYPE_SUBTITLE];
-    }
-    if (S.VideoDisable)
-      useVideo = false;
-    if (S.AudioDisable)
-      useAudio = false;
-    if (S.SubtitleDisable)
-      useSubtitle = false;
-
-    if (useVideo) {
-      try {
-        NewVideoStream(f);
-      } catch (const FFmpegException& e) {
-        RaiseFmt("new_video_stream fail: %s", e.what());
-      }
-    }
-    if (useAudio) {
-      try {
-        NewAudioStream(f);
-      } catch (const FFmpegException& e) {
-        RaiseFmt("new_audio_stream fail: %s", e.what());
-      }
-    }
-    if (useSubtitle) {
-      try {
-        NewSubtitleStream(f);
-      } catch (const FFmpegException& e) {
-        RaiseFmt("new_subtitle_stream fail: %s", e.what());
-      }
-    }
-    // Covers follow the chosen streams of an output that has any; explicit stream maps name
-    // every stream of the output.
-    if (S.StreamMaps.empty() && f.Ctx->nb_streams > 0)
-      AddCovers(f, files);
-
-    AVFormatContext* oc = f.Ctx.get();
-    if (S.RecordingTimestamp != 0) {
-      const time_t t = static_cast<time_t>(S.RecordingTimestamp);
-      struct tm utc {};
-      gmtime_r(&t, &utc);
-      char buf[64];
-      strftime(buf, sizeof(buf), "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
-      av_dict_set(&oc->metadata, "creation_time", buf, 0);
-    }
-    // Pairs given later replace earlier ones of the same key.
-    for (const auto& [key, value] : S.Metadata)
-      av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
-    S.Metadata.clear();
-
-    if ((ofmt->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(libName.c_str()))
-      throw FFmpegException(AFileName + ": Number syntax expected in filename");
-    if (!(ofmt->flags & AVFMT_NOFILE)) {
-      struct stat existing {};
-      f.ExistedBefore = stat(AFileName.c_str(), &existing) == 0;
-      const int err = avio_open(&oc->pb, libName.c_str(), AVIO_FLAG_WRITE);
-      if (err < 0)
-        throw FFmpegException(MediaErrorText(AFileName, err));
-      f.FileOpened = true;
-    }
-
-    oc->max_delay = static_cast<int>(S.MuxMaxDelay * 1000000.0f);
-    if (oc->priv_data && av_opt_find(oc->priv_data, "preload", nullptr, 0, 0))
-      av_opt_set_int(oc->priv_data, "preload", static_cast<int64_t>(S.MuxPreload * 1000000.0f), 0);
-    if (S.LoopOutput >= 0 && oc->priv_data && av_opt_find(oc->priv_data, "loop", nullptr, 0, 0))
-      av_opt_set_int(oc->priv_data, "loop", S.LoopOutput, 0);
-    FHolders.ApplyFormatOptions(oc, true);
-    f.LimitFileSize = S.LimitFileSize;
-    S.StreamIdMap = {};
-
-    if (AJoin && FInputFiles.size() > 1) {
-      FJoinMode = true;
-      int64_t sum = 0;
-      for (const TInputFile& in : FInputFiles)
-        if (in.Duration != AV_NOPTS_VALUE && in.Duration > 0)
-          sum += in.Duration;
-      S.ExpectedDuration = sum > 0 ? sum : -1;
-    }
-  } catch (...) {
-    DropLastOutput();
-    throw;
-  }
-}
-
-void TTranscoder::AddCovers(TOutputFile& AFile, size_t AInputs) {
-  for (size_t i = 0; i < AInputs; ++i) {
-    const AVFormatContext* ic = FInputFiles[i].Ctx.get();
-    for (unsigned k = 0; k < ic->nb_streams; ++k) {
-      const AVStream* cover = ic->streams[k];
-      if (!IsAttachedPicture(cover))
-        continue;
-      if (AVStream* out = AddCoverStream(AFile.Ctx.get(), cover))
-        AFile.Covers.push_back({out, cover});
-    }
-  }
-}
-
-void TTranscoder::DropLastOutput() {
-  const int fileIndex = static_cast<int>(FOutputFiles.size()) - 1;
-  std::erase_if(FOutputStreams, [fileIndex](const std::unique_ptr<TOutputStream>& AOst) {
-    return AOst->FileIndex == fileIndex;
-  });
-  // The file was made by this set-up; it goes with the output.
-  FOutputFiles.back()->RemoveOnClose = true;
-  FOutputFiles.pop_back();
-}
-
-TOutputStream& TTranscoder::NewOutputStream(TOutputFile& AFile, AVMediaType AKind) {
-  AVStream* st = avformat_new_stream(AFile.Ctx.get(), nullptr);
-  if (!st)
-    throw FFmpegException("Could not alloc stream");
-  if (st->index < kMaxStreams && S.StreamIdMap[st->index] != 0)
-    st->id = S.StreamIdMap[st->index];
-  auto ost = std::make_unique<TOutputStream>(FRun, S);
-  ost->FileIndex = static_cast<int>(FOutputFiles.size()) - 1;
-  for (int i = 0; i < static_cast<int>(FOutputFiles.size()); ++i)
-    if (FOutputFiles[i].get() == &AFile)
-      ost->FileIndex = i;
-  ost->Index = st->index;
-  ost->Kind = AKind;
-  ost->St = st;
-  st->codecpar->codec_type = AKind;
-  FOutputStreams.push_back(std::move(ost));
-  return *FOutputStreams.back();
-}
-
-const AVCodec* TTranscoder::ChooseEncoder(TOutputFile& AFile, AVMediaType AKind,
-                                          const std::string& AName) {
-  if (!AName.empty())
-    return FindCodec(AName, AKind, true, Strictness());
-  const AVCodecID id = av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AKind);
-  return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
-}
-
-namespace {
-
-// Parses "first,last,q/first,last,q/..." into the encoder's rate-control overrides.
-void ParseRcOverride(AVCodecContext* AEnc, const std::string& AText) {
-  std::vector<RcOverride> entries;
-  size_t pos = 0;
-  while (pos <= AText.size()) {
-    const size_t slash = AText.find('/', pos);
-    const std::string item =
-        AText.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-    int start = 0, end = 0, q = 0;
-    char tail = 0;
-    if (std::sscanf(item.c_str(), "%d,%d,%d%c", &start, &end, &q, &tail) != 3)
-      throw FFmpegException("error parsing rc_override");
-    RcOverride o{};
-    o.start_frame = start;
-    o.end_frame = end;
-    if (q > 0) {
-      o.qscale = q;
-      o.quality_factor = 1.0f;
-    } else {
-      o.qscale = 0;
-      o.quality_factor = -q / 100.0f;
-    }
-    entries.push_back(o);
-    if (slash == std::string::npos)
-      break;
-    pos = slash + 1;
-  }
-  AEnc->rc_override = static_cast<RcOverride*>(av_malloc_array(entries.size(), sizeof(RcOverride)));
-  if (!AEnc->rc_override)
-    throw FFmpegException("error parsing rc_override");
-  std::memcpy(AEnc->rc_override, entries.data(), entries.size() * sizeof(RcOverride));
-  AEnc->rc_override_count = static_cast<int>(entries.size());
-}
-
-uint16_t* CopyMatrix(const std::array<uint16_t, 64>& AMatrix) {
-  auto* m = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
-  if (m)
-    std::memcpy(m, AMatrix.data(), 64 * sizeof(uint16_t));
-  return m;
-}
-
-// The sample aspect ratio of a picture of AWidth x AHeight shown at display ratio AAspect.
-AVRational SampleAspect(double AAspect, int AWidth, int AHeight) {
-  if (AAspect <= 0.0)
-    return AVRational{0, 1};
-  const double sar = AWidth > 0 && AHeight > 0 ? AAspect * AHeight / AWidth : AAspect * 3.0 / 4.0;
-  return av_d2q(sar, 255);
-}
-
-}  // namespace
-
-void TTranscoder::NewVideoStream(TOutputFile& AFile) {
-  TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_VIDEO);
-  AVStream* st = ost.St;
-  ost.Muxer.SetFilterNames(std::move(S.VideoBitstreamFilters));
-  S.VideoBitstreamFilters.clear();
-  ost.Pictures.SetShape({.CropTop = S.CropTop,
-                         .CropBottom = S.CropBottom,
-                         .CropLeft = S.CropLeft,
-                         .CropRight = S.CropRight,
-                         .Filters = S.VideoFilters,
-                         .SwsFlags = FHolders.ScalerFlags()});
-  const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
-  st->sample_aspect_ratio = sar;
-  if (S.VideoStreamCopy) {
-    ost.StreamCopy = true;
-    ost.CopySar = sar;
-    st->codecpar->codec_tag = S.VideoCodecTag;
-  } else {
-    AVRational rate = S.FrameRate.num > 0 && S.FrameRate.den > 0 ? S.FrameRate : AVRational{25, 1};
-    if (rate.num > 65535)
-      av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
-    uint32_t codecTag = S.VideoCodecTag;
-    const AVCodec* codec = AllocEncoder(
-        ost, AFile, S.VideoCodecName,
-        TStreamShape{.Width = S.FrameWidth, .Height = S.FrameHeight, .FrameRate = rate}, codecTag);
-    AVCodecContext* enc = ost.Enc.get();
-    if (codec && codec->supported_framerates && !S.ForceFps)
-      rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
-    enc->time_base = av_inv_q(rate);
-    enc->framerate = rate;
-    enc->width = S.FrameWidth;
-    enc->height = S.FrameHeight;
-    enc->sample_aspect_ratio = sar;
-
-    AVPixelFormat pix = S.FramePixFmt;
-    if (codec && codec->pix_fmts) {
-      bool supported = false;
-      for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
-        if (*p == pix)
-          supported = true;
-      if (codec->id == AV_CODEC_ID_MJPEG && enc->strict_std_compliance < FF_COMPLIANCE_NORMAL &&
-          (pix == AV_PIX_FMT_YUV420P || pix == AV_PIX_FMT_YUV422P))
-        supported = true;
-      if (!supported)
-        pix = codec->pix_fmts[0];
-    }
-    if (pix == AV_PIX_FMT_NONE)
-      pix = AV_PIX_FMT_YUV420P;
-    enc->pix_fmt = pix;
-
-    if (S.IntraOnly)
-      enc->gop_size = 0;
-    if (S.VideoQScale > 0.0f || S.SameQuality) {
-      enc->flags |= AV_CODEC_FLAG_QSCALE;
-      enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.VideoQScale);
-    }
-    if (S.IntraMatrix)
-      enc->intra_matrix = CopyMatrix(*S.IntraMatrix);
-    if (S.InterMatrix)
-      enc->inter_matrix = CopyMatrix(*S.InterMatrix);
-    if (!S.RcOverride.empty())
-      ParseRcOverride(enc, S.RcOverride);
-    if (!enc->rc_initial_buffer_occupancy)
-      enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
-    enc->intra_dc_precision = S.IntraDcPrecision - 8;
-    if (S.DoPSNR)
-      enc->flags |= AV_CODEC_FLAG_PSNR;
-    if (S.DoPass == 1)
-      enc->flags |= AV_CODEC_FLAG_PASS1;
-    if (S.DoPass == 2)
-      enc->flags |= AV_CODEC_FLAG_PASS2;
-    if (codecTag)
-      enc->codec_tag = codecTag;
-    if ((S.VideoGlobalHeader & 1) ||
-        (S.VideoGlobalHeader == 0 && (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)))
-      enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (S.VideoGlobalHeader & 2)
-      enc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
-  }
-  if (!S.VideoLanguage.empty())
-    av_dict_set(&st->metadata, "language", S.VideoLanguage.c_str(), 0);
-  S.VideoLanguage.clear();
-  S.VideoDisable = false;
-  S.VideoCodecName.clear();
-  S.VideoStreamCopy = false;
-  S.FramePixFmt = AV_PIX_FMT_NONE;
-}
-
-const AVCodec* TTranscoder::AllocEncoder(TOutputStream& AOst, TOutputFile& AFile,
-                                         const std::string& AName, const TStreamShape& AShape,
-                                         uint32_t& ACodecTag) {
-  const AVCodec* codec = ChooseEncoder(AFile, AOst.Kind, AName);
-  if (codec) {
-    const TCodecChoice choice =
-        MendOutputCodec(AFile.Ctx->oformat, AOst.Kind, codec, ACodecTag, AShape, FRun.LogSender());
-    codec = choice.Encoder;
-    ACodecTag = choice.CodecTag;
-  }
-  AOst.EncCodec = codec;
-  AOst.Enc.reset(avcodec_alloc_context3(codec));
-  if (!AOst.Enc)
-    throw FFmpegException("Could not alloc stream");
-  AOst.Enc->codec_type = AOst.Kind;
-  if (!codec)
-    AOst.Enc->codec_id =
-        av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AOst.Kind);
-  FHolders.ApplyCodecOptions(AOst.Enc.get(), true);
-  return codec;
-}
-
-void TTranscoder::NewAudioStream(TOutputFile& AFile) {
-  TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_AUDIO);
-  AVStream* st = ost.St;
-  ost.Muxer.SetFilterNames(std::move(S.AudioBitstreamFilters));
-  S.AudioBitstreamFilters.clear();
-  if (S.AudioStreamCopy) {
-    ost.StreamCopy = true;
-    st->codecpar->sample_rate = S.AudioSampleRate;
-    av_channel_layout_default(&st->codecpar->ch_layout, S.AudioChannels);
-    st->codecpar->codec_tag = S.AudioCodecTag;
-  } else {
-    uint32_t codecTag = S.AudioCodecTag;
-    const AVCodec* codec = AllocEncoder(
-        ost, AFile, S.AudioCodecName,
-        TStreamShape{.SampleRate = S.AudioSampleRate, .Channels = S.AudioChannels}, codecTag);
-    AVCodecContext* enc = ost.Enc.get();
-    if (S.AudioQScale > -99999.0f) {
-      enc->flags |= AV_CODEC_FLAG_QSCALE;
-      enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.AudioQScale);
-    }
-    const int channels = S.AudioChannels > 0 ? S.AudioChannels : 2;
-    av_channel_layout_uninit(&enc->ch_layout);
-    if (S.ChannelLayout && av_popcount64(S.ChannelLayout) == channels)
-      av_channel_layout_from_mask(&enc->ch_layout, S.ChannelLayout);
-    else
-      av_channel_layout_default(&enc->ch_layout, channels);
-    if (codec && codec->ch_layouts) {
-      // The encoder lists its layouts: keep ours, else one of the same channel count, else
-      // its first.
-      const AVChannelLayout* same = nullptr;
-      bool listed = false;
-      for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
-        if (!av_channel_layout_compare(l, &enc->ch_layout))
-          listed = true;
-        if (!same && l->nb_channels == channels)
-          same = l;
-      }
-      if (!listed) {
-        const AVChannelLayout* pick = same ? same : codec->ch_layouts;
-        av_channel_layout_uninit(&enc->ch_layout);
-        av_channel_layout_copy(&enc->ch_layout, pick);
-      }
-    }
-    AVSampleFormat fmt = S.AudioSampleFmt;
-    if (codec && codec->sample_fmts) {
-      bool listed = false;
-      for (const AVSampleFormat* p = codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
-        if (*p == fmt)
-          listed = true;
-      if (!listed)
-        fmt = codec->sample_fmts[0];
-    }
-    if (fmt == AV_SAMPLE_FMT_NONE)
-      fmt = AV_SAMPLE_FMT_S16;
-    enc->sample_fmt = fmt;
-    int rate = S.AudioSampleRate > 0 ? S.AudioSampleRate : 44100;
-    if (codec && codec->supported_samplerates) {
-      int best = 0;
-      bool listed = false;
-      for (const int* r = codec->supported_samplerates; *r; ++r) {
-        if (*r == rate)
-          listed = true;
-        if (!best || std::abs(*r - rate) < std::abs(best - rate))
-          best = *r;
-      }
-      if (!listed) {
-        TFFLogger::Instance().LogFmt(
-            FRun.LogSender(), llWarning,
-            "Requested sampling rate unsupported using closest supported (%d)", best);
-        rate = best;
-      }
-    }
-    enc->sample_rate = rate;
-    enc->time_base = AVRational{1, rate};
-    if (codecTag)
-      enc->codec_tag = codecTag;
-    if (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)
-      enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  }
-  if (!S.AudioLanguage.empty())
-    av_dict_set(&st->metadata, "language", S.AudioLanguage.c_str(), 0);
-  S.AudioLanguage.clear();
-  S.AudioDisable = false;
-  S.AudioCodecName.clear();
-  S.AudioStreamCopy = false;
-}
-
-void TTranscoder::NewSubtitleStream(TOutputFile& AFile) {
-  TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_SUBTITLE);
-  AVStream* st = ost.St;
-  ost.Muxer.SetFilterNames(std::move(S.SubtitleBitstreamFilters));
-  S.SubtitleBitstreamFilters.clear();
-  if (S.SubtitleStreamCopy) {
-    ost.StreamCopy = true;
-    st->codecpar->codec_tag = S.SubtitleCodecTag;
-  } else {
-    const AVCodec* codec = nullptr;
-    if (!S.SubtitleCodecName.empty()) {
-      codec = FindCodec(S.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, true, Strictness());
-    } else {
-      // Without a name the container's own subtitle encoder is taken when it can encode the
-      // inputs' subtitles (text to text, bitmap to bitmap).
-      codec = ChooseEncoder(AFile, AVMEDIA_TYPE_SUBTITLE, std::string());
-      const AVCodecDescriptor* out = codec ? avcodec_descriptor_get(codec->id) : nullptr;
-      bool fits = false;
-      for (const TInputFile& in : FInputFiles) {
-        for (unsigned k = 0; out && k < in.Ctx->nb_streams; ++k) {
-          const AVCodecParameters* par = in.Ctx->streams[k]->codecpar;
-          if (par->codec_type != AVMEDIA_TYPE_SUBTITLE)
-            continue;
-          const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
-          const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
-          if (d && (d->props & out->props & kinds))
-            fits = true;
-        }
-      }
-      if (!fits)
-        codec = nullptr;
-    }
-    ost.EncCodec = codec;
-    ost.Enc.reset(avcodec_alloc_context3(codec));
-    if (!ost.Enc)
-      throw FFmpegException("Could not alloc stream");
-    ost.Enc->codec_type = AVMEDIA_TYPE_SUBTITLE;
-    FHolders.ApplyCodecOptions(ost.Enc.get(), true);
-    if (S.SubtitleCodecTag)
-      ost.Enc->codec_tag = S.SubtitleCodecTag;
-  }
-  if (!S.SubtitleLanguage.empty())
-    av_dict_set(&st->metadata, "language", S.SubtitleLanguage.c_str(), 0);
-  S.SubtitleLanguage.clear();
-  S.SubtitleDisable = false;
-  S.SubtitleCodecName.clear();
-  S.SubtitleStreamCopy = false;
 }
 
 void TTranscoder::ApplyNewStreamDefaults(AVMediaType AKind) {
@@ -1177,9 +689,9 @@ void TTranscoder::NewStream(AVMediaType AKind) {
   ApplyNewStreamDefaults(AKind);
   TOutputFile& f = *FOutputFiles.back();
   if (AKind == AVMEDIA_TYPE_VIDEO)
-    NewVideoStream(f);
+    FBuilder.NewVideoStream(f);
   if (AKind == AVMEDIA_TYPE_AUDIO)
-    NewAudioStream(f);
+    FBuilder.NewAudioStream(f);
   if (AKind == AVMEDIA_TYPE_SUBTITLE)
-    NewSubtitleStream(f);
+    FBuilder.NewSubtitleStream(f);
 }

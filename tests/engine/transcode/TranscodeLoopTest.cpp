@@ -44,13 +44,28 @@ const std::string& LongClip() {
   return path;
 }
 
-TEST(TranscodeLoop, ConstantRateOutputDuplicatesAboutOneFrameInFive) {
+// Constant-rate output ("vsync 1") of the 25 fps clip at another rate: pictures are doubled
+// or dropped to fill the output's slots, and the report line counts them.
+struct TFrameRateCase {
+  const char* Name;
+  const char* VideoCodec;  // empty: the container's
+  const char* FrameRate;
+  double Rate;    // pictures per second of the output
+  double Frames;  // pictures in the output
+  int Dup;        // counted in the report line
+  int Drop;
+};
+
+class ConstantRateOutput : public ::testing::TestWithParam<TFrameRateCase> {};
+
+TEST_P(ConstantRateOutput, FillsTheRateAndCountsDupAndDrop) {
+  const TFrameRateCase& c = GetParam();
   fixtures::TFixtureDir dir;
   TFFmpeg task(20);
   ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), nullptr));
   TOutputOptions oo;
-  oo.VideoCodec = "mpeg4";
-  oo.FrameRate = "30000/1001";
+  oo.VideoCodec = c.VideoCodec;
+  oo.FrameRate = c.FrameRate;
   oo.VideoSyncMethod = 1;
   const std::string out = dir.File("out.avi");
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
@@ -59,38 +74,29 @@ TEST(TranscodeLoop, ConstantRateOutputDuplicatesAboutOneFrameInFive) {
   const TInspectedOutput s = InspectOutput(out);
   const TInspectedStream* v = s.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  EXPECT_NEAR(v->AverageFrameRate, 29.97, 0.01);
-  EXPECT_NEAR(static_cast<double>(v->Frames()), 59.94, 2.0);
-  bool sawDup = false;
+  EXPECT_NEAR(v->AverageFrameRate, c.Rate, 0.01);
+  EXPECT_NEAR(static_cast<double>(v->Frames()), c.Frames, 2.0);
+  bool sawCounts = false;
   for (const TLogLine& l : log.Lines()) {
     int dup = 0;
     int drop = 0;
     const size_t at = l.Msg.find(" dup=");
     if (at != std::string::npos &&
         std::sscanf(l.Msg.c_str() + at, " dup=%d drop=%d", &dup, &drop) == 2) {
-      sawDup = true;
-      EXPECT_NEAR(dup, 10, 2) << l.Msg;
-      EXPECT_EQ(drop, 0);
+      sawCounts = true;
+      EXPECT_NEAR(dup, c.Dup, 2) << l.Msg;
+      EXPECT_NEAR(drop, c.Drop, 2) << l.Msg;
     }
   }
-  EXPECT_TRUE(sawDup);
+  EXPECT_TRUE(sawCounts);
 }
 
-TEST(TranscodeLoop, LowerRateDropsFramesWithConstantSync) {
-  fixtures::TFixtureDir dir;
-  TFFmpeg task(20);
-  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), nullptr));
-  TOutputOptions oo;
-  oo.FrameRate = "10";
-  oo.VideoSyncMethod = 1;
-  const std::string out = dir.File("out.avi");
-  ASSERT_TRUE(task.SetOutputFile(out, &oo));
-  ASSERT_TRUE(RunTask(task));
-  const TInspectedOutput vSum = InspectOutput(out);
-  const TInspectedStream* v = vSum.First(AVMEDIA_TYPE_VIDEO);
-  ASSERT_NE(v, nullptr);
-  EXPECT_NEAR(static_cast<double>(v->Frames()), 20.0, 2.0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ConstantRateOutput,
+    ::testing::Values(TFrameRateCase{"HigherRateDuplicatesAboutOneFrameInFive", "mpeg4",
+                                     "30000/1001", 29.97, 59.94, 10, 0},
+                      TFrameRateCase{"LowerRateDropsFrames", "", "10", 10.0, 20.0, 0, 30}),
+    [](const ::testing::TestParamInfo<TFrameRateCase>& AInfo) { return AInfo.param.Name; });
 
 struct TAudioCase {
   const char* Name;

@@ -1,0 +1,554 @@
+// Building an output file from the task's settings: container, streams and their encoders,
+// covers, metadata, the opened file.
+#include "engine/transcode/OutputBuilder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "core/FFLogger.h"
+#include "core/FFmpegException.h"
+#include "core/MediaError.h"
+#include "core/TextFormat.h"
+#include "core/UnicodeNames.h"
+#include "engine/transcode/CoverArt.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+int CodecStrictness(const TOptionHolders& AHolders) {
+  const auto* ctx = static_cast<const AVCodecContext*>(AHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
+  return ctx ? ctx->strict_std_compliance : FF_COMPLIANCE_NORMAL;
+}
+
+namespace {
+
+// Parses "first,last,q/first,last,q/..." into the encoder's rate-control overrides.
+void ParseRcOverride(AVCodecContext* AEnc, const std::string& AText) {
+  std::vector<RcOverride> entries;
+  size_t pos = 0;
+  while (pos <= AText.size()) {
+    const size_t slash = AText.find('/', pos);
+    const std::string item =
+        AText.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    int start = 0, end = 0, q = 0;
+    char tail = 0;
+    if (std::sscanf(item.c_str(), "%d,%d,%d%c", &start, &end, &q, &tail) != 3)
+      throw FFmpegException("error parsing rc_override");
+    RcOverride o{};
+    o.start_frame = start;
+    o.end_frame = end;
+    if (q > 0) {
+      o.qscale = q;
+      o.quality_factor = 1.0f;
+    } else {
+      o.qscale = 0;
+      o.quality_factor = -q / 100.0f;
+    }
+    entries.push_back(o);
+    if (slash == std::string::npos)
+      break;
+    pos = slash + 1;
+  }
+  AEnc->rc_override = static_cast<RcOverride*>(av_malloc_array(entries.size(), sizeof(RcOverride)));
+  if (!AEnc->rc_override)
+    throw FFmpegException("error parsing rc_override");
+  std::memcpy(AEnc->rc_override, entries.data(), entries.size() * sizeof(RcOverride));
+  AEnc->rc_override_count = static_cast<int>(entries.size());
+}
+
+// A quantiser matrix for the encoder, in memory the encoder frees.
+uint16_t* CopyMatrix(const std::array<uint16_t, 64>& AMatrix) {
+  auto* m = static_cast<uint16_t*>(av_malloc(64 * sizeof(uint16_t)));
+  if (!m)
+    throw FFmpegException("Could not alloc stream");
+  std::memcpy(m, AMatrix.data(), 64 * sizeof(uint16_t));
+  return m;
+}
+
+// Sets one tag; only an allocation can fail.
+void SetTag(AVDictionary** ATags, const char* AKey, const char* AValue) {
+  if (av_dict_set(ATags, AKey, AValue, 0) < 0)
+    RaiseFmt("Could not set the tag %s", AKey);
+}
+
+// The sample aspect ratio of a picture of AWidth x AHeight shown at display ratio AAspect.
+AVRational SampleAspect(double AAspect, int AWidth, int AHeight) {
+  if (AAspect <= 0.0)
+    return AVRational{0, 1};
+  const double sar = AWidth > 0 && AHeight > 0 ? AAspect * AHeight / AWidth : AAspect * 3.0 / 4.0;
+  return av_d2q(sar, 255);
+}
+
+}  // namespace
+
+bool TOutputBuilder::CreateFile(const std::string& AFileName, bool AJoin) {
+  const std::string libName = ToLibraryName(AFileName);
+  const AVOutputFormat* ofmt = ChooseFormat(AFileName, libName);
+  auto file = std::make_unique<TOutputFile>();
+  file->FileName = AFileName;
+  const int made =
+      avformat_alloc_output_context2(TOutPointer(file->Ctx), ofmt, nullptr, libName.c_str());
+  if (made < 0 || !file->Ctx)
+    throw FFmpegException("avformat_alloc_context failed");
+  FOutputFiles.push_back(std::move(file));
+  TOutputFile& f = *FOutputFiles.back();
+  try {
+    // The inputs that decide: in join mode the first one only.
+    AddStreams(f, AJoin ? std::min<size_t>(1, FInputFiles.size()) : FInputFiles.size());
+    SetFileMetadata(f.Ctx.get());
+    if ((ofmt->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(libName.c_str()))
+      throw FFmpegException(AFileName + ": Number syntax expected in filename");
+    OpenFile(f, AFileName, libName);
+    ApplyMuxerSettings(f);
+    if (!AJoin || FInputFiles.size() <= 1)
+      return false;
+    StartJoin();
+    return true;
+  } catch (...) {
+    DropLastFile();
+    throw;
+  }
+}
+
+const AVOutputFormat* TOutputBuilder::ChooseFormat(const std::string& AFileName,
+                                                   const std::string& ALibName) {
+  if (S.ForcedFormat.empty()) {
+    const AVOutputFormat* guessed = av_guess_format(nullptr, ALibName.c_str(), nullptr);
+    if (!guessed)
+      RaiseFmt("Unable to find a suitable output format for '%s'", AFileName.c_str());
+    return guessed;
+  }
+  const std::string name = S.ForcedFormat;
+  S.ForcedFormat.clear();
+  const AVOutputFormat* forced = av_guess_format(name.c_str(), nullptr, nullptr);
+  if (!forced)
+    RaiseFmt("Requested output format '%s' is not a suitable output format", name.c_str());
+  return forced;
+}
+
+TOutputBuilder::TStreamKinds TOutputBuilder::WantedKinds(const AVOutputFormat* AFormat,
+                                                         size_t AInputs) const {
+  TStreamKinds kinds;
+  kinds.Video =
+      (AFormat->video_codec != AV_CODEC_ID_NONE && AFormat->video_codec != AV_CODEC_ID_PNG) ||
+      !S.VideoCodecName.empty() || S.VideoStreamCopy;
+  kinds.Audio =
+      AFormat->audio_codec != AV_CODEC_ID_NONE || !S.AudioCodecName.empty() || S.AudioStreamCopy;
+  kinds.Subtitle = AFormat->subtitle_codec != AV_CODEC_ID_NONE || !S.SubtitleCodecName.empty() ||
+                   S.SubtitleStreamCopy;
+  if (!FInputFiles.empty()) {
+    bool hasKind[AVMEDIA_TYPE_NB] = {};
+    for (size_t i = 0; i < AInputs; ++i) {
+      for (unsigned k = 0; k < FInputFiles[i].Ctx->nb_streams; ++k) {
+        const AVStream* ist = FInputFiles[i].Ctx->streams[k];
+        const int type = ist->codecpar->codec_type;
+        // A cover picture is a tag of the file, not a video stream to convert.
+        if (type == AVMEDIA_TYPE_UNKNOWN || IsAttachedPicture(ist))
+          continue;
+        if (type < 0 || type >= AVMEDIA_TYPE_NB)
+          throw FFmpegException(
+              "check_audio_video_sub_inputs fail: invalid codec_type of input file");
+        hasKind[type] = true;
+      }
+    }
+    kinds.Video = kinds.Video && hasKind[AVMEDIA_TYPE_VIDEO];
+    kinds.Audio = kinds.Audio && hasKind[AVMEDIA_TYPE_AUDIO];
+    kinds.Subtitle = kinds.Subtitle && hasKind[AVMEDIA_TYPE_SUBTITLE];
+  }
+  kinds.Video = kinds.Video && !S.VideoDisable;
+  kinds.Audio = kinds.Audio && !S.AudioDisable;
+  kinds.Subtitle = kinds.Subtitle && !S.SubtitleDisable;
+  return kinds;
+}
+
+void TOutputBuilder::AddStreams(TOutputFile& AFile, size_t AInputs) {
+  const TStreamKinds kinds = WantedKinds(AFile.Ctx->oformat, AInputs);
+  // A stream that cannot be made fails the output with the kind named.
+  auto add = [this, &AFile](void (TOutputBuilder::*ANew)(TOutputFile&), const char* AWhat) {
+    try {
+      (this->*ANew)(AFile);
+    } catch (const FFmpegException& e) {
+      RaiseFmt("%s fail: %s", AWhat, e.what());
+    }
+  };
+  if (kinds.Video)
+    add(&TOutputBuilder::NewVideoStream, "new_video_stream");
+  if (kinds.Audio)
+    add(&TOutputBuilder::NewAudioStream, "new_audio_stream");
+  if (kinds.Subtitle)
+    add(&TOutputBuilder::NewSubtitleStream, "new_subtitle_stream");
+  // Covers follow the chosen streams of an output that has any; explicit stream maps name
+  // every stream of the output.
+  if (S.StreamMaps.empty() && AFile.Ctx->nb_streams > 0)
+    AddCovers(AFile, AInputs);
+}
+
+void TOutputBuilder::SetFileMetadata(AVFormatContext* AOutput) {
+  if (S.RecordingTimestamp != 0) {
+    const time_t t = static_cast<time_t>(S.RecordingTimestamp);
+    struct tm utc {};
+    gmtime_r(&t, &utc);
+    char buf[64];
+    strftime(buf, sizeof(buf), "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+    SetTag(&AOutput->metadata, "creation_time", buf);
+  }
+  // Pairs given later replace earlier ones of the same key.
+  for (const auto& [key, value] : S.Metadata)
+    SetTag(&AOutput->metadata, key.c_str(), value.c_str());
+  S.Metadata.clear();
+}
+
+void TOutputBuilder::OpenFile(TOutputFile& AFile, const std::string& AFileName,
+                              const std::string& ALibName) {
+  if (AFile.Ctx->oformat->flags & AVFMT_NOFILE)
+    return;
+  struct stat existing {};
+  AFile.ExistedBefore = stat(AFileName.c_str(), &existing) == 0;
+  const int err = avio_open(&AFile.Ctx->pb, ALibName.c_str(), AVIO_FLAG_WRITE);
+  if (err < 0)
+    throw FFmpegException(MediaErrorText(AFileName, err));
+  AFile.FileOpened = true;
+}
+
+void TOutputBuilder::ApplyMuxerSettings(TOutputFile& AFile) {
+  AVFormatContext* oc = AFile.Ctx.get();
+  oc->max_delay = static_cast<int>(S.MuxMaxDelay * 1000000.0f);
+  // Set only where the muxer has the option; a value it refuses is left at its default.
+  auto setIfKnown = [this, oc](const char* AName, int64_t AValue) {
+    if (!oc->priv_data || !av_opt_find(oc->priv_data, AName, nullptr, 0, 0))
+      return;
+    if (av_opt_set_int(oc->priv_data, AName, AValue, 0) < 0)
+      TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning, "Option %s=%lld was not accepted",
+                                   AName, static_cast<long long>(AValue));
+  };
+  setIfKnown("preload", static_cast<int64_t>(S.MuxPreload * 1000000.0f));
+  if (S.LoopOutput >= 0)
+    setIfKnown("loop", S.LoopOutput);
+  FHolders.ApplyFormatOptions(oc, true);
+  AFile.LimitFileSize = S.LimitFileSize;
+  S.StreamIdMap = {};
+}
+
+void TOutputBuilder::StartJoin() {
+  int64_t sum = 0;
+  for (const TInputFile& in : FInputFiles)
+    if (in.Duration != AV_NOPTS_VALUE && in.Duration > 0)
+      sum += in.Duration;
+  S.ExpectedDuration = sum > 0 ? sum : -1;
+}
+
+void TOutputBuilder::AddCovers(TOutputFile& AFile, size_t AInputs) {
+  for (size_t i = 0; i < AInputs; ++i) {
+    const AVFormatContext* ic = FInputFiles[i].Ctx.get();
+    for (unsigned k = 0; k < ic->nb_streams; ++k) {
+      const AVStream* cover = ic->streams[k];
+      if (!IsAttachedPicture(cover))
+        continue;
+      if (AVStream* out = AddCoverStream(AFile.Ctx.get(), cover))
+        AFile.Covers.push_back({out, cover});
+    }
+  }
+}
+
+void TOutputBuilder::DropLastFile() {
+  const int fileIndex = static_cast<int>(FOutputFiles.size()) - 1;
+  std::erase_if(FOutputStreams, [fileIndex](const std::unique_ptr<TOutputStream>& AOst) {
+    return AOst->FileIndex == fileIndex;
+  });
+  // The file was made by this set-up; it goes with the output.
+  FOutputFiles.back()->RemoveOnClose = true;
+  FOutputFiles.pop_back();
+}
+
+TOutputStream& TOutputBuilder::NewOutputStream(TOutputFile& AFile, AVMediaType AKind) {
+  AVStream* st = avformat_new_stream(AFile.Ctx.get(), nullptr);
+  if (!st)
+    throw FFmpegException("Could not alloc stream");
+  if (st->index < kMaxStreams && S.StreamIdMap[st->index] != 0)
+    st->id = S.StreamIdMap[st->index];
+  auto ost = std::make_unique<TOutputStream>(FRun, S);
+  ost->FileIndex = static_cast<int>(FOutputFiles.size()) - 1;
+  for (int i = 0; i < static_cast<int>(FOutputFiles.size()); ++i)
+    if (FOutputFiles[i].get() == &AFile)
+      ost->FileIndex = i;
+  ost->Index = st->index;
+  ost->Kind = AKind;
+  ost->St = st;
+  st->codecpar->codec_type = AKind;
+  FOutputStreams.push_back(std::move(ost));
+  return *FOutputStreams.back();
+}
+
+const AVCodec* TOutputBuilder::ChooseEncoder(TOutputFile& AFile, AVMediaType AKind,
+                                             const std::string& AName) {
+  if (!AName.empty())
+    return FindCodec(AName, AKind, true, CodecStrictness(FHolders));
+  const AVCodecID id = av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AKind);
+  return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+}
+
+void TOutputBuilder::NewVideoStream(TOutputFile& AFile) {
+  TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_VIDEO);
+  ost.Muxer.SetFilterNames(std::move(S.VideoBitstreamFilters));
+  S.VideoBitstreamFilters.clear();
+  ost.Pictures.SetShape({.CropTop = S.CropTop,
+                         .CropBottom = S.CropBottom,
+                         .CropLeft = S.CropLeft,
+                         .CropRight = S.CropRight,
+                         .Filters = S.VideoFilters,
+                         .SwsFlags = FHolders.ScalerFlags()});
+  const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
+  ost.St->sample_aspect_ratio = sar;
+  if (S.VideoStreamCopy) {
+    ost.StreamCopy = true;
+    ost.CopySar = sar;
+    ost.St->codecpar->codec_tag = S.VideoCodecTag;
+  } else {
+    SetUpVideoEncoder(ost, AFile, sar);
+  }
+  SetLanguage(ost.St, S.VideoLanguage);
+  S.VideoDisable = false;
+  S.VideoCodecName.clear();
+  S.VideoStreamCopy = false;
+  S.FramePixFmt = AV_PIX_FMT_NONE;
+}
+
+void TOutputBuilder::SetLanguage(AVStream* AStream, std::string& ALanguage) {
+  if (!ALanguage.empty())
+    SetTag(&AStream->metadata, "language", ALanguage.c_str());
+  ALanguage.clear();
+}
+
+namespace {
+
+// The picture format for AEnc: the settings' AWanted when ACodec takes it, else the codec's
+// first; YUV 4:2:0 when nothing says otherwise.
+AVPixelFormat ChoosePixelFormat(const AVCodec* ACodec, const AVCodecContext* AEnc,
+                                AVPixelFormat AWanted) {
+  AVPixelFormat pix = AWanted;
+  if (ACodec && ACodec->pix_fmts) {
+    bool supported = false;
+    for (const AVPixelFormat* p = ACodec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+      if (*p == pix)
+        supported = true;
+    if (ACodec->id == AV_CODEC_ID_MJPEG && AEnc->strict_std_compliance < FF_COMPLIANCE_NORMAL &&
+        (pix == AV_PIX_FMT_YUV420P || pix == AV_PIX_FMT_YUV422P))
+      supported = true;
+    if (!supported)
+      pix = ACodec->pix_fmts[0];
+  }
+  return pix == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : pix;
+}
+
+}  // namespace
+
+void TOutputBuilder::SetUpVideoEncoder(TOutputStream& AOst, TOutputFile& AFile, AVRational ASar) {
+  AVRational rate = S.FrameRate.num > 0 && S.FrameRate.den > 0 ? S.FrameRate : AVRational{25, 1};
+  if (rate.num > 65535)
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+  uint32_t codecTag = S.VideoCodecTag;
+  const AVCodec* codec = AllocEncoder(
+      AOst, AFile, S.VideoCodecName,
+      TStreamShape{.Width = S.FrameWidth, .Height = S.FrameHeight, .FrameRate = rate}, codecTag);
+  AVCodecContext* enc = AOst.Enc.get();
+  if (codec && codec->supported_framerates && !S.ForceFps)
+    rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+  enc->time_base = av_inv_q(rate);
+  enc->framerate = rate;
+  enc->width = S.FrameWidth;
+  enc->height = S.FrameHeight;
+  enc->sample_aspect_ratio = ASar;
+  enc->pix_fmt = ChoosePixelFormat(codec, enc, S.FramePixFmt);
+  if (S.IntraOnly)
+    enc->gop_size = 0;
+  if (S.VideoQScale > 0.0f || S.SameQuality) {
+    enc->flags |= AV_CODEC_FLAG_QSCALE;
+    enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.VideoQScale);
+  }
+  if (S.IntraMatrix)
+    enc->intra_matrix = CopyMatrix(*S.IntraMatrix);
+  if (S.InterMatrix)
+    enc->inter_matrix = CopyMatrix(*S.InterMatrix);
+  if (!S.RcOverride.empty())
+    ParseRcOverride(enc, S.RcOverride);
+  if (!enc->rc_initial_buffer_occupancy)
+    enc->rc_initial_buffer_occupancy = enc->rc_buffer_size * 3 / 4;
+  enc->intra_dc_precision = S.IntraDcPrecision - 8;
+  if (codecTag)
+    enc->codec_tag = codecTag;
+  ApplyVideoEncoderFlags(enc, AFile);
+}
+
+void TOutputBuilder::ApplyVideoEncoderFlags(AVCodecContext* AEnc, const TOutputFile& AFile) {
+  if (S.DoPSNR)
+    AEnc->flags |= AV_CODEC_FLAG_PSNR;
+  if (S.DoPass == 1)
+    AEnc->flags |= AV_CODEC_FLAG_PASS1;
+  if (S.DoPass == 2)
+    AEnc->flags |= AV_CODEC_FLAG_PASS2;
+  if ((S.VideoGlobalHeader & 1) ||
+      (S.VideoGlobalHeader == 0 && (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)))
+    AEnc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (S.VideoGlobalHeader & 2)
+    AEnc->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+}
+
+const AVCodec* TOutputBuilder::AllocEncoder(TOutputStream& AOst, TOutputFile& AFile,
+                                            const std::string& AName, const TStreamShape& AShape,
+                                            uint32_t& ACodecTag) {
+  const AVCodec* codec = ChooseEncoder(AFile, AOst.Kind, AName);
+  if (codec) {
+    const TCodecChoice choice =
+        MendOutputCodec(AFile.Ctx->oformat, AOst.Kind, codec, ACodecTag, AShape, FRun.LogSender());
+    codec = choice.Encoder;
+    ACodecTag = choice.CodecTag;
+  }
+  AOst.EncCodec = codec;
+  AOst.Enc.reset(avcodec_alloc_context3(codec));
+  if (!AOst.Enc)
+    throw FFmpegException("Could not alloc stream");
+  AOst.Enc->codec_type = AOst.Kind;
+  if (!codec)
+    AOst.Enc->codec_id =
+        av_guess_codec(AFile.Ctx->oformat, nullptr, AFile.Ctx->url, nullptr, AOst.Kind);
+  FHolders.ApplyCodecOptions(AOst.Enc.get(), true);
+  return codec;
+}
+
+void TOutputBuilder::NewAudioStream(TOutputFile& AFile) {
+  TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_AUDIO);
+  ost.Muxer.SetFilterNames(std::move(S.AudioBitstreamFilters));
+  S.AudioBitstreamFilters.clear();
+  if (S.AudioStreamCopy) {
+    ost.StreamCopy = true;
+    ost.St->codecpar->sample_rate = S.AudioSampleRate;
+    av_channel_layout_default(&ost.St->codecpar->ch_layout, S.AudioChannels);
+    ost.St->codecpar->codec_tag = S.AudioCodecTag;
+  } else {
+    SetUpAudioEncoder(ost, AFile);
+  }
+  SetLanguage(ost.St, S.AudioLanguage);
+  S.AudioDisable = false;
+  S.AudioCodecName.clear();
+  S.AudioStreamCopy = false;
+}
+
+void TOutputBuilder::SetUpAudioEncoder(TOutputStream& AOst, TOutputFile& AFile) {
+  uint32_t codecTag = S.AudioCodecTag;
+  const AVCodec* codec = AllocEncoder(
+      AOst, AFile, S.AudioCodecName,
+      TStreamShape{.SampleRate = S.AudioSampleRate, .Channels = S.AudioChannels}, codecTag);
+  AVCodecContext* enc = AOst.Enc.get();
+  if (S.AudioQScale > -99999.0f) {
+    enc->flags |= AV_CODEC_FLAG_QSCALE;
+    enc->global_quality = static_cast<int>(FF_QP2LAMBDA * S.AudioQScale);
+  }
+  ChooseChannelLayout(codec, enc);
+  AVSampleFormat fmt = S.AudioSampleFmt;
+  if (codec && codec->sample_fmts) {
+    bool listed = false;
+    for (const AVSampleFormat* p = codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+      if (*p == fmt)
+        listed = true;
+    if (!listed)
+      fmt = codec->sample_fmts[0];
+  }
+  enc->sample_fmt = fmt == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_S16 : fmt;
+  const int rate = ChooseSampleRate(codec);
+  enc->sample_rate = rate;
+  enc->time_base = AVRational{1, rate};
+  if (codecTag)
+    enc->codec_tag = codecTag;
+  if (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)
+    enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+void TOutputBuilder::ChooseChannelLayout(const AVCodec* ACodec, AVCodecContext* AEnc) {
+  const int channels = S.AudioChannels > 0 ? S.AudioChannels : 2;
+  av_channel_layout_uninit(&AEnc->ch_layout);
+  if (!S.ChannelLayout || av_popcount64(S.ChannelLayout) != channels ||
+      av_channel_layout_from_mask(&AEnc->ch_layout, S.ChannelLayout) < 0)
+    av_channel_layout_default(&AEnc->ch_layout, channels);
+  if (!ACodec || !ACodec->ch_layouts)
+    return;
+  // The encoder lists its layouts: keep ours, else one of the same channel count, else its
+  // first.
+  const AVChannelLayout* same = nullptr;
+  for (const AVChannelLayout* l = ACodec->ch_layouts; l->nb_channels; ++l) {
+    if (!av_channel_layout_compare(l, &AEnc->ch_layout))
+      return;
+    if (!same && l->nb_channels == channels)
+      same = l;
+  }
+  av_channel_layout_uninit(&AEnc->ch_layout);
+  if (av_channel_layout_copy(&AEnc->ch_layout, same ? same : ACodec->ch_layouts) < 0)
+    throw FFmpegException("Could not alloc stream");
+}
+
+int TOutputBuilder::ChooseSampleRate(const AVCodec* ACodec) const {
+  const int rate = S.AudioSampleRate > 0 ? S.AudioSampleRate : 44100;
+  if (!ACodec || !ACodec->supported_samplerates)
+    return rate;
+  int best = 0;
+  for (const int* r = ACodec->supported_samplerates; *r; ++r) {
+    if (*r == rate)
+      return rate;
+    if (!best || std::abs(*r - rate) < std::abs(best - rate))
+      best = *r;
+  }
+  TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning,
+                               "Requested sampling rate unsupported using closest supported (%d)",
+                               best);
+  return best;
+}
+
+void TOutputBuilder::NewSubtitleStream(TOutputFile& AFile) {
+  TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_SUBTITLE);
+  ost.Muxer.SetFilterNames(std::move(S.SubtitleBitstreamFilters));
+  S.SubtitleBitstreamFilters.clear();
+  if (S.SubtitleStreamCopy) {
+    ost.StreamCopy = true;
+    ost.St->codecpar->codec_tag = S.SubtitleCodecTag;
+  } else {
+    const AVCodec* codec = S.SubtitleCodecName.empty()
+                               ? ContainerSubtitleEncoder(AFile)
+                               : FindCodec(S.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, true,
+                                           CodecStrictness(FHolders));
+    ost.EncCodec = codec;
+    ost.Enc.reset(avcodec_alloc_context3(codec));
+    if (!ost.Enc)
+      throw FFmpegException("Could not alloc stream");
+    ost.Enc->codec_type = AVMEDIA_TYPE_SUBTITLE;
+    FHolders.ApplyCodecOptions(ost.Enc.get(), true);
+    if (S.SubtitleCodecTag)
+      ost.Enc->codec_tag = S.SubtitleCodecTag;
+  }
+  SetLanguage(ost.St, S.SubtitleLanguage);
+  S.SubtitleDisable = false;
+  S.SubtitleCodecName.clear();
+  S.SubtitleStreamCopy = false;
+}
+
+const AVCodec* TOutputBuilder::ContainerSubtitleEncoder(TOutputFile& AFile) {
+  const AVCodec* codec = ChooseEncoder(AFile, AVMEDIA_TYPE_SUBTITLE, std::string());
+  const AVCodecDescriptor* out = codec ? avcodec_descriptor_get(codec->id) : nullptr;
+  if (!out)
+    return nullptr;
+  const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+  for (const TInputFile& in : FInputFiles) {
+    for (unsigned k = 0; k < in.Ctx->nb_streams; ++k) {
+      const AVCodecParameters* par = in.Ctx->streams[k]->codecpar;
+      if (par->codec_type != AVMEDIA_TYPE_SUBTITLE)
+        continue;
+      const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
+      if (d && (d->props & out->props & kinds))
+        return codec;
+    }
+  }
+  return nullptr;
+}
