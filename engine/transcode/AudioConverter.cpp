@@ -90,7 +90,8 @@ void TAudioConverter::QueueSilence(int ACount) {
   if (av_samples_alloc_array_and_samples(TOutPointer(silence), nullptr, channels, ACount,
                                          FEnc->sample_fmt, 0) < 0)
     throw FFmpegException("Out of memory in do_audio_out");
-  av_samples_set_silence(silence.get(), 0, ACount, channels, FEnc->sample_fmt);
+  if (av_samples_set_silence(silence.get(), 0, ACount, channels, FEnc->sample_fmt) < 0)
+    throw FFmpegException("Out of memory in do_audio_out");
   if (av_audio_fifo_write(FFifo.get(), reinterpret_cast<void**>(silence.get()), ACount) < ACount)
     throw FFmpegException("av_fifo_realloc2() failed");
 }
@@ -229,8 +230,8 @@ AVFrame* TAudioConverter::NextFrame(bool AFlush) {
   frame->nb_samples = send;
   if (av_audio_fifo_read(FFifo.get(), reinterpret_cast<void**>(frame->extended_data), take) < take)
     throw FFmpegException("Audio encoding failed");
-  if (send > take)
-    av_samples_set_silence(frame->extended_data, take, send - take, FEnc->ch_layout.nb_channels,
-                           FEnc->sample_fmt);
+  if (send > take && av_samples_set_silence(frame->extended_data, take, send - take,
+                                            FEnc->ch_layout.nb_channels, FEnc->sample_fmt) < 0)
+    throw FFmpegException("Audio encoding failed");
   return frame;
 }

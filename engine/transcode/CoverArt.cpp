@@ -77,10 +77,12 @@ AVStream* AddCoverStream(AVFormatContext* AOutput, const AVStream* ACover) {
       throw FFmpegException("Out of memory");
     std::memcpy(par->extradata, ACover->attached_pic.data, size);
     par->extradata_size = size;
-    if (av_dict_get(out->metadata, "filename", nullptr, 0) == nullptr)
-      av_dict_set(&out->metadata, "filename", jpeg ? "cover.jpg" : "cover.png", 0);
-    if (av_dict_get(out->metadata, "mimetype", nullptr, 0) == nullptr)
-      av_dict_set(&out->metadata, "mimetype", jpeg ? "image/jpeg" : "image/png", 0);
+    if (av_dict_get(out->metadata, "filename", nullptr, 0) == nullptr &&
+        av_dict_set(&out->metadata, "filename", jpeg ? "cover.jpg" : "cover.png", 0) < 0)
+      throw FFmpegException("Out of memory");
+    if (av_dict_get(out->metadata, "mimetype", nullptr, 0) == nullptr &&
+        av_dict_set(&out->metadata, "mimetype", jpeg ? "image/jpeg" : "image/png", 0) < 0)
+      throw FFmpegException("Out of memory");
     return out;
   }
   if (avcodec_parameters_copy(par, in) < 0)

@@ -81,7 +81,8 @@ AVFrame* TFrameHookStage::Hook(AVFrame* AFrame, int64_t APts) {
                 AFrame->width, AFrame->height);
   if (av_frame_copy(FPicture.get(), AFrame) < 0)
     throw FFmpegException("hook buf malloc error.");
-  av_frame_copy_props(FPicture.get(), AFrame);
+  if (av_frame_copy_props(FPicture.get(), AFrame) < 0)
+    throw FFmpegException("hook buf malloc error.");
   if (FSettings.DoDeinterlace && !DeinterlacePicture(FPicture.get(), FDeinterlaceTemp))
     log.Log(FRun.LogSender(), llError, "Deinterlacing failed.");
   if (FCustomHookOn && FRun.HasHookSink()) {

@@ -22,8 +22,9 @@ void PooledPicture(TBufferPoolHandle& APool, int& APoolSize, AVFrame* AFrame, AV
   AFrame->buf[0] = av_buffer_pool_get(APool.get());
   if (!AFrame->buf[0])
     throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  av_image_fill_arrays(AFrame->data, AFrame->linesize, AFrame->buf[0]->data, AFormat, AWidth,
-                       AHeight, 32);
+  if (av_image_fill_arrays(AFrame->data, AFrame->linesize, AFrame->buf[0]->data, AFormat, AWidth,
+                           AHeight, 32) < 0)
+    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   AFrame->format = AFormat;
   AFrame->width = AWidth;
   AFrame->height = AHeight;

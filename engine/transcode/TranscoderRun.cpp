@@ -413,8 +413,9 @@ void TTranscoder::CopyChaptersAndMetadata() {
       RaiseFmt("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile);
     if (m.InFile < 0 || m.InFile >= InputCount())
       RaiseFmt("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile);
-    av_dict_copy(&FOutputFiles[m.OutFile]->Ctx->metadata, FInputFiles[m.InFile].Ctx->metadata,
-                 AV_DICT_DONT_OVERWRITE);
+    if (av_dict_copy(&FOutputFiles[m.OutFile]->Ctx->metadata, FInputFiles[m.InFile].Ctx->metadata,
+                     AV_DICT_DONT_OVERWRITE) < 0)
+      throw FFmpegException("Out of memory");
   }
   // Chapters overlapping the output window, shifted to the window and cut to it. In join mode
   // the inputs follow one another, so only the first one's chapters keep their times.
@@ -445,8 +446,10 @@ void TTranscoder::CopyChaptersAndMetadata() {
         ch->time_base = kMicros;
         ch->start = std::max<int64_t>(start, winStart) - winStart;
         ch->end = std::min<int64_t>(end, winEnd) - winStart;
-        av_dict_copy(&ch->metadata, ic->metadata, 0);
+        // The output owns the chapter from here on, its tags too.
         oc->chapters[oc->nb_chapters++] = ch;
+        if (av_dict_copy(&ch->metadata, ic->metadata, 0) < 0)
+          throw FFmpegException("Out of memory");
       }
     }
   }
