@@ -194,3 +194,8 @@ const AVCodec* FindCodec(const std::string& AName, AVMediaType AKind, bool AEnco
   }
   return codec;
 }
+
+int CodecStrictness(const TOptionHolders& AHolders) {
+  const auto* ctx = static_cast<const AVCodecContext*>(AHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
+  return ctx ? ctx->strict_std_compliance : FF_COMPLIANCE_NORMAL;
+}

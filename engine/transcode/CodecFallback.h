@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/options/OptionHolders.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -64,3 +66,6 @@ std::string CodecTagText(uint32_t ATag);
 // for an unknown name, a codec of another kind, or an experimental codec while the
 // strictness AStrict does not allow one.
 const AVCodec* FindCodec(const std::string& AName, AVMediaType AKind, bool AEncoder, int AStrict);
+
+// Codec strictness ("strict") of a task's option holders, for codec lookups.
+int CodecStrictness(const TOptionHolders& AHolders);

@@ -20,11 +20,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-int CodecStrictness(const TOptionHolders& AHolders) {
-  const auto* ctx = static_cast<const AVCodecContext*>(AHolders.Codec(AVMEDIA_TYPE_VIDEO).Object());
-  return ctx ? ctx->strict_std_compliance : FF_COMPLIANCE_NORMAL;
-}
-
 namespace {
 
 // Parses "first,last,q/first,last,q/..." into the encoder's rate-control overrides.

@@ -13,9 +13,6 @@
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
 
-// Codec strictness ("strict") of the task's option holders, for codec lookups.
-int CodecStrictness(const TOptionHolders& AHolders);
-
 class TOutputBuilder {
  public:
   // Builds into the output tables AFiles and AStreams of a transcoder, from its settings

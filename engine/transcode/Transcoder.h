@@ -1,6 +1,7 @@
-// The working state of one task: its opened inputs, its created outputs with their encoder
-// streams, the set-up from option records, and the transcoding run. Internal to the engine;
-// the task owns one and meets it only through ITaskRun (TaskRun.h).
+// The working state of one task: its input and output tables, the set-up from option records
+// (inputs opened by TInputOpener, outputs made by TOutputBuilder), and the transcoding run,
+// one main loop driving decoding, the output streams' stages and encoding. Internal to the
+// engine; the task owns one and meets it only through ITaskRun (TaskRun.h).
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "engine/options/OptionVocabulary.h"
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/FrameHookStage.h"
+#include "engine/transcode/InputOpener.h"
 #include "engine/transcode/OutputBuilder.h"
 #include "engine/transcode/RGBConverter.h"
 #include "engine/transcode/TaskRun.h"
@@ -77,26 +79,6 @@ class TTranscoder : public IOptionTarget {
  private:
   // set-up
   void ApplyInputOptions(const TInputOptions& AOptions);
-  void OpenInputFile(const std::string& AFileName);
-  // The forced input format ("f"), used once; null when none is forced.
-  const AVInputFormat* ForcedInputFormat();
-  // The decoders named for the next input ("vcodec", ...), checked, into AFile.
-  void TakeDecoderNames(TInputFile& AFile) const;
-  // Enters the opened AFile and its streams into the input tables.
-  void AddInputFile(TInputFile&& AFile);
-  // The demuxer options of the next input: the held format options and the settings that raw
-  // and device inputs take.
-  TDictionaryHandle DemuxerOptions(const AVInputFormat* AFormat) const;
-  // "programid": discards every stream outside the wanted program. Throws when it is absent.
-  void SelectProgram(AVFormatContext* AInput);
-  // Reads the streams' parameters (under the codec lock); a failure throws unless quiet.
-  void FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName);
-  // Seeks to the start time given; returns the input's start position in µs.
-  int64_t SeekToStart(AVFormatContext* AInput, const std::string& AFileName);
-  // The picture and sound settings of the main streams, and the discard flags of the others.
-  void TakeStreamDefaults(AVFormatContext* AInput);
-  void TakeVideoDefaults(AVStream* AStream, bool AIsMain);
-  void TakeAudioDefaults(AVStream* AStream, bool AIsMain);
   void ApplyOutputOptions(const TOutputOptions& AOptions, std::vector<TExtOption>& ADefaults,
                           std::vector<TExtOption>& ANewStreamLines);
   // The record's own fields, by area.
@@ -205,6 +187,7 @@ class TTranscoder : public IOptionTarget {
   std::vector<TInputStream> FInputStreams;
   std::vector<std::unique_ptr<TOutputFile>> FOutputFiles;
   std::vector<std::unique_ptr<TOutputStream>> FOutputStreams;
+  TInputOpener FOpener{FRun, S, FHolders, FInputFiles, FInputStreams};
   TOutputBuilder FBuilder{FRun, S, FHolders, FInputFiles, FOutputFiles, FOutputStreams};
   std::vector<TExtOption> FDefaultList;  // of the last output, for new-stream lines
   bool FCustomHook = false;
