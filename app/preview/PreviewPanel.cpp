@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "HintedButton.h"
 #include "PositionSlider.h"
@@ -71,6 +72,16 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
     FTypeItems[i] = item;
   }
   FTypeItems[0]->setChecked(true);
+
+  // The stream choice: a context menu of the surface.
+  StreamMenu = new QMenu(this);
+  StreamMenu->setObjectName(QStringLiteral("mnuPreviewStreams"));
+  Surface->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Surface, &QWidget::customContextMenuRequested, this, [this](const QPoint& AAt) {
+    FillStreamMenu();
+    if (!StreamMenu->isEmpty())
+      StreamMenu->popup(Surface->mapToGlobal(AAt));
+  });
 
   // The picture buttons: the tooltip is the button's hint, the status bar and the accessible
   // name get its status text.
@@ -321,6 +332,47 @@ void TPreviewPanel::OpenSnapshotFolder() {
   const QString folder = ResolveSnapshotFolder(FIni);
   if (OpenUrl)
     OpenUrl(QUrl::fromLocalFile(folder));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream choice
+
+void TPreviewPanel::FillStreamMenu() {
+  StreamMenu->clear();
+  for (QMenu* old : StreamMenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+    delete old;
+  if (!FFPlayer->Playing())
+    return;
+  TAVProbe& probe = FFPlayer->AVProbe();
+  std::vector<int> audio;
+  std::vector<int> subtitles;
+  for (int i = 0; i < probe.StreamCount(); ++i) {
+    if (probe.IsAudioStream(i))
+      audio.push_back(i);
+    else if (probe.IsSubtitleStream(i))
+      subtitles.push_back(i);
+  }
+  const auto addGroup = [this](const QString& ATitle, const QString& APrefix,
+                               const std::vector<int>& AIndexes, int ACurrent,
+                               void (TCustomPlayer::*ASet)(int32_t)) {
+    QMenu* menu = StreamMenu->addMenu(ATitle);
+    auto* group = new QActionGroup(menu);
+    for (int index : AIndexes) {
+      QAction* item = menu->addAction(APrefix + QString::number(index));
+      item->setCheckable(true);
+      item->setChecked(index == ACurrent);
+      item->setActionGroup(group);
+      connect(item, &QAction::triggered, this, [this, index, ASet] { (*FFPlayer.*ASet)(index); });
+    }
+  };
+  if (audio.size() >= 2 && FFPlayer->AudioStreamIndex() >= 0)
+    addGroup(QStringLiteral("音频"), QStringLiteral("Audio#"), audio, FFPlayer->AudioStreamIndex(),
+             &TCustomPlayer::SetAudioStreamIndex);
+  if (!subtitles.empty() && FFPlayer->VideoStreamIndex() >= 0) {
+    subtitles.insert(subtitles.begin(), -1);
+    addGroup(QStringLiteral("字幕"), QStringLiteral("Subtitle#"), subtitles,
+             FFPlayer->SubtitleStreamIndex(), &TCustomPlayer::SetSubtitleStreamIndex);
+  }
 }
 
 void TPreviewPanel::SetSnapshotFolder() {

@@ -50,6 +50,9 @@ class TPreviewPanel : public QGroupBox {
   void SetSnapshotType(const QString& ATypeName);
   void OpenSnapshotFolder();
   void SetSnapshotFolder();
+  // Fills the stream menu from the playing file: its audio streams and its subtitle streams
+  // (with "Subtitle#-1", none), the playing ones checked. Empty when there is no choice.
+  void FillStreamMenu();
 
   // --- The player's notifications ---
   void FFPlayerFileOpen(int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
@@ -75,6 +78,7 @@ class TPreviewPanel : public QGroupBox {
   TVideoSurfaceWidget* Surface = nullptr;  // Panel6
   TPositionSlider* Slider = nullptr;       // bsSkinSlider1
   QMenu* SnapshotMenu = nullptr;           // bsSkinPopupMenu2
+  QMenu* StreamMenu = nullptr;             // the surface's context menu
 
  signals:
   // A line for the diagnostic log.

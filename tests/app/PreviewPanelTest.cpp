@@ -399,3 +399,63 @@ TEST_F(TPreviewPanelTest, ClosingTheWindowWhilePlayingClosesCleanly) {
   EXPECT_FALSE(Player().Playing());
   Window.reset();
 }
+
+TEST_F(TPreviewPanelTest, StreamMenuSwitchesSoundAndSubtitles) {
+  // Picture 0, sound 1 and 2, subtitles 3.
+  const std::string path = TestPath("in/streams.mkv");
+  fs::create_directories(TestPath("in"));
+  fixtures::MakeClip(path, fixtures::StandardSpec("mkv"));
+  AddFiles({QString::fromStdString(path)});
+  ASSERT_TRUE(RunUntil([&] { return WaitingOnAPicture(); }));
+  const auto items = [&] {
+    QStringList texts;
+    for (QMenu* menu : Panel->StreamMenu->findChildren<QMenu*>()) {
+      for (QAction* item : menu->actions())
+        texts.push_back(item->text() + (item->isChecked() ? QStringLiteral("*") : QString()));
+    }
+    return texts;
+  };
+  const auto pick = [&](const QString& AText) {
+    for (QMenu* menu : Panel->StreamMenu->findChildren<QMenu*>()) {
+      for (QAction* item : menu->actions()) {
+        if (item->text() == AText)
+          item->trigger();
+      }
+    }
+  };
+  // The first sound and the subtitles play at first.
+  Panel->FillStreamMenu();
+  EXPECT_EQ(items(), (QStringList{QStringLiteral("Audio#1*"), QStringLiteral("Audio#2"),
+                                  QStringLiteral("Subtitle#-1"), QStringLiteral("Subtitle#3*")}));
+  pick(QStringLiteral("Audio#2"));
+  EXPECT_EQ(Player().AudioStreamIndex(), 2);
+  pick(QStringLiteral("Subtitle#-1"));
+  EXPECT_EQ(Player().SubtitleStreamIndex(), -1);
+  Panel->FillStreamMenu();
+  EXPECT_EQ(items(), (QStringList{QStringLiteral("Audio#1"), QStringLiteral("Audio#2*"),
+                                  QStringLiteral("Subtitle#-1*"), QStringLiteral("Subtitle#3")}));
+  pick(QStringLiteral("Subtitle#3"));
+  EXPECT_EQ(Player().SubtitleStreamIndex(), 3);
+  // A file with one sound stream and no subtitles offers no choice.
+  AddJob("mp4", "plain.mp4");
+  Panel->FillStreamMenu();
+  EXPECT_TRUE(Panel->StreamMenu->isEmpty());
+}
+
+TEST_F(TPreviewPanelTest, ResizedWindowShowsThePausedPictureAtTheNewSize) {
+  AddJob("mp4", "resize.mp4");
+  const QSize before = Panel->Surface->size();
+  Window->resize(Window->width() + 300, Window->height() + 200);
+  QApplication::processEvents();
+  ASSERT_NE(Panel->Surface->size(), before);
+  ASSERT_TRUE(RunUntil([&] {
+    bool placed = false;
+    Panel->Surface->Surface().Read([&](const TCanvasSurface::TView& AView) {
+      placed = AView.Pixels && AView.SurfaceWidth == Panel->Surface->width() &&
+               AView.SurfaceHeight == Panel->Surface->height() &&
+               (AView.Rect.Width == AView.SurfaceWidth || AView.Rect.Height == AView.SurfaceHeight);
+    });
+    return placed;
+  }));
+  EXPECT_TRUE(Player().Paused());
+}
