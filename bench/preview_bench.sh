@@ -12,7 +12,8 @@
 # paused), clicks the preview's play button and quits when the end is announced. Its figure
 # holds the window's start-up and the probe of the added file too, which velnor-play does not
 # do; that part alone ("window, start-up only": the same run quitting at the first picture) is
-# printed as well, and the playing itself is the difference.
+# printed as well, and the playing itself is the difference. velnor-play shows the pictures at
+# their own size; the panel at the panel's size, so the run is repeated in a 1600x1000 window.
 set -euo pipefail
 
 build=${1:?usage: preview_bench.sh RELEASE_BUILD_DIR}
@@ -53,9 +54,13 @@ printf '%-32s %10s %10s\n' velnor-play "$play_cpu" "$play_mb"
 read -r panel_cpu panel_mb < <(measure "$driver" "$clip")
 printf '%-32s %10s %10s\n' "window, preview panel playing" "$panel_cpu" "$panel_mb"
 sed 's/^/    /' "$work/out.txt"
+read -r large_cpu large_mb < <(measure "$driver" "$clip" --large)
+printf '%-32s %10s %10s\n' "window 1600x1000, panel playing" "$large_cpu" "$large_mb"
+sed 's/^/    /' "$work/out.txt"
 read -r idle_cpu idle_mb < <(measure "$driver" "$clip" --idle)
 printf '%-32s %10s %10s\n' "window, start-up only" "$idle_cpu" "$idle_mb"
 printf '%-32s %10s\n' "panel playing minus start-up" "$(echo "$panel_cpu - $idle_cpu" | bc)"
 printf 'panel / velnor-play: %.2f (with start-up), %.2f (playing only); goal at most 1.20\n' \
   "$(echo "$panel_cpu / $play_cpu" | bc -l)" "$(echo "($panel_cpu - $idle_cpu) / $play_cpu" | bc -l)"
+printf 'large window / velnor-play: %.2f (with start-up)\n' "$(echo "$large_cpu / $play_cpu" | bc -l)"
 echo "load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,8 +1,9 @@
 // Plays one file in the main window's preview panel from its first picture to its end and quits:
 // the window side of bench/preview_bench.sh (a program, not a test).
 //
-// Usage: preview_bench_driver FILE [--idle]
-//   --idle  quit as soon as the preview waits on the file's first picture (start-up only)
+// Usage: preview_bench_driver FILE [--idle] [--large]
+//   --idle   quit as soon as the preview waits on the file's first picture (start-up only)
+//   --large  a 1600x1000 window (a larger preview) instead of the window's first size
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   InitResources();
   const QStringList args = QCoreApplication::arguments();
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: preview_bench_driver FILE [--idle]\n");
+    std::fprintf(stderr, "usage: preview_bench_driver FILE [--idle] [--large]\n");
     return 2;
   }
   const QString file = QFileInfo(args[1]).absoluteFilePath();
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   TMainWindow window((dir.path() + QStringLiteral("/option.ini")).toStdString(),
                      QCoreApplication::applicationDirPath().toStdString());
+  if (args.contains(QStringLiteral("--large")))
+    window.resize(1600, 1000);
   window.show();
   window.AddPaths({file});
   auto* panel = window.findChild<TPreviewPanel*>(QStringLiteral("grpPreview"));
@@ -60,9 +63,10 @@ int main(int argc, char** argv) {
       clock.restart();
       play->click();
     } else if (step == TStep::Playing && window.LogText().contains(QStringLiteral("\nEnd"))) {
-      std::printf("played to the end in %lld ms, %llu pictures presented\n",
+      std::printf("played to the end in %lld ms, %llu pictures presented on %dx%d\n",
                   static_cast<long long>(clock.elapsed()),
-                  static_cast<unsigned long long>(panel->Surface->Surface().PictureCount()));
+                  static_cast<unsigned long long>(panel->Surface->Surface().PictureCount()),
+                  panel->Surface->width(), panel->Surface->height());
       window.close();
       app.quit();
     }
