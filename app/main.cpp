@@ -1,20 +1,45 @@
-// velnor: the splash window, then the main window with the files given on the command line.
+// velnor: the splash window, then the main window with the files given on the command line;
+// with --convert the window converts them at once and the program ends with the run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSplashScreen>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTimer>
+#include <cstdio>
 
 #include "MainWindow.h"
 #include "OptionIni.h"
+#include "RunStatus.h"
 #include "Skins.h"
 #include "SplashWindow.h"
 #include "core/MainThreadQueue.h"
 
+namespace {
+
+const char* const kUsage =
+    "Usage: velnor [--convert] [FILE|FOLDER...]\n"
+    "Starts the Velnor window with the files given (and the files of the folders given) in its\n"
+    "job list.\n"
+    "  --convert  convert the list at once with the saved settings, without the splash window,\n"
+    "             and end when the run has ended (exit status 0 when every job finished)\n"
+    "  --help     show this text\n";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   // The main-thread call queue knows the main thread from its first use.
   TMainThreadQueue::Instance();
   QApplication app(argc, argv);
+  QStringList files = QApplication::arguments();
+  files.removeFirst();
+  const bool convert = files.removeAll(QStringLiteral("--convert")) > 0;
   InitResources();
   QApplication::setApplicationName(QStringLiteral("velnor"));
   QApplication::setApplicationDisplayName(QStringLiteral("VelnorMP4/MPG格式转换器"));
@@ -25,24 +50,36 @@ int main(int argc, char* argv[]) {
   QElapsedTimer shown;
   QSplashScreen splash(SplashPicture());
   splash.setObjectName(QStringLiteral("Form7"));
-  splash.show();
-  QApplication::processEvents();
+  if (!convert) {
+    splash.show();
+    QApplication::processEvents();
+  }
   shown.start();
 
   const std::string exeDir = QApplication::applicationDirPath().toStdString();
   TMainWindow window(OptionIniPath(exeDir), exeDir);
   // The splash stays at least one second, until every window exists.
-  while (shown.elapsed() < 1000) {
+  while (!convert && shown.elapsed() < 1000) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(10);
   }
   window.show();
   splash.finish(&window);
 
-  QStringList files = QApplication::arguments();
-  files.removeFirst();
   if (!files.isEmpty())
     window.AddPaths(files);
+  if (convert) {
+    QObject::connect(&window, &TMainWindow::RunEnded, &app, [&window] {
+      const TRunStatus& run = window.RunStatus();
+      QApplication::exit(run.FailedJobs() + run.UnfinishedJobs() == 0 ? 0 : 1);
+    });
+    QTimer::singleShot(0, &window, [&window] {
+      window.btnStartClick();
+      // Nothing to convert, or the run did not start.
+      if (window.Jobs().Count() == 0 || window.StartSet.Enabled())
+        QApplication::exit(1);
+    });
+  }
   const int result = QApplication::exec();
   TMainThreadQueue::Instance().SetWakeUp({});
   return result;

@@ -39,11 +39,13 @@
 
 #include "AboutBox.h"
 #include "AppSettings.h"
+#include "DesktopNotification.h"
 #include "EngineBridge.h"
 #include "FolderFiles.h"
 #include "HintedButton.h"
 #include "JobText.h"
 #include "LinkLabel.h"
+#include "NoticeSound.h"
 #include "OptionsDialog.h"
 #include "OutputNaming.h"
 #include "PreviewPanel.h"
@@ -51,6 +53,7 @@
 #include "ProfileBinding.h"
 #include "ProfileIcons.h"
 #include "RunPanel.h"
+#include "RunStatus.h"
 #include "SkinDialog.h"
 #include "Skins.h"
 #include "VendorLinks.h"
@@ -164,6 +167,10 @@ TWindowDialogs DefaultDialogs(QWidget* AParent) {
     // Not interactive: a refusal is not reported.
     login.call(QStringLiteral("PowerOff"), false);
   };
+  dialogs.Notify = [](const QString& ASummary, const QString& ABody) {
+    SendDesktopNotification(kAppTitle, ASummary, ABody);
+  };
+  dialogs.PlayNotice = [sound = std::make_shared<TNoticeSound>()] { sound->Play(); };
   return dialogs;
 }
 
@@ -217,6 +224,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   statusBar()->setObjectName(QStringLiteral("bsSkinStatusBar1"));
   statusBar()->setMinimumHeight(35);
   statusBar()->setSizeGripEnabled(true);
+  FRunStatus = new TRunStatus(this, kAppTitle);
 
   const auto widget = [this](const char* AName) {
     return findChild<QWidget*>(QString::fromUtf8(AName));

@@ -33,6 +33,7 @@ class TEngineBridge;
 class TOptionsDialog;
 class TPreviewPanel;
 class TRunPanel;
+class TRunStatus;
 
 // What the window asks of the user and of the desktop. The defaults use Qt's dialogs, message
 // boxes and QDesktopServices; tests replace them.
@@ -54,6 +55,10 @@ struct TWindowDialogs {
   std::function<void()> PowerOff;
   // Runs the options dialog modally.
   std::function<void(TOptionsDialog& ADialog)> RunOptions;
+  // A desktop notification (org.freedesktop.Notifications) with a summary and a body.
+  std::function<void(const QString& ASummary, const QString& ABody)> Notify;
+  // The notice sound at the end of a run.
+  std::function<void()> PlayNotice;
 };
 
 // All operations run on the UI thread.
@@ -92,6 +97,8 @@ class TMainWindow : public QMainWindow {
   void FFEngineTerminate(const TTerminateInfo& AInfo);
   // Workers of the next run: the count list's number while the multi-thread switch is on.
   int RunThreadCount() const;
+  // Time left, title progress and the tally of the current or last run.
+  const TRunStatus& RunStatus() const { return *FRunStatus; }
 
   // --- Output folder ---
   void btnBrowseClick();
@@ -124,6 +131,10 @@ class TMainWindow : public QMainWindow {
 
   TCommandSet MoveSet;
   TCommandSet AddSet, RemoveSet, RenameSet, ClearSet, StartSet, StopSet, PauseSet, ResumeSet;
+
+ signals:
+  // The end of a run was handled (after its completion action).
+  void RunEnded();
 
  protected:
   void closeEvent(QCloseEvent* AEvent) override;
@@ -204,6 +215,7 @@ class TMainWindow : public QMainWindow {
   QPlainTextEdit* mmoLog = nullptr;
   TPreviewPanel* FPreview = nullptr;
   TRunPanel* FRunPanel = nullptr;
+  TRunStatus* FRunStatus = nullptr;
   TOptionsDialog* FOptions = nullptr;
   TAboutBox* FAbout = nullptr;
 };

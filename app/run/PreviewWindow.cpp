@@ -1,6 +1,7 @@
 // The conversion preview window of one running task.
 #include "PreviewWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -8,6 +9,11 @@
 #include <QScreen>
 #include <QWindow>
 #include <utility>
+
+namespace {
+constexpr int kCascadeStep = 32;    // px
+constexpr int kCascadeWindows = 8;  // then the cascade starts again at the centre
+}  // namespace
 
 TPreviewWindow::TPreviewWindow(int ATaskIndex, std::function<void()> AClosed)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
@@ -31,8 +37,16 @@ void TPreviewWindow::Show(const TRGBBitmap& ABitmap, const std::string& ACaption
   if (FPictures == 1) {
     setFixedSize(ABitmap.Width, ABitmap.Height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      // Centred; each preview window of another task already shown moves this one down and to
+      // the right by a title bar's height, so that windows of the same size do not hide one
+      // another.
+      int others = 0;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        others += widget != this && qobject_cast<TPreviewWindow*>(widget) != nullptr &&
+                  widget->isVisible();
       const QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(ABitmap.Width / 2, ABitmap.Height / 2));
+      move(area.center() - QPoint(ABitmap.Width / 2, ABitmap.Height / 2) +
+           QPoint(kCascadeStep, kCascadeStep) * (others % kCascadeWindows));
     }
     show();
   }

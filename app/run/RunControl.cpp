@@ -13,6 +13,7 @@
 #include "OptionsDialog.h"
 #include "OutputNaming.h"
 #include "RunPanel.h"
+#include "RunStatus.h"
 
 namespace {
 
@@ -166,6 +167,13 @@ void TMainWindow::btnStartClick() {
   PauseSet.SetEnabled(true);
   ResumeSet.SetEnabled(false);
   FRunPanel->ShowPauseButton(true);
+  // The media length of each task, as its input was opened for the run.
+  std::vector<int64_t> durations;
+  for (size_t task = 0; task < FTaskRows.size(); ++task) {
+    TAVProbe* probe = FEngine->TaskAVProbe(static_cast<int32_t>(task), 0);
+    durations.push_back(probe != nullptr ? probe->FileStreamInfo().Duration : -1);
+  }
+  FRunStatus->Start(durations, FJobs->Count() - static_cast<int>(FTaskRows.size()));
   FEngine->Start(RunThreadCount());
 }
 
@@ -181,6 +189,7 @@ void TMainWindow::btnPauseClick() {
   PauseSet.SetEnabled(false);
   ResumeSet.SetEnabled(true);
   FRunPanel->ShowPauseButton(false);
+  FRunStatus->Pause();
   FEngine->Pause();
 }
 
@@ -188,6 +197,7 @@ void TMainWindow::btnResumeClick() {
   PauseSet.SetEnabled(true);
   ResumeSet.SetEnabled(false);
   FRunPanel->ShowPauseButton(true);
+  FRunStatus->Resume();
   FEngine->Resume();
 }
 
@@ -202,6 +212,7 @@ void TMainWindow::FFEngineProgress(const TProgressInfo& AInfo) {
   FJobs->SetText(row, jcCurrentTime,
                  QString::fromStdString(SecToDate(AInfo.CurrentDuration / 1000000)));
   FJobs->SetText(row, jcConvertedSize, QString::fromStdString(SizeText(AInfo.CurrentSize)));
+  FRunStatus->Progress(AInfo.TaskIndex, AInfo.CurrentDuration, AInfo.TotalDuration);
 }
 
 void TMainWindow::FFEngineTerminate(const TTerminateInfo& AInfo) {
@@ -216,6 +227,16 @@ void TMainWindow::FFEngineTerminate(const TTerminateInfo& AInfo) {
     statusBar()->showMessage(
         QStringLiteral("所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表"
                        "，然后进行添加文件。"));
+    FRunStatus->Finish();
+    // Told by the desktop when the user is not looking at the window.
+    if (!isActiveWindow()) {
+      const TRunStatus& run = *FRunStatus;
+      QString body =
+          QStringLiteral("完成 %1 个，失败 %2 个").arg(run.FinishedJobs()).arg(run.FailedJobs());
+      if (run.UnfinishedJobs() > 0)
+        body += QStringLiteral("，未完成 %1 个").arg(run.UnfinishedJobs());
+      FDialogs.Notify(QStringLiteral("转换结束"), body);
+    }
     switch (FAfterDoneBox->currentIndex()) {
       case 0:
         FDialogs.OpenUrl(QUrl::fromLocalFile(OutputFolder()));
@@ -226,10 +247,15 @@ void TMainWindow::FFEngineTerminate(const TTerminateInfo& AInfo) {
           FDialogs.PowerOff();
         break;
       default:
+        // The list has no item of its own for the options dialog's sound; the dialog's choice
+        // shows there as "不进行任何操作".
+        if (FOptions->Values().AfterDone == 2)
+          FDialogs.PlayNotice();
         break;
     }
   } else if (AInfo.TaskIndex < static_cast<int>(FTaskRows.size())) {
     const int row = FTaskRows[static_cast<size_t>(AInfo.TaskIndex)];
+    FRunStatus->TaskEnded(AInfo);
     if (AInfo.Finished)
       FJobs->SetText(row, jcProgress, QStringLiteral("100%"));
     if (AInfo.Exception)
@@ -237,4 +263,6 @@ void TMainWindow::FFEngineTerminate(const TTerminateInfo& AInfo) {
   }
   if (AInfo.Exception)
     FDialogs.Warning(QString::fromStdString(AInfo.ExceptionMsg), kAppTitle);
+  if (AInfo.TaskIndex < 0)
+    emit RunEnded();
 }

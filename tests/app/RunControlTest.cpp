@@ -4,16 +4,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <filesystem>
 #include <functional>
 
+#include "OptionsDialog.h"
 #include "PreviewWindow.h"
+#include "RunStatus.h"
 #include "WindowTestSupport.h"
 #include "core/MainThreadQueue.h"
 
@@ -43,6 +47,7 @@ class TRunControlTest : public TWindowTest {
       EXPECT_EQ(ATitle, QStringLiteral("VelnorMP4/MPG格式转换器"));
       Warnings.push_back(AText);
     };
+    QObject::connect(Window.get(), &TMainWindow::RunEnded, [this] { ++EndedRuns; });
   }
   // Serves the window's events until ADone holds; false after a minute without it.
   bool RunUntil(const std::function<bool()>& ADone) {
@@ -68,6 +73,7 @@ class TRunControlTest : public TWindowTest {
 
   int PowerOffs = 0;
   QStringList Warnings;
+  int EndedRuns = 0;  // ends of runs the window handled
 };
 
 TEST_F(TRunControlTest, StopEndsEveryTaskAndStartRunsThemAllAgain) {
@@ -225,7 +231,7 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
 TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) {
   // Clips long enough for both tasks to be converting at the same time.
   fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.DurationSec = 6.0;
+  spec.DurationSec = 12.0;
   spec.Audio.clear();
   for (const char* name : {"p.mp4", "q.mp4"})
     fixtures::MakeClip(TestPath(name), spec);
@@ -239,10 +245,15 @@ TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) 
   Button("btnStart")->click();
 
   const QRegularExpression caption(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+  // Both tasks hold once both windows show a picture (windows are freed on this thread only, so
+  // both are still there when the pause comes).
   ASSERT_TRUE(RunUntil([&] {
     const auto windows = PreviewWindows();
-    return RunEnded() ||
-           (windows.size() == 2 && windows.at(0)->Pictures() > 0 && windows.at(1)->Pictures() > 0);
+    if (windows.size() == 2 && windows.at(0)->Pictures() > 0 && windows.at(1)->Pictures() > 0) {
+      Button("btnPause")->click();
+      return true;
+    }
+    return RunEnded();
   }));
   auto windows = PreviewWindows();
   ASSERT_EQ(windows.size(), 2u);
@@ -254,29 +265,29 @@ TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) 
     EXPECT_EQ(window->size(), QSize(320, 240));
   }
   EXPECT_NE(windows.at(0)->objectName(), windows.at(1)->objectName());
+  // The second window does not cover the first one.
+  EXPECT_NE(windows.at(0)->pos(), windows.at(1)->pos());
 
-  // The user closes task 0's window; task 1 keeps its own.
+  // The user closes task 0's window; task 1 keeps its own. Every picture shown changes the
+  // title, which is counted as it happens.
   QPointer<TPreviewWindow> closed = windows.at(0);
   QPointer<TPreviewWindow> open = windows.at(1);
+  int closedPictures = 0;
+  int openPictures = 0;
+  QObject::connect(closed, &QWidget::windowTitleChanged, [&] { ++closedPictures; });
+  QObject::connect(open, &QWidget::windowTitleChanged, [&] { ++openPictures; });
   closed->close();
-  const int closedPictures = closed->Pictures();
-  const QString closedTitle = closed->windowTitle();
-  int openPictures = open->Pictures();
-  ASSERT_TRUE(RunUntil([&] {
-    if (closed) {
-      EXPECT_EQ(closed->Pictures(), closedPictures);
-    }
-    if (open)
-      openPictures = open->Pictures();
-    return RunEnded();
-  }));
-  EXPECT_FALSE(closed && closed->isVisible());
-  EXPECT_GT(openPictures, 1);
+  EXPECT_FALSE(closed->isVisible());
+  Button("btnResume")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(closedPictures, 0);
+  EXPECT_GT(openPictures, 0);
   EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
   EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("100%"));
   // Every window went with its task.
   EXPECT_TRUE(PreviewWindows().empty());
-  EXPECT_FALSE(closedTitle.isEmpty());
+  EXPECT_TRUE(closed.isNull());
+  EXPECT_TRUE(open.isNull());
 }
 
 TEST_F(TRunControlTest, APreviewWindowIsCentredAndDraggedByItsPicture) {
@@ -317,4 +328,122 @@ TEST_F(TRunControlTest, APreviewWindowIsCentredAndDraggedByItsPicture) {
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
   EXPECT_TRUE(PreviewWindows().empty());
+}
+
+TEST_F(TRunControlTest, TheTitleAndTheStatusBarFollowTheWholeList) {
+  AddFiles({QString::fromStdString(CopyClip("mp4", "in/b.mp4")),
+            QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  const QString title = Window->windowTitle();
+  auto* timeLeft = Find<QLabel>("lblTimeLeft");
+  EXPECT_FALSE(timeLeft->isVisible());
+  Button("btnStart")->click();
+  // The run holds, so that only the progress given here reaches the window meanwhile.
+  Button("btnPause")->click();
+  EXPECT_TRUE(timeLeft->isVisible());
+  EXPECT_TRUE(timeLeft->text().startsWith(QStringLiteral("剩余时间：")))
+      << timeLeft->text().toStdString();
+  const struct {
+    int64_t First, Second;  // converted µs of the two 2 s tasks
+    QString Title;
+  } steps[] = {{0, 0, QStringLiteral("0% - ") + title},
+               {1000000, 0, QStringLiteral("25% - ") + title},
+               {2000000, 1000000, QStringLiteral("75% - ") + title}};
+  for (const auto& s : steps) {
+    TProgressInfo info;
+    info.TotalDuration = 2000000;
+    info.TaskIndex = 0;
+    info.CurrentDuration = s.First;
+    Window->FFEngineProgress(info);
+    info.TaskIndex = 1;
+    info.CurrentDuration = s.Second;
+    Window->FFEngineProgress(info);
+    EXPECT_EQ(Window->windowTitle(), s.Title);
+  }
+  Button("btnResume")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(Window->windowTitle(), title);
+  EXPECT_FALSE(timeLeft->isVisible());
+}
+
+TEST_F(TRunControlTest, TheDesktopIsToldOfTheEndOnlyWhileTheWindowIsNotActive) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "not active");
+    if (Window->Jobs().Count() > 0)
+      Window->btnClearClick();
+    Notifications.clear();
+    AddThreeJobs();
+    std::filesystem::remove(Cell(2, jcInputFile).toStdString());  // refused: one failure
+    Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+    QWidget other;
+    if (active) {
+      Window->activateWindow();
+      QApplication::setActiveWindow(Window.get());
+    } else {
+      other.show();
+      other.activateWindow();
+      QApplication::setActiveWindow(&other);
+    }
+    ASSERT_EQ(Window->isActiveWindow(), active);
+    const int ended = EndedRuns;
+    Button("btnStart")->click();
+    ASSERT_TRUE(RunUntil([&] { return EndedRuns == ended + 1; }));
+    if (active) {
+      EXPECT_TRUE(Notifications.isEmpty());
+    } else {
+      ASSERT_EQ(Notifications.size(), 1);
+      EXPECT_EQ(Notifications[0], QStringLiteral("转换结束: 完成 2 个，失败 1 个"));
+    }
+    Window->statusBar()->clearMessage();
+  }
+}
+
+TEST_F(TRunControlTest, AStoppedRunTellsWhatWasNotFinished) {
+  AddThreeJobs();
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  Button("btnStart")->click();
+  Button("btnStop")->click();
+  ASSERT_TRUE(RunUntil([&] { return EndedRuns == 1; }));
+  const TRunStatus& run = Window->RunStatus();
+  EXPECT_EQ(run.FinishedJobs() + run.UnfinishedJobs(), 3);
+  EXPECT_GE(run.UnfinishedJobs(), 2);
+  ASSERT_EQ(Notifications.size(), 1);
+  EXPECT_TRUE(Notifications[0].contains(QStringLiteral("，未完成 %1 个").arg(run.UnfinishedJobs())))
+      << Notifications[0].toStdString();
+}
+
+TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
+  // The options dialog's completion choices, in its order; the list shows the sound choice as
+  // "不进行任何操作".
+  const struct {
+    int Choice;
+    int Plays;
+  } cases[] = {{2, 1}, {3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Choice);
+    if (Window->Jobs().Count() > 0)
+      Window->btnClearClick();
+    NoticePlays = 0;
+    AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
+    const auto radios = Window->OptionsDialog().findChildren<QRadioButton*>();
+    QRadioButton* sound = nullptr;
+    QRadioButton* nothing = nullptr;
+    for (QRadioButton* radio : radios) {
+      if (radio->text() == QStringLiteral(" 播放提示音乐"))
+        sound = radio;
+      if (radio->text() == QStringLiteral("不进行任何操作"))
+        nothing = radio;
+    }
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(nothing, nullptr);
+    (c.Choice == 2 ? sound : nothing)->setChecked(true);
+    Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+    Button("btnStart")->click();
+    ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+    EXPECT_EQ(NoticePlays, c.Plays);
+    Window->statusBar()->clearMessage();
+  }
 }

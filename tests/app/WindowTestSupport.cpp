@@ -55,6 +55,10 @@ void TWindowTest::MakeWindow() {
   };
   dialogs.OpenUrl = [this](const QUrl& AUrl) { OpenedUrls.push_back(AUrl); };
   dialogs.SelectSkin = [this](int) { return NextSkin; };
+  dialogs.Notify = [this](const QString& ASummary, const QString& ABody) {
+    Notifications.push_back(ASummary + QStringLiteral(": ") + ABody);
+  };
+  dialogs.PlayNotice = [this] { ++NoticePlays; };
 }
 
 std::string TWindowTest::TestPath(const std::string& ARelativePath) const {

@@ -52,6 +52,8 @@ class TWindowTest : public ::testing::Test {
   QStringList NextFiles;
   QString NextFolder;
   int NextSkin = -1;
+  QStringList Notifications;  // "summary: body"
+  int NoticePlays = 0;
 
  private:
   std::string FOldHome;
