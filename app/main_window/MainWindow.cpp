@@ -168,7 +168,7 @@ TWindowDialogs DefaultDialogs(QWidget* AParent) {
     login.call(QStringLiteral("PowerOff"), false);
   };
   dialogs.Notify = [](const QString& ASummary, const QString& ABody) {
-    SendDesktopNotification(kAppTitle, ASummary, ABody);
+    SendDesktopNotification(QDBusConnection::sessionBus(), kAppTitle, ASummary, ABody);
   };
   dialogs.PlayNotice = [sound = std::make_shared<TNoticeSound>()] { sound->Play(); };
   return dialogs;

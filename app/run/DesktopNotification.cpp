@@ -1,16 +1,15 @@
 // A desktop notification through org.freedesktop.Notifications.
 #include "DesktopNotification.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
 
 #include "core/FFLogger.h"
 
-void SendDesktopNotification(const QString& AAppName, const QString& ASummary,
-                             const QString& ABody) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+void SendDesktopNotification(const QDBusConnection& ABus, const QString& AAppName,
+                             const QString& ASummary, const QString& ABody) {
+  QDBusConnection bus = ABus;
   if (!bus.isConnected()) {
     TFFLogger::Instance().Log(
         nullptr, llWarning,
