@@ -22,6 +22,14 @@ void TVideoState::AudioCallback(void* AOpaque, uint8_t* AStream, int ALen) {
 void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
   const int64_t callbackTime = av_gettime_relative();
   Owner->Faudio_callback_time = callbackTime;
+  if (sound_held) {
+    if (callbackTime - sound_hold_start < playback::kSoundHoldLimit) {
+      std::memset(AStream, 0, static_cast<size_t>(ALen));
+      audio_heard_running = false;
+      return;
+    }
+    sound_held = false;  // no picture in time: the sound starts without one
+  }
   const int handed = ALen;
   bool sound = false;
   while (ALen > 0) {
@@ -67,6 +75,8 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
   audio_heard_clock = sound ? end - handed / bytesPerSec : end;
   audio_heard_time = callbackTime;
   audio_heard_running = sound;
+  if (sound)
+    audio_heard_valid = true;
 }
 
 int TVideoState::ConvertAudioFrame() {

@@ -120,6 +120,15 @@ void TVideoState::VideoRefresh(bool AAdvance) {
       const double now = NowSeconds();
       if (now < vp.target_clock)
         return;
+      if (!picture_shown) {
+        // The pictures' times count from when the first one is on show: the time spent
+        // before (opening, decoding the first pictures, making the surface) makes none of
+        // the queued ones late.
+        const double shift = now - vp.target_clock;
+        for (int i = 0; i < pictq_size; ++i)
+          pictq[(pictq_rindex + i) % playback::kPictureQueueSize].target_clock += shift;
+        frame_timer += shift;
+      }
       video_current_pts = vp.pts;
       video_current_pts_drift = vp.pts - now;
       video_current_pos = vp.pos;
@@ -166,7 +175,11 @@ void TVideoState::VideoRefresh(bool AAdvance) {
         }
       }
       VideoDisplay(&vp);
-      if (audio_st && !paused)
+      if (!picture_shown) {
+        picture_shown = true;
+        sound_held = false;
+      }
+      if (audio_st && !paused && audio_heard_valid)
         Owner->RecordShown((GetAudioClock() - vp.pts) * 1000.0, true);
       else
         Owner->RecordShown(0, false);

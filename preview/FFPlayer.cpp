@@ -522,58 +522,51 @@ void TCustomPlayer::WaitSeekEnd(bool AVideo) {
     WaitServing([this] { return FPictEvent.IsSet() || !FVideoState; });
 }
 
-void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekEnd) {
+void TCustomPlayer::SeekTo(TSeekFlags ASeekFlags, bool AWaitForSeekEnd,
+                           const std::function<TSeekTarget(TVideoState&)>& ATarget) {
   bool video = false;
   {
     std::unique_lock<std::timed_mutex> lock = LockData();
     TVideoState* is = FVideoState;
-    if (!is)
+    if (!is || is->seek_req)
       return;
-    if (is->seek_req)
-      return;
-    int64_t target = APTS;
-    int64_t rel = 0;
-    if (!ASeekFlags.Contains(sfByte)) {
-      if (is->ic->duration != AV_NOPTS_VALUE)
-        target = std::min(target, is->ic->duration);
-      if (is->ic->start_time != AV_NOPTS_VALUE)
-        target += is->ic->start_time;
-      rel = APTS <= 0 ? 1 : 0;
-    }
-    RequestSeek(is, target, rel, ASeekFlags.Bits());
+    const TSeekTarget t = ATarget(*is);
+    RequestSeek(is, t.Target, t.Rel, ASeekFlags.Bits());
     video = is->video_stream >= 0;
   }
   if (AWaitForSeekEnd)
     WaitSeekEnd(video);
 }
 
-void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd) {
-  bool video = false;
-  {
-    std::unique_lock<std::timed_mutex> lock = LockData();
-    TVideoState* is = FVideoState;
-    if (!is)
-      return;
-    if (is->seek_req)
-      return;
-    int64_t target = 0;
-    int64_t rel = 0;
-    if (ASeekFlags.Contains(sfByte)) {
-      const double bytes = is->ic->bit_rate > 0
-                               ? ADelta * static_cast<double>(is->ic->bit_rate) / 8.0
-                               : ADelta * 180000.0;
-      const int64_t pos = is->ic->pb ? avio_tell(is->ic->pb) : 0;
-      target = pos + std::llround(bytes);
-      rel = std::llround(bytes);
-    } else {
-      target = std::llround((is->GetMasterClock() + ADelta) * 1000000.0);
-      rel = std::llround(ADelta * 1000000.0);
+void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekEnd) {
+  SeekTo(ASeekFlags, AWaitForSeekEnd, [&](TVideoState& is) {
+    TSeekTarget t{APTS, 0};
+    if (!ASeekFlags.Contains(sfByte)) {
+      if (is.ic->duration != AV_NOPTS_VALUE)
+        t.Target = std::min(t.Target, is.ic->duration);
+      if (is.ic->start_time != AV_NOPTS_VALUE)
+        t.Target += is.ic->start_time;
+      t.Rel = APTS <= 0 ? 1 : 0;
     }
-    RequestSeek(is, target, rel, ASeekFlags.Bits());
-    video = is->video_stream >= 0;
-  }
-  if (AWaitForSeekEnd)
-    WaitSeekEnd(video);
+    return t;
+  });
+}
+
+void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeekEnd) {
+  SeekTo(ASeekFlags, AWaitForSeekEnd, [&](TVideoState& is) {
+    TSeekTarget t{};
+    if (ASeekFlags.Contains(sfByte)) {
+      const double bytes = is.ic->bit_rate > 0 ? ADelta * static_cast<double>(is.ic->bit_rate) / 8.0
+                                               : ADelta * 180000.0;
+      const int64_t pos = is.ic->pb ? avio_tell(is.ic->pb) : 0;
+      t.Rel = std::llround(bytes);
+      t.Target = pos + t.Rel;
+    } else {
+      t.Target = std::llround((is.GetMasterClock() + ADelta) * 1000000.0);
+      t.Rel = std::llround(ADelta * 1000000.0);
+    }
+    return t;
+  });
 }
 
 void TCustomPlayer::Pause() {

@@ -216,6 +216,15 @@ class TCustomPlayer : public TFFBaseComponent {
   void RequestSeek(TVideoState* AState, int64_t ATarget, int64_t ARel, int AFlags);
   // Waits for the end of a seek (and its picture when AVideo).
   void WaitSeekEnd(bool AVideo);
+  // Where a seek goes: the target and the relative amount of RequestSeek.
+  struct TSeekTarget {
+    int64_t Target = 0;
+    int64_t Rel = 0;
+  };
+  // The body of both Seeks: under FDataLock, unless a seek is pending, asks ATarget where to
+  // go and requests the seek; then waits for its end when AWaitForSeekEnd.
+  void SeekTo(TSeekFlags ASeekFlags, bool AWaitForSeekEnd,
+              const std::function<TSeekTarget(TVideoState&)>& ATarget);
   // Takes FDataLock; on the main thread serves main-thread calls while it waits.
   std::unique_lock<std::timed_mutex> LockData();
   bool SwitchStream(int32_t AValue, int AType);

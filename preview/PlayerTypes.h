@@ -51,7 +51,8 @@ inline constexpr double kSyncThreshold = 0.01;     // seconds
 inline constexpr double kNoSyncThreshold = 10.0;   // seconds
 inline constexpr int kAudioDiffAverageCount = 20;  // measurements
 inline constexpr int kSampleCorrectionPercent = 10;
-inline constexpr double kLateDropMargin = 0.5;  // seconds
+inline constexpr double kLateDropMargin = 0.5;       // seconds
+inline constexpr int64_t kSoundHoldLimit = 2000000;  // µs the sound waits for a first picture
 inline constexpr int kDefaultWidth = 640;
 inline constexpr int kDefaultHeight = 480;
 }  // namespace playback

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/time.h>
 }
 
 namespace {
@@ -126,10 +127,16 @@ void TVideoState::ReadThread() {
           }
         }
         SelectStreams(index);
+        // With a picture to show, the sound starts with the first picture, so that neither
+        // runs ahead of the other from the start.
+        sound_hold_start = av_gettime_relative();
+        sound_held = index[AVMEDIA_TYPE_VIDEO] >= 0;
         if (index[AVMEDIA_TYPE_AUDIO] >= 0)
           StreamComponentOpen(index[AVMEDIA_TYPE_AUDIO]);
         if (index[AVMEDIA_TYPE_VIDEO] >= 0)
           StreamComponentOpen(index[AVMEDIA_TYPE_VIDEO]);
+        if (video_stream < 0)
+          sound_held = false;
         if (video_stream < 0 && !Owner->Fdisplay_disable)
           show_audio = 2;
         if (index[AVMEDIA_TYPE_SUBTITLE] >= 0)

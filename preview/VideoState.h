@@ -132,6 +132,14 @@ class TVideoState {
   std::atomic<int64_t> audio_heard_time{0};
   std::atomic<bool> audio_heard_running{false};
   bool audio_buf_silent = true;  // the current buffer is silence made while nothing decoded
+  // Sound has been handed to the device: the audio clock tells a time of this playback.
+  std::atomic<bool> audio_heard_valid{false};
+  // The sound waits for the first picture: while set, the audio callback hands over silence,
+  // takes nothing from the audio queue and the audio clock stands. Set when the playback opens
+  // a video stream; cleared by the first picture shown, by the video thread when no picture
+  // will come, and by the callback after playback::kSoundHoldLimit.
+  std::atomic<bool> sound_held{false};
+  int64_t sound_hold_start = 0;  // µs, when the hold began
   double audio_diff_cum = 0;
   double audio_diff_avg_coef = 0;
   double audio_diff_threshold = 0;
@@ -201,6 +209,7 @@ class TVideoState {
   AVRational shown_sar{0, 1};
   TPictureSlot* alloc_slot = nullptr;  // the slot the allocation event is for
   bool surface_open = false;           // the surface has been given its size (play thread)
+  bool picture_shown = false;          // a picture of this playback is on show (play thread)
 
   std::string filename;
   std::atomic<int> width{0};

@@ -150,6 +150,7 @@ void TVideoState::VideoThread() {
         break;
     }
   }
+  sound_held = false;
   avfilter_graph_free(&graph);
   av_frame_free(&held);
   av_frame_free(&filtered);
@@ -232,6 +233,8 @@ int TVideoState::DecodeVideoPacket(AVPacket* APkt, AVFilterGraph*& AGraph, AVFil
         return -1;
     }
   }
+  if (AEnd && pictures == 0)
+    sound_held = false;  // the decoder is drained: no more pictures will come
   if (AEnd && pictures == 0) {
     if (seek_target_pending && AHeld->buf[0]) {
       // Nothing at or after the seek target: the last picture of the input is shown.
@@ -311,7 +314,8 @@ double TVideoState::ComputeTargetTime(double AFramePts) {
   else
     frame_last_delay = delay;
   frame_last_pts = AFramePts;
-  if ((av_sync_type == AV_SYNC_AUDIO_MASTER && audio_st) ||
+  // Before any sound was heard the audio clock tells no time to follow.
+  if ((av_sync_type == AV_SYNC_AUDIO_MASTER && audio_st && audio_heard_valid) ||
       av_sync_type == AV_SYNC_EXTERNAL_CLOCK) {
     const double diff = GetVideoClock() - GetMasterClock();
     const double threshold = std::max(delay, playback::kSyncThreshold);

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
@@ -292,6 +293,29 @@ TEST_F(FFPlayerTest, VideoFilePlaysToItsEndAnnouncingTheEndOnce) {
   ASSERT_TRUE(WaitFor([&] { return rec.Saw(psStop); }));
   EXPECT_EQ(rec.States().back(), psStop);
   EXPECT_FALSE(Player.Playing());
+}
+
+TEST_F(FFPlayerTest, SoundStartsWithTheFirstPictureWhenThatPictureIsSlowToCome) {
+  // The first picture takes half a second longer than the rest (the hook stands for a slow
+  // first decode). Sound that started at once would run half a second ahead of the pictures,
+  // and a dozen of them would be dropped to catch up with it.
+  std::atomic<bool> first{true};
+  Player.OnHook = [&](void*, TRGBBitmap&, int64_t) {
+    if (first.exchange(false))
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  };
+  Player.SetHook(true);
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface));
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  const TPlaybackStats stats = Player.Stats();
+  EXPECT_GE(stats.PicturesShown, 45);  // of the 2 s clip's 50
+  EXPECT_LE(stats.PicturesDropped, 3);
+  ASSERT_GE(stats.AVDiffMs.size(), 40u);
+  const auto [behind, ahead] = std::minmax_element(stats.AVDiffMs.begin(), stats.AVDiffMs.end());
+  EXPECT_LT(*ahead, 200.0);
+  EXPECT_GT(*behind, -200.0);
+  Player.Stop(true);  // before the hook's flag goes
 }
 
 TEST_F(FFPlayerTest, AudioOnlyFileDrawsTheWaveAndAnnouncesTheEndRepeatedly) {
