@@ -114,38 +114,59 @@ void TSDLWindowSurface::PresentBitmap(const TRGBBitmap& ABitmap, const TSurfaceR
 }
 
 void TSDLWindowSurface::Paint() {
-  std::lock_guard<std::mutex> lock(FLock);
-  if (FWantedWidth > 0) {
-    SDL_SetWindowFullscreen(FWindow, FFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_SetWindowSize(FWindow, FWantedWidth, FWantedHeight);
-    SDL_ShowWindow(FWindow);
+  int wantedWidth = 0;
+  int wantedHeight = 0;
+  bool fullScreen = false;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    wantedWidth = FWantedWidth;
+    wantedHeight = FWantedHeight;
+    fullScreen = FFullScreen;
     FWantedWidth = 0;
     FWantedHeight = 0;
+    if (FPending) {
+      FPending = false;
+      FPaintKind = FKind;
+      for (int p = 0; p < 3; ++p) {
+        FPaintPlanes[p].swap(FPlanes[p]);
+        FPaintStrides[p] = FStrides[p];
+      }
+      // The next picture is written into the buffers of the one painted before.
+      FPaintWidth = FPictureWidth;
+      FPaintHeight = FPictureHeight;
+      FPaintRect = FRect;
+    } else if (wantedWidth <= 0) {
+      return;
+    }
   }
-  if (!FPending)
-    return;
-  FPending = false;
+  if (wantedWidth > 0) {
+    SDL_SetWindowFullscreen(FWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowSize(FWindow, wantedWidth, wantedHeight);
+    SDL_ShowWindow(FWindow);
+  }
   SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
   SDL_RenderClear(FRenderer);
-  if (FKind == TKind::Picture || FKind == TKind::Bitmap) {
-    const uint32_t format = FKind == TKind::Picture ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGB24;
-    if (!FTexture || FTextureWidth != FPictureWidth || FTextureHeight != FPictureHeight ||
+  if (FPaintKind == TKind::Picture || FPaintKind == TKind::Bitmap) {
+    const uint32_t format =
+        FPaintKind == TKind::Picture ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGB24;
+    if (!FTexture || FTextureWidth != FPaintWidth || FTextureHeight != FPaintHeight ||
         FTextureFormat != format) {
       if (FTexture)
         SDL_DestroyTexture(FTexture);
-      FTexture = SDL_CreateTexture(FRenderer, format, SDL_TEXTUREACCESS_STREAMING, FPictureWidth,
-                                   FPictureHeight);
-      FTextureWidth = FPictureWidth;
-      FTextureHeight = FPictureHeight;
+      FTexture = SDL_CreateTexture(FRenderer, format, SDL_TEXTUREACCESS_STREAMING, FPaintWidth,
+                                   FPaintHeight);
+      FTextureWidth = FPaintWidth;
+      FTextureHeight = FPaintHeight;
       FTextureFormat = format;
     }
     if (FTexture) {
-      if (FKind == TKind::Picture)
-        SDL_UpdateYUVTexture(FTexture, nullptr, FPlanes[0].data(), FStrides[0], FPlanes[1].data(),
-                             FStrides[1], FPlanes[2].data(), FStrides[2]);
+      if (FPaintKind == TKind::Picture)
+        SDL_UpdateYUVTexture(FTexture, nullptr, FPaintPlanes[0].data(), FPaintStrides[0],
+                             FPaintPlanes[1].data(), FPaintStrides[1], FPaintPlanes[2].data(),
+                             FPaintStrides[2]);
       else
-        SDL_UpdateTexture(FTexture, nullptr, FPlanes[0].data(), FStrides[0]);
-      const SDL_Rect dst{FRect.X, FRect.Y, FRect.Width, FRect.Height};
+        SDL_UpdateTexture(FTexture, nullptr, FPaintPlanes[0].data(), FPaintStrides[0]);
+      const SDL_Rect dst{FPaintRect.X, FPaintRect.Y, FPaintRect.Width, FPaintRect.Height};
       SDL_RenderCopy(FRenderer, FTexture, nullptr, &dst);
     }
   }

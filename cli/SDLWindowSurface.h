@@ -44,6 +44,14 @@ class TSDLWindowSurface : public TVideoSurface {
   int FTextureHeight = 0;
   uint32_t FTextureFormat = 0;
   uint32_t FPaintEvent = 0;
+  // The picture being painted: taken over from the presented one under the lock, drawn without
+  // it, so that the play thread never waits for the drawing.
+  TKind FPaintKind = TKind::None;
+  std::vector<uint8_t> FPaintPlanes[3];
+  int FPaintStrides[3] = {0, 0, 0};
+  int FPaintWidth = 0;
+  int FPaintHeight = 0;
+  TSurfaceRect FPaintRect;
 
   mutable std::mutex FLock;  // guards everything below
   int FWidth = 0;            // the surface size

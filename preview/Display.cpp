@@ -120,15 +120,10 @@ void TVideoState::VideoRefresh(bool AAdvance) {
       const double now = NowSeconds();
       if (now < vp.target_clock)
         return;
-      if (!picture_shown) {
-        // The pictures' times count from when the first one is on show: the time spent
-        // before (opening, decoding the first pictures, making the surface) makes none of
-        // the queued ones late.
-        const double shift = now - vp.target_clock;
-        for (int i = 0; i < pictq_size; ++i)
-          pictq[(pictq_rindex + i) % playback::kPictureQueueSize].target_clock += shift;
-        frame_timer += shift;
-      }
+      // The pictures' times count from when the first one is on show: the time spent before
+      // (opening, decoding the first pictures, making the surface) makes none of them late.
+      if (!picture_shown)
+        ShiftPictureTimes(now - vp.target_clock);
       video_current_pts = vp.pts;
       video_current_pts_drift = vp.pts - now;
       video_current_pos = vp.pos;
@@ -175,15 +170,20 @@ void TVideoState::VideoRefresh(bool AAdvance) {
         }
       }
       VideoDisplay(&vp);
-      if (!picture_shown) {
-        picture_shown = true;
-        sound_held = false;
-      }
       if (audio_st && !paused && audio_heard_valid)
         Owner->RecordShown((GetAudioClock() - vp.pts) * 1000.0, true);
       else
         Owner->RecordShown(0, false);
       lock.lock();
+      if (!picture_shown) {
+        // Drawing the first picture can take long (the surface's first use): the ones after
+        // it count from when it is drawn. Then the sound starts.
+        const double drawn = NowSeconds();
+        ShiftPictureTimes(drawn - now);
+        video_current_pts_drift = vp.pts - drawn;
+        picture_shown = true;
+        sound_held = false;
+      }
       pictq_rindex = (pictq_rindex + 1) % playback::kPictureQueueSize;
       --pictq_size;
       pictq_cond.notify_all();
@@ -194,6 +194,12 @@ void TVideoState::VideoRefresh(bool AAdvance) {
   }
   if (!dropped)
     Owner->UpdatePosition(this);
+}
+
+void TVideoState::ShiftPictureTimes(double ASeconds) {
+  for (int i = 0; i < pictq_size; ++i)
+    pictq[(pictq_rindex + i) % playback::kPictureQueueSize].target_clock += ASeconds;
+  frame_timer += ASeconds;
 }
 
 void TVideoState::VideoDisplay(TPictureSlot* ASlot) {

@@ -283,6 +283,9 @@ class TVideoState {
   void RunHook(AVFrame* AOverlay, const AVFrame* ASource, double APts);
 
   // Display.
+  // Moves the display times of the queued pictures and the frame timer by ASeconds.
+  // pictq_mutex held.
+  void ShiftPictureTimes(double ASeconds);
   void VideoImageDisplay(TPictureSlot* ASlot);
   void VideoAudioDisplay();
   void DrawWave(int AStart, int AChannels);
