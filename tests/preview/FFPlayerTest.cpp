@@ -113,6 +113,9 @@ class FFPlayerTest : public ::testing::Test {
     odd.Video->Width = 161;
     odd.Video->Height = 121;
     make("odd.mkv", odd);
+    fixtures::TClipSpec shortSound = fixtures::StandardSpec("mp4");
+    shortSound.Audio[0].DurationSec = 1.0;
+    make("short sound.mp4", shortSound);
     fixtures::TClipSpec wave = fixtures::StandardSpec("wav");
     wave.DurationSec = 1.0;
     make("short.wav", wave);
@@ -328,6 +331,25 @@ TEST_F(FFPlayerTest, AudioOnlyFileDrawsTheWaveAndAnnouncesTheEndRepeatedly) {
   EXPECT_GT(Surface.LitPixels(), 0);
   // At the end the position is the file's duration.
   EXPECT_EQ(rec.Positions().back(), Player.AVProbe().FileStreamInfo().Duration);
+}
+
+TEST_F(FFPlayerTest, SoundEndingBeforeTheFileMovesThePositionToTheEnd) {
+  // 2 s of video, 1 s of sound; the video is not played, so the playback is sound only.
+  Player.SetDisableVideo(true);
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("short sound.mp4"), &Surface));
+  EXPECT_EQ(Player.VideoStreamIndex(), -1);
+  ASSERT_TRUE(WaitFor([&] { return rec.Count(psEnd) >= 2; }));
+  const int64_t duration = Player.AVProbe().FileStreamInfo().Duration;
+  ASSERT_GE(duration, 19 * kSecond / 10);
+  const std::vector<int64_t> positions = rec.Positions();
+  ASSERT_GE(positions.size(), 3u);
+  EXPECT_EQ(positions.back(), duration);
+  // From the end of the sound the position jumps to the end of the file.
+  for (int64_t p : positions) {
+    EXPECT_TRUE(p < 13 * kSecond / 10 || p == duration) << p;
+  }
+  EXPECT_LT(positions.front(), 13 * kSecond / 10);
 }
 
 TEST_F(FFPlayerTest, StopWithoutWaitingEndsWithStop) {

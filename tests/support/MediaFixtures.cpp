@@ -372,7 +372,7 @@ void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
   if (ASpec.Video)
     OpenVideo(oc.ctx, tracks[t++], *ASpec.Video, ASpec.DurationSec);
   for (const TAudioSpec& a : ASpec.Audio)
-    OpenAudio(oc.ctx, tracks[t++], a, ASpec.DurationSec);
+    OpenAudio(oc.ctx, tracks[t++], a, a.DurationSec > 0 ? a.DurationSec : ASpec.DurationSec);
   if (ASpec.Subtitle)
     OpenSubtitle(oc.ctx, tracks[t++], ASpec.DurationSec);
 

@@ -30,6 +30,7 @@ struct TAudioSpec {
   int BitRate = 128000;
   double FrequencyHz = 440.0;
   std::string Language;
+  double DurationSec = 0;  // 0: as long as the clip
 };
 
 // A cover picture: one still picture attached to the file (an ID3 picture in MP3, a cover in
