@@ -447,3 +447,23 @@ TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
     Window->statusBar()->clearMessage();
   }
 }
+
+TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
+  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
+  spec.DurationSec = 12.0;
+  spec.Audio.clear();
+  for (const char* name : {"p.mp4", "q.mp4"})
+    fixtures::MakeClip(TestPath(name), spec);
+  AddFiles({QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);
+  Find<QCheckBox>("chkPreview")->setChecked(true);
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] { return PreviewWindows().size() == 2 || RunEnded(); }));
+  ASSERT_EQ(PreviewWindows().size(), 2u);
+  // Closing stops the run and waits for its tasks, whose windows go with them.
+  Window->close();
+  EXPECT_TRUE(PreviewWindows().empty());
+  Window.reset();
+  EXPECT_TRUE(PreviewWindows().empty());
+}
