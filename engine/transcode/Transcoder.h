@@ -22,6 +22,8 @@
 #include "engine/transcode/InputOpener.h"
 #include "engine/transcode/OutputBuilder.h"
 #include "engine/transcode/RGBConverter.h"
+#include "engine/transcode/StreamDecoder.h"
+#include "engine/transcode/StreamEncoder.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
 
@@ -134,10 +136,10 @@ class TTranscoder : public IOptionTarget {
   // Decodes (or copies) one packet of input stream AIstIndex, or drains the decoder when APkt
   // is null. False on a decoding error.
   bool ProcessPacket(int AIstIndex, AVPacket* APkt);
-  // Sends APkt (null: end of stream) to the stream's decoder and calls AOnFrame with the
-  // time of each picture or sound block it returns, which is then in FDecoded.
+  // Decodes APkt (null: end of stream) of AIst and calls AOnFrame with each picture or sound
+  // block and its time (µs), which becomes the stream's position.
   bool DecodeFrames(TInputStream& AIst, AVPacket* APkt,
-                    const std::function<void(int64_t APts)>& AOnFrame);
+                    const std::function<void(AVFrame* AFrame, int64_t APts)>& AOnFrame);
   bool DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
   bool DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
   bool DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
@@ -155,8 +157,8 @@ class TTranscoder : public IOptionTarget {
   void EncodeQueuedSound(TOutputStream& AOst, bool AFlush);
   void SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APts);
   void SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame);
-  // Counts a coded picture in FOutPacket: quality, statistics files, its duration.
-  void TakeCodedPicture(TOutputStream& AOst);
+  // Counts a coded picture: quality, statistics files, its duration.
+  void TakeCodedPicture(TOutputStream& AOst, AVPacket* APacket);
   // Reports progress to the task and, as a line, to the log; ALast for the end of the run.
   void ProgressReport(int AFileIndex, bool ALast);
   // Bytes written to the first output so far.
@@ -197,8 +199,8 @@ class TTranscoder : public IOptionTarget {
 
   // run state
   TPacketHandle FPacket;
-  TPacketHandle FOutPacket;
-  TFrameHandle FDecoded;
-  std::vector<uint8_t> FSubtitleBuf;
+  TPacketHandle FOutPacket;  // stream copy
+  TStreamDecoder FDecoder;
+  TStreamEncoder FEncoder;
   TProgressReport FProgress{FRun, S};
 };

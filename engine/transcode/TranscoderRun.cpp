@@ -131,8 +131,7 @@ void TTranscoder::Prepare() {
 
   FPacket.reset(av_packet_alloc());
   FOutPacket.reset(av_packet_alloc());
-  FDecoded.reset(av_frame_alloc());
-  if (!FPacket || !FOutPacket || !FDecoded)
+  if (!FPacket || !FOutPacket || !FDecoder.Open() || !FEncoder.Open())
     throw FFmpegException("Cannot allocate packet buffers");
 
   OpenDecoders();
@@ -805,55 +804,45 @@ void TTranscoder::RateEmulate(const TInputStream& AIst) {
 }
 
 bool TTranscoder::DecodeFrames(TInputStream& AIst, AVPacket* APkt,
-                               const std::function<void(int64_t APts)>& AOnFrame) {
-  int ret = avcodec_send_packet(AIst.Dec.get(), APkt);
-  if (ret < 0 && ret != AVERROR_EOF)
-    return false;
-  for (;;) {
-    ret = avcodec_receive_frame(AIst.Dec.get(), FDecoded.get());
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-      break;
-    if (ret < 0)
-      return false;
-    const int64_t pts = DecodedPts(FDecoded.get(), AIst);
+                               const std::function<void(AVFrame* AFrame, int64_t APts)>& AOnFrame) {
+  return FDecoder.Decode(AIst.Dec.get(), APkt, [&](AVFrame* AFrame) {
+    const int64_t pts = DecodedPts(AFrame, AIst);
     AIst.Pts = pts;
-    AOnFrame(pts);
-    av_frame_unref(FDecoded.get());
-  }
-  return true;
+    AOnFrame(AFrame, pts);
+  });
 }
 
 bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
   const AVRational fr =
       AIst.St->avg_frame_rate.num > 0 ? AIst.St->avg_frame_rate : AIst.St->r_frame_rate;
-  return DecodeFrames(AIst, APkt, [&](int64_t APts) {
+  return DecodeFrames(AIst, APkt, [&](AVFrame* AFrame, int64_t APts) {
     int64_t dur = 0;
-    if (FDecoded->pkt_duration > 0) {
-      dur = ToMicros(FDecoded->pkt_duration, AIst.St->time_base);
+    if (AFrame->pkt_duration > 0) {
+      dur = ToMicros(AFrame->pkt_duration, AIst.St->time_base);
     } else if (fr.num > 0 && fr.den > 0) {
-      dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(fr) * (1.0 + FDecoded->repeat_pict * 0.5));
+      dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(fr) * (1.0 + AFrame->repeat_pict * 0.5));
     }
     AIst.NextPts = APts + dur;
     RateEmulate(AIst);
-    HandleDecodedPicture(AIstIndex, FDecoded.get(), APts);
+    HandleDecodedPicture(AIstIndex, AFrame, APts);
   });
 }
 
 bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
-  return DecodeFrames(AIst, APkt, [&](int64_t APts) {
-    if (FDecoded->sample_rate > 0)
+  return DecodeFrames(AIst, APkt, [&](AVFrame* AFrame, int64_t APts) {
+    if (AFrame->sample_rate > 0)
       AIst.NextPts =
-          APts + static_cast<int64_t>(FDecoded->nb_samples) * AV_TIME_BASE / FDecoded->sample_rate;
+          APts + static_cast<int64_t>(AFrame->nb_samples) * AV_TIME_BASE / AFrame->sample_rate;
     if (S.AudioVolume != 256) {
-      if (av_frame_make_writable(FDecoded.get()) < 0)
+      if (av_frame_make_writable(AFrame) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
-      ApplyVolume(FDecoded.get(), S.AudioVolume);
+      ApplyVolume(AFrame, S.AudioVolume);
     }
     RateEmulate(AIst);
     if (APts >= S.StartTime) {
       for (auto& o : FOutputStreams)
         if (o->SourceIndex == AIstIndex && o->EncodingNeeded)
-          AudioOut(*o, AIst, FDecoded.get());
+          AudioOut(*o, AIst, AFrame);
     }
   });
 }
@@ -862,9 +851,8 @@ bool TTranscoder::DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* AP
   if (!APkt)
     return true;
   TSubtitle sub;
-  int got = 0;
-  const int ret = avcodec_decode_subtitle2(AIst.Dec.get(), sub.get(), &got, APkt);
-  if (ret < 0)
+  bool got = false;
+  if (!FDecoder.DecodeSubtitle(AIst.Dec.get(), APkt, sub, got))
     return false;
   if (!got)
     return true;
@@ -1008,67 +996,38 @@ void TTranscoder::SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APt
     Fail("Subtitle packets must have a pts", S.ExitOnError);
     return;
   }
-  if (FSubtitleBuf.empty())
-    FSubtitleBuf.resize(1 << 20);
-  const bool dvb = AOst.Enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
-  const int count = dvb ? 2 : 1;
-  AVSubtitle sub = ASub;
   const int64_t start = APts + static_cast<int64_t>(ASub.start_display_time) * 1000 - S.StartTime;
-  sub.pts = start;
-  sub.end_display_time = ASub.end_display_time - ASub.start_display_time;
-  sub.start_display_time = 0;
-  for (int i = 0; i < count; ++i) {
-    if (i == 1)
-      sub.num_rects = 0;  // the clearing packet of DVB subtitles
-    const int size = avcodec_encode_subtitle(AOst.Enc.get(), FSubtitleBuf.data(),
-                                             static_cast<int>(FSubtitleBuf.size()), &sub);
-    if (size < 0)
-      throw FFmpegException("Subtitle encoding failed");
-    if (av_new_packet(FOutPacket.get(), size) < 0)
-      throw FFmpegException("Subtitle encoding failed");
-    std::memcpy(FOutPacket->data, FSubtitleBuf.data(), size);
-    FOutPacket->pts = start + (i == 1 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0);
-    FOutPacket->dts = FOutPacket->pts;
-    FOutPacket->duration = i == 0 ? static_cast<int64_t>(sub.end_display_time) * 1000 : 0;
+  FEncoder.EncodeSubtitle(AOst.Enc.get(), ASub, start, [&](AVPacket* APacket) {
     ++AOst.FrameNumber;
-    AOst.Muxer.Write(FOutPacket.get());
-  }
+    AOst.Muxer.Write(APacket);
+  });
 }
 
 // ---------------------------------------------------------------- encoding and writing
 
 void TTranscoder::SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame) {
-  AVCodecContext* enc = AOst.Enc.get();
-  const char* failure =
-      AOst.Kind == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed";
-  int ret = avcodec_send_frame(enc, AFrame);
-  if (ret < 0 && ret != AVERROR_EOF)
-    throw FFmpegException(failure);
-  for (;;) {
-    ret = avcodec_receive_packet(enc, FOutPacket.get());
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-      break;
-    if (ret < 0)
-      throw FFmpegException(failure);
-    if (AOst.Kind == AVMEDIA_TYPE_VIDEO)
-      TakeCodedPicture(AOst);
-    else
-      FProgress.CountAudioBytes(FOutPacket->size);
-    AOst.Muxer.Write(FOutPacket.get());
-  }
+  const bool video = AOst.Kind == AVMEDIA_TYPE_VIDEO;
+  FEncoder.Encode(AOst.Enc.get(), AFrame, video ? "Video encoding failed" : "Audio encoding failed",
+                  [&](AVPacket* APacket) {
+                    if (video)
+                      TakeCodedPicture(AOst, APacket);
+                    else
+                      FProgress.CountAudioBytes(APacket->size);
+                    AOst.Muxer.Write(APacket);
+                  });
 }
 
-void TTranscoder::TakeCodedPicture(TOutputStream& AOst) {
+void TTranscoder::TakeCodedPicture(TOutputStream& AOst, AVPacket* APacket) {
   const AVCodecContext* enc = AOst.Enc.get();
-  FProgress.CountVideoBytes(FOutPacket->size);
-  AOst.Quality.Take(FOutPacket.get(), (enc->flags & AV_CODEC_FLAG_PSNR) != 0);
+  FProgress.CountVideoBytes(APacket->size);
+  AOst.Quality.Take(APacket, (enc->flags & AV_CODEC_FLAG_PSNR) != 0);
   AOst.TwoPass.Write(enc->stats_out);
-  FProgress.VStatsLine(AOst.FrameNumber, AOst.Quality.LastQuality, FOutPacket->size,
+  FProgress.VStatsLine(AOst.FrameNumber, AOst.Quality.LastQuality, APacket->size,
                        static_cast<double>(AOst.SyncOpts) * av_q2d(enc->time_base));
   // Encoders leave a picture's duration at 0; without it the stream's position, and so the
   // converted time, would end one frame short of the pictures written.
-  if (FOutPacket->duration <= 0)
-    FOutPacket->duration =
+  if (APacket->duration <= 0)
+    APacket->duration =
         enc->framerate.num > 0 && enc->framerate.den > 0
             ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base))
             : 1;
@@ -1242,7 +1201,8 @@ void TTranscoder::CloseDecoders() {
 void TTranscoder::FreeResources() {
   FPacket.reset();
   FOutPacket.reset();
-  FDecoded.reset();
+  FDecoder.Free();
+  FEncoder.Free();
   FHooks.Free();
   FProgress.CloseFiles();
   FreeOutputs();
