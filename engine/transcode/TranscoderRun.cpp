@@ -19,6 +19,7 @@
 #include "core/MediaError.h"
 #include "engine/transcode/CoverArt.h"
 #include "engine/transcode/Transcoder.h"
+#include "engine/transcode/VideoSync.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -918,25 +919,10 @@ void TTranscoder::FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts)
 }
 
 int64_t TTranscoder::PictureRepeats(TOutputStream& AOst, int64_t APts) {
-  const AVCodecContext* enc = AOst.Enc.get();
-  const double syncPos =
-      static_cast<double>(APts - S.StartTime) / AV_TIME_BASE / av_q2d(enc->time_base);
-  const double delta = syncPos - static_cast<double>(AOst.SyncOpts);
-  int64_t frames = 1;
+  const double slot =
+      static_cast<double>(APts - S.StartTime) / AV_TIME_BASE / av_q2d(AOst.Enc->time_base);
   const bool vfr = (FOutputFiles[AOst.FileIndex]->Ctx->oformat->flags & AVFMT_VARIABLE_FPS) != 0;
-  if (S.VideoSyncMethod == 0) {
-    // Timestamps pass through; a slot already used is not used again.
-    AOst.SyncOpts = std::max(AOst.SyncOpts, static_cast<int64_t>(std::llrint(syncPos)));
-  } else if (delta < -1.1) {
-    frames = 0;
-  } else if (S.VideoSyncMethod == 2 || (S.VideoSyncMethod == -1 && vfr)) {
-    if (delta <= -0.6)
-      frames = 0;
-    else if (delta > 0.6)
-      AOst.SyncOpts = std::llrint(syncPos);
-  } else if (delta > 1.1) {
-    frames = std::llrint(delta);
-  }
+  const int64_t frames = VideoSyncRepeats(S.VideoSyncMethod, vfr, slot, AOst.SyncOpts);
   if (frames == 0)
     FProgress.CountDropped();
   else if (frames > 1)
