@@ -1,9 +1,10 @@
-// Decoding of one input stream at a time: sends a packet to the stream's decoder and hands
-// each picture or sound block it returns to the caller; subtitles decode a whole packet.
+// The decoder of one input stream: its codec context and the frame it decodes into. Sends a
+// packet and hands each picture or sound block it returns to the caller; subtitles decode a
+// whole packet.
 #pragma once
 
-#include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/AVHandles.h"
 
@@ -13,18 +14,27 @@ extern "C" {
 
 class TStreamDecoder {
  public:
-  // Allocates the frame the decoders fill; false when out of memory.
-  [[nodiscard]] bool Open();
-  // Sends APkt (null: end of stream) to ADec and calls AOnFrame with each frame it returns;
+  // Makes a decoder of ACodec for the stream parameters APar in time base ATimeBase;
+  // AConfigure sets options on it, then it opens under the codec lock. Throws FFmpegException:
+  // "Cannot allocate decoder context", or AOpenFailure when the codec does not open.
+  void Open(const AVCodec* ACodec, const AVCodecParameters* APar, AVRational ATimeBase,
+            const std::function<void(AVCodecContext* ACtx)>& AConfigure,
+            const std::string& AOpenFailure);
+  bool IsOpen() const { return FCtx != nullptr; }
+  const AVCodecContext* Context() const { return FCtx.get(); }
+
+  // Sends APkt (null: end of stream) and calls AOnFrame with each frame the decoder returns;
   // the frame is emptied after the call. False when the decoder refuses the packet or fails.
-  bool Decode(AVCodecContext* ADec, const AVPacket* APkt,
-              const std::function<void(AVFrame* AFrame)>& AOnFrame);
-  // Decodes the subtitle of APkt into ASub. Returns false on a decoding error; AGot tells
-  // whether a subtitle came out.
-  bool DecodeSubtitle(AVCodecContext* ADec, const AVPacket* APkt, TSubtitle& ASub, bool& AGot);
-  // Frees the frame (end of the task).
-  void Free() { FFrame.reset(); }
+  bool Decode(const AVPacket* APkt, const std::function<void(AVFrame* AFrame)>& AOnFrame);
+  // Decodes the subtitle of APkt into ASub. False on a decoding error; AGot tells whether a
+  // subtitle came out.
+  bool DecodeSubtitle(const AVPacket* APkt, TSubtitle& ASub, bool& AGot);
+  // Forgets what the decoder holds, so that it starts afresh (an input read again).
+  void Restart();
+  // Closes the decoder (under the codec lock).
+  void Close();
 
  private:
+  TCodecContextHandle FCtx;
   TFrameHandle FFrame;
 };

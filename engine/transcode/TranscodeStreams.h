@@ -13,6 +13,7 @@
 #include "engine/transcode/AudioConverter.h"
 #include "engine/transcode/PictureConverter.h"
 #include "engine/transcode/ProgressReport.h"
+#include "engine/transcode/StreamDecoder.h"
 #include "engine/transcode/StreamMuxer.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TwoPassLog.h"
@@ -38,8 +39,7 @@ struct TInputStream {
   AVStream* St = nullptr;
   bool Discard = true;  // no output uses the stream
   bool DecodingNeeded = false;
-  const AVCodec* DecCodec = nullptr;
-  TCodecContextHandle Dec;
+  TStreamDecoder Decoder;            // when DecodingNeeded, from the run's preparation on
   int64_t NextPts = AV_NOPTS_VALUE;  // µs
   int64_t Pts = 0;                   // µs, of the last decoded frame
   bool SawFirstPacket = false;

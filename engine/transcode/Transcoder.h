@@ -22,7 +22,6 @@
 #include "engine/transcode/InputOpener.h"
 #include "engine/transcode/OutputBuilder.h"
 #include "engine/transcode/RGBConverter.h"
-#include "engine/transcode/StreamDecoder.h"
 #include "engine/transcode/StreamEncoder.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
@@ -200,7 +199,6 @@ class TTranscoder : public IOptionTarget {
   // run state
   TPacketHandle FPacket;
   TPacketHandle FOutPacket;  // stream copy
-  TStreamDecoder FDecoder;
   TStreamEncoder FEncoder;
   TProgressReport FProgress{FRun, S};
 };

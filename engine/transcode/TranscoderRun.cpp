@@ -17,6 +17,7 @@
 #include "core/CodecLock.h"
 #include "core/FFLogger.h"
 #include "core/MediaError.h"
+#include "core/TextFormat.h"
 #include "engine/transcode/CoverArt.h"
 #include "engine/transcode/Transcoder.h"
 #include "engine/transcode/VideoSync.h"
@@ -132,7 +133,7 @@ void TTranscoder::Prepare() {
 
   FPacket.reset(av_packet_alloc());
   FOutPacket.reset(av_packet_alloc());
-  if (!FPacket || !FOutPacket || !FDecoder.Open() || !FEncoder.Open())
+  if (!FPacket || !FOutPacket || !FEncoder.Open())
     throw FFmpegException("Cannot allocate packet buffers");
 
   OpenDecoders();
@@ -187,9 +188,10 @@ void TTranscoder::PrepareOutputStreams() {
 void TTranscoder::ResetInputClocks() {
   for (TInputStream& ist : FInputStreams) {
     const AVRational fr = ist.St->avg_frame_rate;
-    ist.Pts = ist.Dec && fr.num > 0 && fr.den > 0
-                  ? -static_cast<int64_t>(ist.Dec->has_b_frames * AV_TIME_BASE / av_q2d(fr))
-                  : 0;
+    ist.Pts =
+        ist.Decoder.IsOpen() && fr.num > 0 && fr.den > 0
+            ? -static_cast<int64_t>(ist.Decoder.Context()->has_b_frames * AV_TIME_BASE / av_q2d(fr))
+            : 0;
     ist.NextPts = AV_NOPTS_VALUE;
     ist.IsStart = true;
   }
@@ -334,21 +336,14 @@ void TTranscoder::OpenDecoder(TInputStream& AIst) {
     RaiseFmt("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
              static_cast<int>(par->codec_id), AIst.FileIndex, AIst.StreamIndex,
              KindName(par->codec_type));
-  AIst.DecCodec = codec;
-  AIst.Dec.reset(avcodec_alloc_context3(codec));
-  if (!AIst.Dec || avcodec_parameters_to_context(AIst.Dec.get(), par) < 0)
-    throw FFmpegException("Cannot allocate decoder context");
-  AIst.Dec->pkt_timebase = AIst.St->time_base;
-  FHolders.ApplyCodecOptions(AIst.Dec.get(), false);
-  ApplyCodecThreads(AIst.Dec.get());
-  int err = 0;
-  {
-    std::lock_guard<std::mutex> lock(CodecLock());
-    err = avcodec_open2(AIst.Dec.get(), codec, nullptr);
-  }
-  if (err < 0)
-    RaiseFmt("Error while opening decoder for input stream #%d.%d (%s)", AIst.FileIndex,
-             AIst.StreamIndex, KindName(par->codec_type));
+  AIst.Decoder.Open(
+      codec, par, AIst.St->time_base,
+      [&](AVCodecContext* ACtx) {
+        FHolders.ApplyCodecOptions(ACtx, false);
+        ApplyCodecThreads(ACtx);
+      },
+      FormatText("Error while opening decoder for input stream #%d.%d (%s)", AIst.FileIndex,
+                 AIst.StreamIndex, KindName(par->codec_type)));
 }
 
 void TTranscoder::OpenEncoders() {
@@ -396,7 +391,7 @@ void TTranscoder::OpenEncoder(TOutputStream& AOst) {
 
 void TTranscoder::TakeSubtitleHeader(TOutputStream& AOst) {
   AVCodecContext* enc = AOst.Enc.get();
-  const AVCodecContext* dec = FInputStreams[AOst.SourceIndex].Dec.get();
+  const AVCodecContext* dec = FInputStreams[AOst.SourceIndex].Decoder.Context();
   enc->time_base = kMicros;
   if (!dec || !dec->subtitle_header || enc->subtitle_header)
     return;
@@ -657,11 +652,11 @@ bool TTranscoder::RestartInput(TInputFile& AFile) {
   AFile.TsOffset += AFile.Duration;
   for (int k = 0; k < AFile.NbStreams; ++k) {
     TInputStream& s = FInputStreams[AFile.IstIndex + k];
-    if (!s.Dec)
+    if (!s.Decoder.IsOpen())
       continue;
     // The pictures still held by the decoder come out first; then it starts afresh.
     ProcessPacket(AFile.IstIndex + k, nullptr);
-    avcodec_flush_buffers(s.Dec.get());
+    s.Decoder.Restart();
     s.NextPts = AV_NOPTS_VALUE;
   }
   return true;
@@ -806,7 +801,7 @@ void TTranscoder::RateEmulate(const TInputStream& AIst) {
 
 bool TTranscoder::DecodeFrames(TInputStream& AIst, AVPacket* APkt,
                                const std::function<void(AVFrame* AFrame, int64_t APts)>& AOnFrame) {
-  return FDecoder.Decode(AIst.Dec.get(), APkt, [&](AVFrame* AFrame) {
+  return AIst.Decoder.Decode(APkt, [&](AVFrame* AFrame) {
     const int64_t pts = DecodedPts(AFrame, AIst);
     AIst.Pts = pts;
     AOnFrame(AFrame, pts);
@@ -853,7 +848,7 @@ bool TTranscoder::DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* AP
     return true;
   TSubtitle sub;
   bool got = false;
-  if (!FDecoder.DecodeSubtitle(AIst.Dec.get(), APkt, sub, got))
+  if (!AIst.Decoder.DecodeSubtitle(APkt, sub, got))
     return false;
   if (!got)
     return true;
@@ -1176,18 +1171,13 @@ void TTranscoder::CloseEncoders() {
 }
 
 void TTranscoder::CloseDecoders() {
-  for (TInputStream& ist : FInputStreams) {
-    if (!ist.Dec)
-      continue;
-    std::lock_guard<std::mutex> lock(CodecLock());
-    ist.Dec.reset();
-  }
+  for (TInputStream& ist : FInputStreams)
+    ist.Decoder.Close();
 }
 
 void TTranscoder::FreeResources() {
   FPacket.reset();
   FOutPacket.reset();
-  FDecoder.Free();
   FEncoder.Free();
   FHooks.Free();
   FProgress.CloseFiles();
