@@ -1,6 +1,7 @@
 // The transcoding run of a task: preparation of decoders, encoders and converters, the main
-// packet loop, decoding, picture and sample conversion, encoding, muxing, progress reports,
-// the end of the loop and the clean-up.
+// packet loop, the routing of decoded frames through picture and sample conversion to the
+// encoders and of coded packets to the muxers, progress reports, the end of the loop and the
+// clean-up.
 #include <sys/stat.h>
 #include <unistd.h>
 
