@@ -11,9 +11,6 @@
 #include "engine/options/OptionVocabulary.h"
 #include "engine/transcode/Transcoder.h"
 
-extern "C" {
-}
-
 namespace {
 
 bool IsOneOf(const std::string& AName, std::initializer_list<const char*> ANames) {

@@ -158,10 +158,10 @@ TEST_F(TRunControlTest, SameOutputNamesAreMadeDistinctWhenTheRunStarts) {
 TEST_F(TRunControlTest, AFailedJobInTheMiddleOfTheListFailsInItsRowAndTheOthersFinish) {
   // The middle input opens and describes its streams, but its media data is cut off, so the
   // task fails while it converts.
-  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.MuxOptions = {{"movflags", "faststart"}};
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.MuxOptions = {{"movflags", "faststart"}};
   const std::string whole = TestPath("whole.mp4");
-  fixtures::MakeClip(whole, spec);
+  fixtures::MakeClip(whole, clip);
   const std::string cut = TestPath("in/b.mp4");
   std::filesystem::create_directories(TestPath("in"));
   fixtures::MakeCutAtData(whole, cut, "mdat");
@@ -230,11 +230,11 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
 
 TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) {
   // Clips long enough for both tasks to be converting at the same time.
-  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.DurationSec = 12.0;
-  spec.Audio.clear();
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.DurationSec = 12.0;
+  clip.Audio.clear();
   for (const char* name : {"p.mp4", "q.mp4"})
-    fixtures::MakeClip(TestPath(name), spec);
+    fixtures::MakeClip(TestPath(name), clip);
   AddFiles({QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
   ASSERT_EQ(Window->Jobs().Count(), 2);
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
@@ -449,11 +449,11 @@ TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
 }
 
 TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
-  fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-  spec.DurationSec = 12.0;
-  spec.Audio.clear();
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.DurationSec = 12.0;
+  clip.Audio.clear();
   for (const char* name : {"p.mp4", "q.mp4"})
-    fixtures::MakeClip(TestPath(name), spec);
+    fixtures::MakeClip(TestPath(name), clip);
   AddFiles({QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);

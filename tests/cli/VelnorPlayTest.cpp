@@ -82,9 +82,9 @@ class VelnorPlayTool : public ::testing::Test {
   static void SetUpTestSuite() {
     av_log_set_level(AV_LOG_ERROR);
     Dir = new fixtures::TFixtureDir;
-    fixtures::TClipSpec spec = fixtures::StandardSpec("mp4");
-    spec.DurationSec = 1.0;
-    fixtures::MakeClip(Dir->File("clip.mp4"), spec);
+    fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+    clip.DurationSec = 1.0;
+    fixtures::MakeClip(Dir->File("clip.mp4"), clip);
     fixtures::MakeRandomFile(Dir->File("noise.mp4"), 4096, 3);
   }
   static void TearDownTestSuite() {

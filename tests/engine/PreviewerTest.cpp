@@ -79,16 +79,16 @@ class TFakeWindow : public IPreviewWindow {
 class PreviewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::TClipSpec spec;
-    spec.FormatName = "avi";
-    spec.DurationSec = 2.0;
+    fixtures::TClipSpec clip;
+    clip.FormatName = "avi";
+    clip.DurationSec = 2.0;
     fixtures::TVideoSpec video;
     video.Codec = "mpeg4";
     video.Width = 160;
     video.Height = 120;
-    spec.Video = video;
+    clip.Video = video;
     FClip = FDir.File("clip.avi");
-    fixtures::MakeClip(FClip, spec);
+    fixtures::MakeClip(FClip, clip);
     ASSERT_TRUE(FEngine.LoadAVLib("LibAV")) << FEngine.LastErrMsg();
     FEngine.SetOnTerminate([this](void*, const TTerminateInfo& AInfo) {
       if (AInfo.TaskIndex < 0)

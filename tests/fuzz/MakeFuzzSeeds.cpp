@@ -21,25 +21,25 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   try {
     for (const char* name : {"mp4", "avi", "mkv", "mpg", "flv", "mp3", "wav"}) {
-      fixtures::TClipSpec spec = fixtures::StandardSpec(name);
-      spec.DurationSec = 0.2;
-      if (spec.Video) {
-        spec.Video->Width = 32;
-        spec.Video->Height = 24;
-        spec.Video->BitRate = 50000;
+      fixtures::TClipSpec clip = fixtures::StandardSpec(name);
+      clip.DurationSec = 0.2;
+      if (clip.Video) {
+        clip.Video->Width = 32;
+        clip.Video->Height = 24;
+        clip.Video->BitRate = 50000;
       }
-      for (fixtures::TAudioSpec& a : spec.Audio) {
+      for (fixtures::TAudioSpec& a : clip.Audio) {
         a.SampleRate = a.Codec == "mp2" ? 32000 : 22050;
         a.Channels = 1;
         a.BitRate = 32000;
       }
-      spec.Tags.clear();
+      clip.Tags.clear();
       const std::string path = dir + "/seed." + name;
-      fixtures::MakeClip(path, spec);
+      fixtures::MakeClip(path, clip);
       if (std::string(name) == "mp4") {
         fixtures::MakeTruncated(path, dir + "/truncated.mp4");
-        spec.MuxOptions = {{"movflags", "faststart"}};
-        fixtures::MakeClip(dir + "/faststart.mp4", spec);
+        clip.MuxOptions = {{"movflags", "faststart"}};
+        fixtures::MakeClip(dir + "/faststart.mp4", clip);
         fixtures::MakeCutAtData(dir + "/faststart.mp4", dir + "/cut.mp4", "mdat");
         std::filesystem::remove(dir + "/faststart.mp4");
       }

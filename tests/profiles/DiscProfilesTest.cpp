@@ -41,26 +41,26 @@ std::string SizeText(TSize ASize) {
 }
 
 // What a disc standard fixes under one norm, and the sizes the two tested choices must give.
-struct TDiscNormSpec {
+struct TDiscNormSizes {
   std::vector<TSize> Allowed;
   AVRational FrameRate;
   TSize FromDefaultChoice;  // the resolution box's default item, kept or replaced
   TSize FromWideChoice;     // "1280*720", never allowed: the full size nearest in width
 };
 
-struct TDiscSpec {
+struct TDiscStandard {
   std::string_view Target;  // as the catalogue names it
   AVCodecID Video;
   std::vector<AVCodecID> Audio;
   int SampleRate;
   int64_t FixedAudioBitRate;   // 0 when the disc leaves it free
   std::string_view Authoring;  // "dvdauthor", or vcdimager's disc type
-  TDiscNormSpec Pal;
-  TDiscNormSpec Ntsc;
+  TDiscNormSizes Pal;
+  TDiscNormSizes Ntsc;
 };
 
-const std::vector<TDiscSpec>& DiscSpecs() {
-  static const std::vector<TDiscSpec> specs = {
+const std::vector<TDiscStandard>& DiscStandards() {
+  static const std::vector<TDiscStandard> standards = {
       {"vcd",
        AV_CODEC_ID_MPEG1VIDEO,
        {AV_CODEC_ID_MP2},
@@ -86,15 +86,15 @@ const std::vector<TDiscSpec>& DiscSpecs() {
        {{{720, 576}, {704, 576}, {352, 576}, {352, 288}}, {25, 1}, {704, 576}, {720, 576}},
        {{{720, 480}, {704, 480}, {352, 480}, {352, 240}}, {30000, 1001}, {704, 480}, {720, 480}}},
   };
-  return specs;
+  return standards;
 }
 
-const TDiscSpec& SpecOf(std::string_view ATarget) {
-  for (const TDiscSpec& spec : DiscSpecs()) {
-    if (spec.Target == ATarget)
-      return spec;
+const TDiscStandard& StandardOf(std::string_view ATarget) {
+  for (const TDiscStandard& disc : DiscStandards()) {
+    if (disc.Target == ATarget)
+      return disc;
   }
-  throw std::runtime_error("no disc spec for " + std::string(ATarget));
+  throw std::runtime_error("no disc standard for " + std::string(ATarget));
 }
 
 std::vector<int32_t> DiscProfileNumbers() {
@@ -113,17 +113,17 @@ const std::string& Clip() {
   static const std::string path = [] {
     const int level = av_log_get_level();
     av_log_set_level(AV_LOG_ERROR);
-    fixtures::TClipSpec spec;
-    spec.FormatName = "matroska";
-    spec.DurationSec = 1.5;
+    fixtures::TClipSpec clip;
+    clip.FormatName = "matroska";
+    clip.DurationSec = 1.5;
     fixtures::TVideoSpec video;
     video.Width = 1280;
     video.Height = 720;
     video.BitRate = 2000000;
-    spec.Video = video;
-    spec.Audio = {fixtures::TAudioSpec{}};
+    clip.Video = video;
+    clip.Audio = {fixtures::TAudioSpec{}};
     const std::string p = dir.File("clip.mkv");
-    fixtures::MakeClip(p, spec);
+    fixtures::MakeClip(p, clip);
     av_log_set_level(level);
     return p;
   }();
@@ -155,17 +155,17 @@ std::string Joined(const std::vector<std::string>& ALines) {
 }
 
 // Hands the output to the authoring tool of its disc, as a user making the disc does.
-void AuthorDisc(const TDiscSpec& ASpec, bool APal, const std::string& AFile,
+void AuthorDisc(const TDiscStandard& AStandard, bool APal, const std::string& AFile,
                 const fixtures::TFixtureDir& ADir) {
   TToolRun run;
-  if (ASpec.Authoring == "dvdauthor") {
+  if (AStandard.Authoring == "dvdauthor") {
     setenv("VIDEO_FORMAT", APal ? "PAL" : "NTSC", 1);
     run = RunToolCapturing("/usr/bin/dvdauthor", ADir, {"-o", "disc", "-t", AFile});
     unsetenv("VIDEO_FORMAT");
   } else {
     run = RunToolCapturing(
         "/usr/bin/vcdimager", ADir,
-        {"-t", std::string(ASpec.Authoring), "-c", "disc.cue", "-b", "disc.bin", AFile});
+        {"-t", std::string(AStandard.Authoring), "-c", "disc.cue", "-b", "disc.bin", AFile});
   }
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
   EXPECT_EQ(Complaints(run), std::vector<std::string>{}) << Joined(Complaints(run));
@@ -178,9 +178,9 @@ class DiscProfiles : public ::testing::TestWithParam<int32_t> {};
 TEST_P(DiscProfiles, KeepToTheDiscStandardOfTheirNorm) {
   const int32_t number = GetParam();
   const TProfileFormat& format = *FindProfileFormat(number);
-  const TDiscSpec& spec = SpecOf(DiscTarget(format));
+  const TDiscStandard& disc = StandardOf(DiscTarget(format));
   const bool pal = DiscNorm(format) == "PAL";
-  const TDiscNormSpec& norm = pal ? spec.Pal : spec.Ntsc;
+  const TDiscNormSizes& norm = pal ? disc.Pal : disc.Ntsc;
 
   // The default choices, and the same with a wide picture and an audio bit rate that neither
   // MPEG audio nor AC-3 has.
@@ -219,23 +219,23 @@ TEST_P(DiscProfiles, KeepToTheDiscStandardOfTheirNorm) {
     const TInspectedStream* audio = out.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_NE(video, nullptr);
     ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(video->Codec, spec.Video);
+    EXPECT_EQ(video->Codec, disc.Video);
     const TSize got{video->Width, video->Height};
     EXPECT_EQ(SizeText(got), SizeText(size));
     EXPECT_NE(std::find(norm.Allowed.begin(), norm.Allowed.end(), got), norm.Allowed.end())
         << SizeText(got) << " is not a size of this disc";
     EXPECT_EQ(av_cmp_q(video->FrameRate, norm.FrameRate), 0)
         << RateText(video->FrameRate) << " pictures per second";
-    EXPECT_NE(std::find(spec.Audio.begin(), spec.Audio.end(), audio->Codec), spec.Audio.end())
+    EXPECT_NE(std::find(disc.Audio.begin(), disc.Audio.end(), audio->Codec), disc.Audio.end())
         << avcodec_get_name(audio->Codec);
-    EXPECT_EQ(audio->SampleRate, spec.SampleRate);
-    if (spec.FixedAudioBitRate > 0) {
-      EXPECT_EQ(audio->BitRate, spec.FixedAudioBitRate);
+    EXPECT_EQ(audio->SampleRate, disc.SampleRate);
+    if (disc.FixedAudioBitRate > 0) {
+      EXPECT_EQ(audio->BitRate, disc.FixedAudioBitRate);
     }
     EXPECT_EQ(video->DecodeErrors, 0);
     EXPECT_EQ(audio->DecodeErrors, 0);
 
-    AuthorDisc(spec, pal, output, dir);
+    AuthorDisc(disc, pal, output, dir);
   }
 }
 
