@@ -16,19 +16,16 @@
 # Goals: a-c at most 1.05x ffmpeg's wall time, d at most 0.9x; peak memory at most 1.3x per
 # task converting at once (velnor-convert's peak in d is divided by 2).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 build=${1:?usage: convert_bench.sh RELEASE_BUILD_DIR [ROUNDS]}
 rounds=${2:-3}
 convert="$build/cli/velnor-convert"
 make_clip="$build/bench/make_convert_clip"
-for tool in "$convert" "$make_clip"; do
-  [[ -x "$tool" ]] || { echo "convert_bench: $tool is missing; build the release dir first" >&2; exit 2; }
-done
-command -v ffmpeg >/dev/null || { echo "convert_bench: ffmpeg not found" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "convert_bench: /usr/bin/time not found" >&2; exit 2; }
+RequireBuilt convert_bench "$convert" "$make_clip"
+RequireCommands convert_bench ffmpeg /usr/bin/time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velnor-convert-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+MakeWorkDir convert
 clip="$work/clip.mp4"
 echo "Generating the 1280x720 25 fps 20 s clip ..."
 "$make_clip" "$clip" 20 1280 720

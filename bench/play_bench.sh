@@ -12,23 +12,17 @@
 # pictures. ffplay's difference is read from its status line (-stats), sampled about every
 # 30 ms; velnor-play's is measured at every shown picture (--stats).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 build=${1:?usage: play_bench.sh RELEASE_BUILD_DIR}
 play="$build/cli/velnor-play"
 make_clip="$build/bench/make_convert_clip"
-for tool in "$play" "$make_clip"; do
-  [[ -x "$tool" ]] || { echo "play_bench: $tool is missing; build the release dir first" >&2; exit 2; }
-done
-for tool in ffplay Xvfb /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "play_bench: $tool not found" >&2; exit 2; }
-done
+RequireBuilt play_bench "$play" "$make_clip"
+RequireCommands play_bench ffplay Xvfb /usr/bin/time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velnor-play-bench-XXXXXX")
-Xvfb :92 -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=:92 SDL_AUDIODRIVER=dummy
+MakeWorkDir play
+StartXvfb 92 1920x1200x24
+export SDL_AUDIODRIVER=dummy
 
 printf '%-10s %-12s %10s %10s %8s %10s %10s %10s %8s\n' clip player "cpu s" "peak MB" dropped \
   "A-V mean" "ahead" "behind" "in range"

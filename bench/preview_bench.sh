@@ -15,24 +15,18 @@
 # printed as well, and the playing itself is the difference. velnor-play shows the pictures at
 # their own size; the panel at the panel's size, so the run is repeated in a 1600x1000 window.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 build=${1:?usage: preview_bench.sh RELEASE_BUILD_DIR}
 play="$build/cli/velnor-play"
 driver="$build/tests/preview_bench_driver"
 make_clip="$build/bench/make_convert_clip"
-for tool in "$play" "$driver" "$make_clip"; do
-  [[ -x "$tool" ]] || { echo "preview_bench: $tool is missing; build the release dir first" >&2; exit 2; }
-done
-for tool in Xvfb /usr/bin/time bc; do
-  command -v "$tool" >/dev/null || { echo "preview_bench: $tool not found" >&2; exit 2; }
-done
+RequireBuilt preview_bench "$play" "$driver" "$make_clip"
+RequireCommands preview_bench Xvfb /usr/bin/time bc
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velnor-preview-bench-XXXXXX")
-Xvfb :97 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=:97 SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+MakeWorkDir preview
+StartXvfb 97 1600x1000x24
+export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
 export HOME="$work/home"  # the window's folders and settings stay in the work folder
 mkdir -p "$HOME"
 

@@ -12,19 +12,17 @@
 #   ffprobe, per file   ffprobe -v quiet -show_format -show_streams FILE, n processes
 #                       (ffprobe takes one input per run)
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 build=${1:?usage: probe_bench.sh RELEASE_BUILD_DIR [COUNT] [ROUNDS]}
 count=${2:-300}
 rounds=${3:-3}
 probe="$build/cli/velnor-probe"
 make_files="$build/bench/make_probe_files"
-for tool in "$probe" "$make_files"; do
-  [[ -x "$tool" ]] || { echo "probe_bench: $tool is missing; build the release dir first" >&2; exit 2; }
-done
-command -v ffprobe >/dev/null || { echo "probe_bench: ffprobe not found" >&2; exit 2; }
+RequireBuilt probe_bench "$probe" "$make_files"
+RequireCommands probe_bench ffprobe
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velnor-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+MakeWorkDir probe
 
 echo "Generating $count files ..."
 "$make_files" "$work" "$count"

@@ -13,6 +13,7 @@
 # own output) and runs the four jobs two at a time as well.
 # Goal: the window's wall time at most 1.05x velnor-convert's.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 build=${1:?usage: window_convert_bench.sh RELEASE_BUILD_DIR [ROUNDS] [SECONDS]}
 rounds=${2:-3}
@@ -20,13 +21,10 @@ seconds=${3:-10}
 velnor="$build/app/velnor"
 convert="$build/cli/velnor-convert"
 make_clip="$build/bench/make_convert_clip"
-for tool in "$velnor" "$convert" "$make_clip"; do
-  [[ -x "$tool" ]] || { echo "window_convert_bench: $tool is missing; build the release dir first" >&2; exit 2; }
-done
-[[ -x /usr/bin/time ]] || { echo "window_convert_bench: /usr/bin/time not found" >&2; exit 2; }
+RequireBuilt window_convert_bench "$velnor" "$convert" "$make_clip"
+RequireCommands window_convert_bench /usr/bin/time
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/velnor-window-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+MakeWorkDir window
 echo "Generating four 640x360 25 fps ${seconds} s clips ..."
 for i in 1 2 3 4; do "$make_clip" "$work/clip$i.mp4" "$seconds" 640 360; done
 cat "$work"/clip*.mp4 >/dev/null  # warm the page cache
