@@ -1,7 +1,11 @@
 // SDL window surface of velnor-play.
 #include "cli/SDLWindowSurface.h"
 
-#include <cstring>
+#include <utility>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 bool TSDLWindowSurface::Create(const char* ATitle) {
   FPaintEvent = SDL_RegisterEvents(1);
@@ -49,7 +53,7 @@ bool TSDLWindowSurface::SetVideoMode(int AWidth, int AHeight, bool AFullScreen) 
     FWidth = AWidth;
     FHeight = AHeight;
     FFullScreen = AFullScreen;
-    FKind = TKind::Black;
+    FPresented.Kind = TKind::Black;
     FPending = true;
   }
   RequestPaint();
@@ -71,7 +75,7 @@ void TSDLWindowSurface::Resized(int AWidth, int AHeight) {
 void TSDLWindowSurface::FillBlack() {
   {
     std::lock_guard<std::mutex> lock(FLock);
-    FKind = TKind::Black;
+    FPresented.Kind = TKind::Black;
     FPending = true;
   }
   RequestPaint();
@@ -83,17 +87,15 @@ void TSDLWindowSurface::PresentPicture(const TSurfacePicture& APicture, const TS
     for (int p = 0; p < 3; ++p) {
       const int rows = p == 0 ? APicture.Height : (APicture.Height + 1) / 2;
       const int bytes = p == 0 ? APicture.Width : (APicture.Width + 1) / 2;
-      FStrides[p] = bytes;
-      FPlanes[p].resize(static_cast<size_t>(bytes) * rows);
-      for (int y = 0; y < rows; ++y)
-        std::memcpy(FPlanes[p].data() + static_cast<size_t>(y) * bytes,
-                    APicture.Planes[p] + static_cast<ptrdiff_t>(y) * APicture.Strides[p],
-                    static_cast<size_t>(bytes));
+      FPresented.Strides[p] = bytes;
+      FPresented.Planes[p].resize(static_cast<size_t>(bytes) * rows);
+      av_image_copy_plane(FPresented.Planes[p].data(), bytes, APicture.Planes[p],
+                          APicture.Strides[p], bytes, rows);
     }
-    FPictureWidth = APicture.Width;
-    FPictureHeight = APicture.Height;
-    FRect = ARect;
-    FKind = TKind::Picture;
+    FPresented.Width = APicture.Width;
+    FPresented.Height = APicture.Height;
+    FPresented.Rect = ARect;
+    FPresented.Kind = TKind::Picture;
     FPending = true;
   }
   RequestPaint();
@@ -102,12 +104,12 @@ void TSDLWindowSurface::PresentPicture(const TSurfacePicture& APicture, const TS
 void TSDLWindowSurface::PresentBitmap(const TRGBBitmap& ABitmap, const TSurfaceRect& ARect) {
   {
     std::lock_guard<std::mutex> lock(FLock);
-    FPlanes[0] = ABitmap.Bytes;
-    FStrides[0] = ABitmap.Stride;
-    FPictureWidth = ABitmap.Width;
-    FPictureHeight = ABitmap.Height;
-    FRect = ARect;
-    FKind = TKind::Bitmap;
+    FPresented.Planes[0] = ABitmap.Bytes;
+    FPresented.Strides[0] = ABitmap.Stride;
+    FPresented.Width = ABitmap.Width;
+    FPresented.Height = ABitmap.Height;
+    FPresented.Rect = ARect;
+    FPresented.Kind = TKind::Bitmap;
     FPending = true;
   }
   RequestPaint();
@@ -126,15 +128,8 @@ void TSDLWindowSurface::Paint() {
     FWantedHeight = 0;
     if (FPending) {
       FPending = false;
-      FPaintKind = FKind;
-      for (int p = 0; p < 3; ++p) {
-        FPaintPlanes[p].swap(FPlanes[p]);
-        FPaintStrides[p] = FStrides[p];
-      }
       // The next picture is written into the buffers of the one painted before.
-      FPaintWidth = FPictureWidth;
-      FPaintHeight = FPictureHeight;
-      FPaintRect = FRect;
+      std::swap(FPaint, FPresented);
     } else if (wantedWidth <= 0) {
       return;
     }
@@ -146,27 +141,27 @@ void TSDLWindowSurface::Paint() {
   }
   SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
   SDL_RenderClear(FRenderer);
-  if (FPaintKind == TKind::Picture || FPaintKind == TKind::Bitmap) {
+  if (FPaint.Kind == TKind::Picture || FPaint.Kind == TKind::Bitmap) {
     const uint32_t format =
-        FPaintKind == TKind::Picture ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGB24;
-    if (!FTexture || FTextureWidth != FPaintWidth || FTextureHeight != FPaintHeight ||
+        FPaint.Kind == TKind::Picture ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGB24;
+    if (!FTexture || FTextureWidth != FPaint.Width || FTextureHeight != FPaint.Height ||
         FTextureFormat != format) {
       if (FTexture)
         SDL_DestroyTexture(FTexture);
-      FTexture = SDL_CreateTexture(FRenderer, format, SDL_TEXTUREACCESS_STREAMING, FPaintWidth,
-                                   FPaintHeight);
-      FTextureWidth = FPaintWidth;
-      FTextureHeight = FPaintHeight;
+      FTexture = SDL_CreateTexture(FRenderer, format, SDL_TEXTUREACCESS_STREAMING, FPaint.Width,
+                                   FPaint.Height);
+      FTextureWidth = FPaint.Width;
+      FTextureHeight = FPaint.Height;
       FTextureFormat = format;
     }
     if (FTexture) {
-      if (FPaintKind == TKind::Picture)
-        SDL_UpdateYUVTexture(FTexture, nullptr, FPaintPlanes[0].data(), FPaintStrides[0],
-                             FPaintPlanes[1].data(), FPaintStrides[1], FPaintPlanes[2].data(),
-                             FPaintStrides[2]);
+      if (FPaint.Kind == TKind::Picture)
+        SDL_UpdateYUVTexture(FTexture, nullptr, FPaint.Planes[0].data(), FPaint.Strides[0],
+                             FPaint.Planes[1].data(), FPaint.Strides[1], FPaint.Planes[2].data(),
+                             FPaint.Strides[2]);
       else
-        SDL_UpdateTexture(FTexture, nullptr, FPaintPlanes[0].data(), FPaintStrides[0]);
-      const SDL_Rect dst{FPaintRect.X, FPaintRect.Y, FPaintRect.Width, FPaintRect.Height};
+        SDL_UpdateTexture(FTexture, nullptr, FPaint.Planes[0].data(), FPaint.Strides[0]);
+      const SDL_Rect dst{FPaint.Rect.X, FPaint.Rect.Y, FPaint.Rect.Width, FPaint.Rect.Height};
       SDL_RenderCopy(FRenderer, FTexture, nullptr, &dst);
     }
   }

@@ -44,14 +44,18 @@ class TSDLWindowSurface : public TVideoSurface {
   int FTextureHeight = 0;
   uint32_t FTextureFormat = 0;
   uint32_t FPaintEvent = 0;
-  // The picture being painted: taken over from the presented one under the lock, drawn without
+  // A picture copied out of the player: YUV 4:2:0 planes, or RGB in the first plane.
+  struct TPictureCopy {
+    TKind Kind = TKind::None;
+    std::vector<uint8_t> Planes[3];
+    int Strides[3] = {0, 0, 0};
+    int Width = 0;
+    int Height = 0;
+    TSurfaceRect Rect;
+  };
+  // The picture being painted: swapped with the presented one under the lock, drawn without
   // it, so that the play thread never waits for the drawing.
-  TKind FPaintKind = TKind::None;
-  std::vector<uint8_t> FPaintPlanes[3];
-  int FPaintStrides[3] = {0, 0, 0};
-  int FPaintWidth = 0;
-  int FPaintHeight = 0;
-  TSurfaceRect FPaintRect;
+  TPictureCopy FPaint;
 
   mutable std::mutex FLock;  // guards everything below
   int FWidth = 0;            // the surface size
@@ -60,10 +64,5 @@ class TSDLWindowSurface : public TVideoSurface {
   int FWantedHeight = 0;
   bool FFullScreen = false;
   bool FPending = false;
-  TKind FKind = TKind::None;
-  std::vector<uint8_t> FPlanes[3];
-  int FStrides[3] = {0, 0, 0};
-  int FPictureWidth = 0;
-  int FPictureHeight = 0;
-  TSurfaceRect FRect;
+  TPictureCopy FPresented;
 };
