@@ -62,6 +62,16 @@ class TRunControlTest : public TWindowTest {
     return true;
   }
   bool RunEnded() const { return Window->statusBar()->currentMessage() == kRunEnded; }
+  // Two silent 12 s mp4 jobs, long enough for both tasks to be converting at the same time.
+  void AddTwoLongJobs() {
+    fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+    clip.DurationSec = 12.0;
+    clip.Audio.clear();
+    for (const char* name : {"p.mp4", "q.mp4"})
+      fixtures::MakeClip(TestPath(name), clip);
+    AddFiles(
+        {QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
+  }
   // Three mp4 jobs, rows 0..2.
   void AddThreeJobs() {
     AddFiles({QString::fromStdString(CopyClip("mp4", "in/c.mp4")),
@@ -229,13 +239,7 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
 }
 
 TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) {
-  // Clips long enough for both tasks to be converting at the same time.
-  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
-  clip.DurationSec = 12.0;
-  clip.Audio.clear();
-  for (const char* name : {"p.mp4", "q.mp4"})
-    fixtures::MakeClip(TestPath(name), clip);
-  AddFiles({QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
+  AddTwoLongJobs();
   ASSERT_EQ(Window->Jobs().Count(), 2);
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);  // two at once
@@ -449,12 +453,7 @@ TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
 }
 
 TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
-  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
-  clip.DurationSec = 12.0;
-  clip.Audio.clear();
-  for (const char* name : {"p.mp4", "q.mp4"})
-    fixtures::MakeClip(TestPath(name), clip);
-  AddFiles({QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
+  AddTwoLongJobs();
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);
   Find<QCheckBox>("chkPreview")->setChecked(true);
