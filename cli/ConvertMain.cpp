@@ -177,7 +177,7 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
   }
   for (const TJob& job : jobs) {
     if (job.State == TJobState::jsRefused) {
-      std::fprintf(stderr, "velnor-convert: %s: %s\n", job.Input.c_str(), job.Message.c_str());
+      std::fprintf(stderr, "velnor-convert: %s\n", JobMessageText(job.Input, job.Message).c_str());
     }
   }
 
@@ -208,7 +208,8 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
       if (info.Exception) {
         job.State = TJobState::jsFailed;
         job.Message = info.ExceptionMsg;
-        std::fprintf(stderr, "velnor-convert: %s: %s\n", job.Input.c_str(), job.Message.c_str());
+        std::fprintf(stderr, "velnor-convert: %s\n",
+                     JobMessageText(job.Input, job.Message).c_str());
       } else {
         job.State = info.Finished ? TJobState::jsFinished : TJobState::jsStopped;
       }
@@ -256,7 +257,7 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
         break;
       case TJobState::jsFailed:
       case TJobState::jsRefused:
-        std::printf("[%zu] failed    %s: %s\n", i + 1, job.Input.c_str(), job.Message.c_str());
+        std::printf("[%zu] failed    %s\n", i + 1, JobMessageText(job.Input, job.Message).c_str());
         failed = true;
         break;
     }

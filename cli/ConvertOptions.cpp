@@ -317,6 +317,11 @@ std::string ProgressSizeText(int64_t ABytes) {
   return text;
 }
 
+std::string JobMessageText(const std::string& AInput, const std::string& AMessage) {
+  const std::string named = AInput + ": ";
+  return AMessage.rfind(named, 0) == 0 ? AMessage : named + AMessage;
+}
+
 std::string ProgressText(const TProgressInfo& AInfo) {
   std::string percent = "--%";
   if (AInfo.TotalDuration > 0) {

@@ -53,3 +53,7 @@ std::string ProgressText(const TProgressInfo& AInfo);
 std::string TimeText(int64_t AMicroseconds);
 // Mebibytes with two decimals and "MB".
 std::string ProgressSizeText(int64_t ABytes);
+
+// What the tool says about a job that failed or was refused: "INPUT: MESSAGE", or MESSAGE
+// alone when it names the input first already (the engine's messages about an input do).
+std::string JobMessageText(const std::string& AInput, const std::string& AMessage);

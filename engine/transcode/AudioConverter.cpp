@@ -8,6 +8,7 @@
 
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
+#include "core/TextFormat.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -19,7 +20,58 @@ namespace {
 // before the audio synchronisation acts on it.
 constexpr int64_t kAudioSyncToleranceSamples = 50;
 
+// "Can not resample ..." for sound of AChannels at ARate going to AEnc.
+std::string RefusalText(int AChannels, int ARate, const AVCodecContext* AEnc) {
+  return FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", AChannels, ARate,
+                    AEnc->ch_layout.nb_channels, AEnc->sample_rate);
+}
+
+// A resampler from AInLayout, AInFormat and AInRate to AEnc's sound, with the settings the
+// conversion uses; the library's error code when it refuses.
+int MakeResampler(TSwrHandle& ASwr, const AVChannelLayout* AInLayout, AVSampleFormat AInFormat,
+                  int AInRate, const AVCodecContext* AEnc) {
+  ASwr.reset();
+  // The library reads the layouts only; this release declares them writable.
+  int err = swr_alloc_set_opts2(
+      TOutPointer(ASwr), const_cast<AVChannelLayout*>(&AEnc->ch_layout), AEnc->sample_fmt,
+      AEnc->sample_rate, const_cast<AVChannelLayout*>(AInLayout), AInFormat, AInRate, 0, nullptr);
+  SwrContext* swr = ASwr.get();
+  if (err >= 0)
+    err = av_opt_set_int(swr, "filter_size", 16, 0);
+  if (err >= 0)
+    err = av_opt_set_int(swr, "phase_shift", 10, 0);
+  if (err >= 0)
+    err = av_opt_set_int(swr, "linear_interp", 0, 0);
+  if (err >= 0)
+    err = av_opt_set_double(swr, "cutoff", 0.8, 0);
+  if (err >= 0)
+    err = swr_init(swr);
+  return err;
+}
+
 }  // namespace
+
+std::string ResamplerRefusal(const AVCodecParameters* AInput, const AVCodecContext* AEnc) {
+  const int channels = AInput->ch_layout.nb_channels;
+  if (channels <= 0 || AInput->sample_rate <= 0)
+    return "";
+  TChannelLayout layout;
+  if (AInput->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(layout.get(), channels);
+  else if (av_channel_layout_copy(layout.get(), &AInput->ch_layout) < 0)
+    throw FFmpegException("Out of memory");
+  // The decoder's sample format may not be known before it runs; the channels and rates
+  // decide whether the resampler takes the sound.
+  const AVSampleFormat format =
+      AInput->format >= 0 ? static_cast<AVSampleFormat>(AInput->format) : AV_SAMPLE_FMT_S16;
+  if (format == AEnc->sample_fmt && AInput->sample_rate == AEnc->sample_rate &&
+      av_channel_layout_compare(layout.get(), &AEnc->ch_layout) == 0)
+    return "";
+  TSwrHandle swr;
+  return MakeResampler(swr, layout.get(), format, AInput->sample_rate, AEnc) < 0
+             ? RefusalText(channels, AInput->sample_rate, AEnc)
+             : "";
+}
 
 void TAudioConverter::Prepare(int AInputRate, AVCodecContext* AEnc) {
   FEnc = AEnc;
@@ -47,24 +99,9 @@ void TAudioConverter::SetupResampler(const AVFrame* AFrame) {
   FSwrInRate = AFrame->sample_rate;
   FSwrInFmt = static_cast<AVSampleFormat>(AFrame->format);
   if (err >= 0)
-    err = swr_alloc_set_opts2(TOutPointer(FSwr), &FEnc->ch_layout, FEnc->sample_fmt,
-                              FEnc->sample_rate, FSwrInLayout.get(), FSwrInFmt, AFrame->sample_rate,
-                              0, nullptr);
-  SwrContext* swr = FSwr.get();
-  if (err >= 0)
-    err = av_opt_set_int(swr, "filter_size", 16, 0);
-  if (err >= 0)
-    err = av_opt_set_int(swr, "phase_shift", 10, 0);
-  if (err >= 0)
-    err = av_opt_set_int(swr, "linear_interp", 0, 0);
-  if (err >= 0)
-    err = av_opt_set_double(swr, "cutoff", 0.8, 0);
-  if (err >= 0)
-    err = swr_init(swr);
+    err = MakeResampler(FSwr, FSwrInLayout.get(), FSwrInFmt, FSwrInRate, FEnc);
   if (err < 0)
-    RaiseFmt("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
-             AFrame->ch_layout.nb_channels, AFrame->sample_rate, FEnc->ch_layout.nb_channels,
-             FEnc->sample_rate);
+    throw FFmpegException(RefusalText(AFrame->ch_layout.nb_channels, AFrame->sample_rate, FEnc));
 }
 
 bool TAudioConverter::MatchInput(AVFrame* AFrame) {

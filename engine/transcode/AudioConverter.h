@@ -5,10 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/AVHandles.h"
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/TaskRun.h"
+
+// Why the resampler cannot bring sound shaped as AInput (an input stream's parameters) to the
+// channels, rate and sample format of AEnc: "Can not resample %d channels @ %d Hz to %d
+// channels @ %d Hz". Empty when it can, when nothing needs converting, or when AInput does
+// not tell its channels or rate yet (the decoder tells them).
+std::string ResamplerRefusal(const AVCodecParameters* AInput, const AVCodecContext* AEnc);
 
 class TAudioConverter {
  public:

@@ -14,6 +14,7 @@
 #include "core/MediaError.h"
 #include "core/TextFormat.h"
 #include "core/UnicodeNames.h"
+#include "engine/transcode/AudioConverter.h"
 #include "engine/transcode/CoverArt.h"
 
 extern "C" {
@@ -461,6 +462,18 @@ void TOutputBuilder::SetUpAudioEncoder(TOutputStream& AOst, TOutputFile& AFile) 
     enc->codec_tag = codecTag;
   if (AFile.Ctx->oformat->flags & AVFMT_GLOBALHEADER)
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  RefuseUnconvertibleSound(enc);
+}
+
+void TOutputBuilder::RefuseUnconvertibleSound(const AVCodecContext* AEnc) const {
+  for (const TInputFile& in : FInputFiles) {
+    const int index = av_find_best_stream(in.Ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+      continue;
+    const std::string refusal = ResamplerRefusal(in.Ctx->streams[index]->codecpar, AEnc);
+    if (!refusal.empty())
+      throw FFmpegException(refusal);
+  }
 }
 
 void TOutputBuilder::ChooseChannelLayout(const AVCodec* ACodec, AVCodecContext* AEnc) {

@@ -82,6 +82,9 @@ class TOutputBuilder {
   void ApplyVideoEncoderFlags(AVCodecContext* AEnc, const TOutputFile& AFile);
   // The encoder settings of an audio stream: channels, sample format and rate, flags.
   void SetUpAudioEncoder(TOutputStream& AOst, TOutputFile& AFile);
+  // Refuses, before the file exists, sound of the inputs that the resampler cannot bring to
+  // AEnc (a channel count it does not take, for one). Throws FFmpegException.
+  void RefuseUnconvertibleSound(const AVCodecContext* AEnc) const;
   void ChooseChannelLayout(const AVCodec* ACodec, AVCodecContext* AEnc);
   int ChooseSampleRate(const AVCodec* ACodec) const;
   // The container's own subtitle encoder when it can encode the inputs' subtitles (text to

@@ -215,6 +215,9 @@ TEST_F(VelnorConvertTool, ExitStatusTellsHowTheRunWent) {
     const TToolRun run = RunTool(FDir, c.argv);
     EXPECT_EQ(run.Status, c.status) << run.Err;
     EXPECT_NE(run.Err.find(c.err), std::string::npos) << run.Err;
+    // A refused input is named once, even where the engine's message names it first.
+    EXPECT_EQ(run.Err.find(std::string(c.err) + FDir.Path()), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out.find(std::string(c.err) + FDir.Path()), std::string::npos) << run.Out;
   }
   // The working input of the mixed run was converted all the same.
   EXPECT_GT(MediaDuration(FDir.File("a.avi")), 0);
@@ -242,6 +245,9 @@ TEST_F(VelnorConvertTool, InputsWithNothingToDecodeFailAndLeaveNoFile) {
         << run.Err;
     EXPECT_NE(run.Out.find("failed    " + input), std::string::npos) << run.Out;
     EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;
+    // The message names the input once, in the summary and on standard error.
+    EXPECT_EQ(run.Out.find(input + ": " + input), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Err.find(input + ": " + input), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(output)) << output;
   }
 }

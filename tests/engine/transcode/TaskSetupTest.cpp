@@ -204,6 +204,33 @@ TEST(TaskSetup, FailureAfterTheFileWasCreatedRemovesIt) {
   EXPECT_EQ(task.nb_output_files(), 0);
 }
 
+TEST(TaskSetup, SoundTheResamplerRefusesIsRefusedBeforeTheOutputExists) {
+  // 512 channels: more than the resampler takes, so the sound cannot become the outputs'
+  // stereo. The output is refused at once, not made and left behind when the run fails.
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip;
+  clip.FormatName = "wav";
+  clip.DurationSec = 0.5;
+  fixtures::TAudioSpec sound;
+  sound.Codec = "pcm_s16le";
+  sound.SampleRate = 2000;
+  sound.Channels = 512;
+  clip.Audio = {sound};
+  const std::string wav = dir.File("many.wav");
+  fixtures::MakeClip(wav, clip);
+  for (const char* name : {"out.mp4", "out.avi"}) {
+    SCOPED_TRACE(name);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(wav, nullptr)) << task.LastErrMsg();
+    const std::string out = dir.File(name);
+    EXPECT_FALSE(task.SetOutputFile(out, nullptr));
+    EXPECT_NE(task.LastErrMsg().find("Can not resample 512 channels @ 2000 Hz"), std::string::npos)
+        << task.LastErrMsg();
+    EXPECT_EQ(task.nb_output_files(), 0);
+    EXPECT_FALSE(FileExists(out));
+  }
+}
+
 TEST(TaskSetup, NewStreamLinesAddStreams) {
   fixtures::TFixtureDir dir;
   TFFmpeg task(20);
