@@ -471,7 +471,7 @@ void TCustomFFEngine::DeliverTerminate(const TTerminateInfo& AInfo, bool AFinal)
     }
     return;
   }
-  // TDoTerminateThread: its own copies of the record and the handler.
+  // The event thread gets its own copies of the record and the handler.
   SpawnEventThread(
       [this, handler, info = AInfo, AFinal]() {
         if (AFinal) {

@@ -228,7 +228,7 @@ class TCustomFFEngine : public TFFBaseComponent {
   // StartNext starts either sees it or is already converting when Pause halts the tasks.
   std::atomic<bool> FPaused{false};
 
-  // Event threads (TDoTerminateThread) and how many task events of the run are still running.
+  // The threads that report OnTerminate and how many task events of the run are still running.
   std::mutex FEventLock;
   std::condition_variable FEventDone;
   std::vector<TEventThread> FEventThreads;

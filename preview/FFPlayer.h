@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "core/FFBaseComponent.h"
-#include "engine/options/OptionRecords.h"
-#include "engine/transcode/RGBConverter.h"
+#include "core/RGBConverter.h"
 #include "preview/PlayerTypes.h"
 #include "preview/VideoSurface.h"
 #include "probe/AVProbe.h"

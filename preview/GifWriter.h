@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/options/OptionRecords.h"
+#include "core/RGBBitmap.h"
 
 // Writes ABitmap (24-bit RGB) to APath as a single-frame GIF: the picture is reduced to the
 // encoder's 8-bit 3-3-2 palette by the scaler (with its dithering) and written by the "gif"

@@ -16,8 +16,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "engine/options/OptionRecords.h"
-#include "engine/transcode/RGBConverter.h"
+#include "core/RGBConverter.h"
 #include "preview/PacketQueue.h"
 #include "preview/PlayerTypes.h"
 

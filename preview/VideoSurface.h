@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/options/OptionRecords.h"
+#include "core/RGBBitmap.h"
 
 // A planar YUV 4:2:0 picture (luma, then the two chroma planes at half size in each
 // direction). The planes belong to the player and are valid only during the call.

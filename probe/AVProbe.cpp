@@ -259,10 +259,8 @@ void TCustomAVProbe::Report(TLogLevel ALevel, const std::string& AMsg) {
 
 void TCustomAVProbe::ReleaseFile() {
   FForceFormat.clear();
-  if (FFileHandle != nullptr && FOwnHandle)
-    avformat_close_input(&FFileHandle);
+  FOwnedFile.reset();
   FFileHandle = nullptr;
-  FOwnHandle = false;
 }
 
 bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& AFormatName) {
@@ -278,25 +276,24 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
     }
   }
 
-  AVFormatContext* ctx = nullptr;
-  int ret = avformat_open_input(&ctx, ToLibraryName(AFileName).c_str(), format, nullptr);
+  TInputFormatHandle ctx;
+  int ret =
+      avformat_open_input(TOutPointer(ctx), ToLibraryName(AFileName).c_str(), format, nullptr);
   if (ret < 0) {
-    // The library frees the context when opening fails.
     Report(llError, MediaErrorText(AFileName, ret));
     return false;
   }
   {
     std::lock_guard<std::mutex> g(CodecLock());
-    ret = avformat_find_stream_info(ctx, nullptr);
+    ret = avformat_find_stream_info(ctx.get(), nullptr);
   }
   if (ret < 0) {
     FLastErrMsg = AFileName + ": could not find codec parameters";
-    avformat_close_input(&ctx);
     return false;
   }
 
-  FFileHandle = ctx;
-  FOwnHandle = true;
+  FOwnedFile = std::move(ctx);
+  FFileHandle = FOwnedFile.get();
   UpdateStreamInfo();
   FForceFormat = AFormatName;
   return true;
@@ -311,7 +308,6 @@ void TCustomAVProbe::SetFileHandle(AVFormatContext* AValue) {
   CheckLibraries();
   CloseFile();
   FFileHandle = AValue;
-  FOwnHandle = false;
   UpdateStreamInfo();
 }
 

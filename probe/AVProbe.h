@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/AVHandles.h"
 #include "core/FFBaseComponent.h"
 #include "core/FFLogger.h"
 
@@ -171,8 +172,8 @@ class TCustomAVProbe : public TFFBaseComponent {
   bool IsStreamOfType(int AStreamIndex, int AType);
   std::string StreamLine(int AIndex) const;
 
-  AVFormatContext* FFileHandle = nullptr;
-  bool FOwnHandle = false;
+  AVFormatContext* FFileHandle = nullptr;  // the context in use, owned or attached
+  TInputFormatHandle FOwnedFile;           // set when the probe opened the file itself
   std::string FForceFormat;
   int64_t FFileSize = -1;
   int32_t FStreamCount = -1;

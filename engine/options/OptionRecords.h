@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MediaTime.h"
+#include "core/RGBBitmap.h"
 
 enum TOptionTargetType : int32_t { ttIgnore, ttVCD, ttSVCD, ttDVD };
 enum TOptionNormType : int32_t { ntAuto, ntPAL, ntNTSC };
@@ -99,24 +100,6 @@ struct TOutputOptions {
   void* Data = nullptr;
 };
 using POutputOptions = TOutputOptions*;
-
-// An RGB24 picture: rows of width*3 bytes, Stride bytes apart. The Qt layer wraps it in a
-// QImage without copying.
-struct TRGBBitmap {
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;
-  std::vector<uint8_t> Bytes;
-
-  uint8_t* Row(int y) { return Bytes.data() + static_cast<size_t>(y) * Stride; }
-  const uint8_t* Row(int y) const { return Bytes.data() + static_cast<size_t>(y) * Stride; }
-  void Resize(int w, int h) {
-    Width = w;
-    Height = h;
-    Stride = w * 3;
-    Bytes.assign(static_cast<size_t>(Stride) * h, 0);
-  }
-};
 
 struct TProgressInfo {
   int32_t TaskIndex = -1;

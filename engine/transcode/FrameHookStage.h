@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/AVHandles.h"
+#include "core/RGBConverter.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/options/TaskSettings.h"
-#include "engine/transcode/RGBConverter.h"
 #include "engine/transcode/TaskRun.h"
 
 class TFrameHookStage {

@@ -14,6 +14,7 @@
 
 #include "core/AVHandles.h"
 #include "core/FFmpegException.h"
+#include "core/RGBConverter.h"
 #include "engine/options/OptionHolders.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/options/OptionVocabulary.h"
@@ -21,7 +22,6 @@
 #include "engine/transcode/FrameHookStage.h"
 #include "engine/transcode/InputOpener.h"
 #include "engine/transcode/OutputBuilder.h"
-#include "engine/transcode/RGBConverter.h"
 #include "engine/transcode/StreamEncoder.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"

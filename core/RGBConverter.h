@@ -1,9 +1,10 @@
 // Converts decoded pictures to 24-bit RGB bitmaps and back, keeping its scaler context
-// between pictures. Used by the engine's custom hook and previews.
+// between pictures. Used by the engine's custom hook and previews and by the player's capture
+// and hook.
 #pragma once
 
 #include "core/AVHandles.h"
-#include "engine/options/OptionRecords.h"
+#include "core/RGBBitmap.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -1,5 +1,5 @@
 // RGB conversion of pictures through a cached scaler context.
-#include "engine/transcode/RGBConverter.h"
+#include "core/RGBConverter.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
