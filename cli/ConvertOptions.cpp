@@ -60,13 +60,16 @@ std::string ConvertUsage() {
   return R"(Usage: velnor-convert [OPTIONS] INPUT...
 
 Converts each INPUT into one output file. Each input is one task of the engine; tasks run
-in the order given, at most -j of them at once.
+in the order given, at most -j of them at once. Long options take their value as the next
+argument or after "=" (--jobs=2).
 
 Output naming:
   --ext .EXT         extension of every output; it chooses the container (".avi", ".mp4",
                      ".mp3", ...). The output is OUTDIR/<input base name>.EXT
-  -o OUTFILE         the output path itself; only with exactly one INPUT
-  -d OUTDIR          folder of the outputs (default: each input's own folder); created when
+  -o OUTFILE, --output OUTFILE
+                     the output path itself; only with exactly one INPUT
+  -d OUTDIR, --outdir OUTDIR
+                     folder of the outputs (default: each input's own folder); created when
                      missing. Not with -o
   --rename           (default) when the output exists, or an earlier task of this run writes
                      it, use <base>_1.EXT, <base>_2.EXT, ... instead
