@@ -212,13 +212,12 @@ void PrintProfileListings(const TProfileArgs& AArgs, std::ostream& AOut) {
   }
 }
 
-bool ProfileOutputOptions(const TProfileArgs& AArgs, const std::string& AInputFile,
+// The record does not depend on the input: a job's profile alone makes it.
+bool ProfileOutputOptions(const TProfileArgs& AArgs, const std::string& /*AInputFile*/,
                           const std::string& AExtOptions, TOutputOptions& ARecord,
                           std::string& AError) {
-  TProfileJob job;
-  if (!ProbeJob(AArgs.Profile, AArgs.ChoiceCode, AInputFile, job, AError))
+  if (!ProfileOutputRecord(AArgs.Profile, AArgs.ChoiceCode, ARecord, AError))
     return false;
-  ARecord = job.Output;
   ARecord.ExtOptions = AExtOptions;
   return true;
 }

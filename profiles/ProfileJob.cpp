@@ -1,6 +1,8 @@
 // Building a job's profile, choices and output record the way the main window does on adding.
 #include "profiles/ProfileJob.h"
 
+#include <utility>
+
 #include "profiles/ProfileControls.h"
 
 std::optional<TChoiceIndexes> DefaultChoiceIndexes(int32_t AProfileNumber) {
@@ -77,6 +79,16 @@ bool MakeProfileJob(int32_t AProfileNumber, std::string_view AChoiceCode,
     AError = "Profile " + std::to_string(AProfileNumber) + " gives an unreadable number";
     return false;
   }
+  return true;
+}
+
+bool ProfileOutputRecord(int32_t AProfileNumber, std::string_view AChoiceCode,
+                         TOutputOptions& ARecord, std::string& AError) {
+  TProfileJob job;
+  if (!MakeProfileJob(AProfileNumber, AChoiceCode, {}, {}, TIfExistsPolicy::AutoRename, job, AError,
+                      [](const std::string&) { return false; }))
+    return false;
+  ARecord = std::move(job.Output);
   return true;
 }
 

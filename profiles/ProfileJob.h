@@ -46,3 +46,10 @@ bool MakeProfileJob(int32_t AProfileNumber, std::string_view AChoiceCode,
                     const std::string& AInputFile, std::string_view AFolder,
                     TIfExistsPolicy APolicy, TProfileJob& AJob, std::string& AError,
                     const TFileExists& AExists = PathExists);
+
+// The output record of profile AProfileNumber with the choices of AChoiceCode (empty: the
+// format's defaults), exactly as MakeProfileJob makes it, with no file looked at and no output
+// proposed: what a job of that profile converts with, whatever profile it had before. The
+// window builds its jobs' records with it when a run starts, velnor-convert with --profile.
+bool ProfileOutputRecord(int32_t AProfileNumber, std::string_view AChoiceCode,
+                         TOutputOptions& ARecord, std::string& AError);

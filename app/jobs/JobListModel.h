@@ -1,63 +1,33 @@
-// The job list: one row of 25 text columns and one pair of option records per job, at most 501
-// jobs. The list view lvFiles shows it; the main window's operations change it.
+// The job list as a Qt model: one typed job per row, at most 501; every cell is formatted from
+// the job (and from the plan its profile makes) when the view asks for it.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QString>
-#include <array>
 #include <vector>
 
-#include "engine/options/OptionRecords.h"
+#include "app/jobs/Job.h"
+#include "app/jobs/JobPlan.h"
 
-// The columns of a job row. Column 0 is the item caption; sub-item k is column k + 1.
+// The columns of a job row.
 enum TJobColumn : int {
-  jcInputFile,
-  jcDuration,
-  jcFileSize,
-  jcOutputFile,
-  jcProgress,
-  jcFps,
-  jcCurrentTime,
-  jcConvertedSize,
-  jcTaskNumber,
-  jcProfile,
-  jcParamIndexes,
-  jcVideoCodec,
-  jcAudioCodec,
-  jcAudioChannels,
-  jcVideoTag,
-  jcFileExt,
-  jcFrameSize,
-  jcVideoBitrate,
-  jcFrameRate,
-  jcAudioBitrate,
-  jcAudioSampleRate,
-  jcAspectRatio,
-  jcDisableVideo,
-  jcTargetType,
-  jcNormType,
+  jcInputFile,      // "输入文件": the input's full path
+  jcDuration,       // "视频时间": the probed duration, or "N/A"
+  jcFileSize,       // "文件大小": the input's size
+  jcOutputFile,     // "输出文件": the output name; its tooltip says what the output gets
+  jcProgress,       // "转换进度": the state; a failure's message is its tooltip
+  jcCurrentTime,    // "当前时间": the converted media time
+  jcConvertedSize,  // "转换大小": the output bytes written
   kJobColumnCount
 };
 
-// The size of the per-job record store, and so the most jobs the list holds.
+// The most jobs the list holds.
 inline constexpr int kMaxJobs = 501;
 
-// One job: its row texts and its records (IO1 and OO1 at the row's index).
-struct TJob {
-  std::array<QString, kJobColumnCount> Columns;
-  TInputOptions Input;
-  TOutputOptions Output;
-  // Why the job failed in the last run; empty when it did not. Shown as the tooltip of its
-  // progress cell.
-  QString Failure;
-};
-
-// Column captions and the widths of the visible columns; hidden columns have width 0.
 QString JobColumnCaption(int AColumn);
 int JobColumnWidth(int AColumn);
-bool JobColumnVisible(int AColumn);
 
-// Read-only for the view: rows are changed only through the operations below, on the UI thread.
+// Read-only for the view: rows change only through the operations below, on the UI thread.
 class TJobListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -68,22 +38,35 @@ class TJobListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& AIndex, int ARole) const override;
   QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
 
-  int Count() const { return static_cast<int>(FJobs.size()); }
+  int Count() const { return static_cast<int>(FRows.size()); }
   bool Full() const { return Count() >= kMaxJobs; }
-  const TJob& Job(int ARow) const { return FJobs.at(static_cast<size_t>(ARow)); }
-  TJob& MutableJob(int ARow) { return FJobs.at(static_cast<size_t>(ARow)); }
+  const TJob& Job(int ARow) const { return FRows.at(static_cast<size_t>(ARow)).Job; }
+  // The plan of the row's profile as it is now.
+  const TJobPlan& Plan(int ARow) const { return FRows.at(static_cast<size_t>(ARow)).Plan; }
+  // The text a cell shows.
   QString Text(int ARow, int AColumn) const;
-  void SetText(int ARow, int AColumn, const QString& AText);
 
-  // Appends a job; false, with nothing changed, when the store is full.
-  bool Append(TJob AJob);
-  // Removes a row; the records of later rows move up with their rows.
+  // Appends the jobs in their order with one insertion for all; as many as fit. Returns how
+  // many were appended.
+  int Append(std::vector<TJob> AJobs);
   void Remove(int ARow);
-  // Removes every row; the store is empty (all records back in their unset state).
   void Clear();
-  // Exchanges the whole content of two rows, records included.
+  // Exchanges two rows.
   void Swap(int ARow1, int ARow2);
 
+  void SetProfile(int ARow, const TJobProfile& AProfile);
+  void SetOutputName(int ARow, const std::string& AName);
+  void SetState(int ARow, TJobState AState, const std::string& AMessage = {});
+  void SetProgress(int ARow, const TJobProgress& AProgress);
+  // Every job waits again, its progress and message cleared (a run starts).
+  void ResetRunStates();
+
  private:
-  std::vector<TJob> FJobs;
+  struct TRow {
+    TJob Job;
+    TJobPlan Plan;
+  };
+  void RowChanged(int ARow);
+
+  std::vector<TRow> FRows;
 };

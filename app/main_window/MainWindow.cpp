@@ -57,6 +57,7 @@
 #include "SkinDialog.h"
 #include "Skins.h"
 #include "VendorLinks.h"
+#include "app/profiles/ChoiceComboBox.h"
 #include "core/MainThreadQueue.h"
 #include "probe/AVProbe.h"
 #include "profiles/ChoiceLists.h"
@@ -108,29 +109,6 @@ QString ToQ(const std::string& AText) {
 
 std::string ToS(const QString& AText) {
   return AText.toStdString();
-}
-
-// The job column that holds a choice box's value.
-int ValueColumn(TChoiceKind AKind) {
-  switch (AKind) {
-    case TChoiceKind::Resolution:
-      return jcFrameSize;
-    case TChoiceKind::VideoBitrate:
-      return jcVideoBitrate;
-    case TChoiceKind::FrameRate:
-      return jcFrameRate;
-    case TChoiceKind::Aspect:
-      return jcAspectRatio;
-    case TChoiceKind::AudioBitrate:
-      return jcAudioBitrate;
-    case TChoiceKind::SampleRate:
-      return jcAudioSampleRate;
-  }
-  return jcFrameSize;
-}
-
-bool IsBitrateBox(TChoiceKind AKind) {
-  return AKind == TChoiceKind::VideoBitrate || AKind == TChoiceKind::AudioBitrate;
 }
 
 TWindowDialogs DefaultDialogs(QWidget* AParent) {
@@ -419,14 +397,8 @@ QWidget* TMainWindow::BuildJobPanel() {
   QHeaderView* header = lvFiles->header();
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
-  for (int column = 0; column < kJobColumnCount; ++column) {
-    if (JobColumnVisible(column)) {
-      header->resizeSection(column, JobColumnWidth(column));
-    } else {
-      // Hidden columns carry no handle, so they cannot be dragged open.
-      header->setSectionHidden(column, true);
-    }
-  }
+  for (int column = 0; column < kJobColumnCount; ++column)
+    header->resizeSection(column, JobColumnWidth(column));
   header->resizeSection(jcInputFile, 150);
   header->resizeSection(jcOutputFile, 110);
   lvFiles->viewport()->setAcceptDrops(true);
@@ -537,7 +509,10 @@ QWidget* TMainWindow::BuildTabs() {
     const bool onVideo = info.Page == "视频参数";
     QGridLayout* grid = onVideo ? videoLayout : audioLayout;
     int& count = onVideo ? videoCount : audioCount;
-    auto* box = NamedCombo(std::string(info.ObjectName).c_str());
+    auto* box = new TChoiceComboBox;
+    box->setObjectName(ToQ(std::string(info.ObjectName)));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setMinimumContentsLength(8);
     grid->addWidget(new QLabel(ToQ(std::string(info.Label))), count / 2, (count % 2) * 2);
     grid->addWidget(box, count / 2, (count % 2) * 2 + 1);
     ++count;
@@ -753,17 +728,14 @@ std::function<bool(const std::string&)> TMainWindow::TakenCheckFor(
   TTakenPaths taken;
   const std::string folder = ToS(OutputFolder());
   for (int row = 0; row < FJobs->Count(); ++row) {
-    taken.Inputs.push_back(ToS(FJobs->Text(row, jcInputFile)));
+    const TJob& job = FJobs->Job(row);
+    taken.Inputs.push_back(job.Input.Path);
     if (row != ARow)
-      taken.PlannedOutputs.push_back(folder + "/" + ToS(FJobs->Text(row, jcOutputFile)));
+      taken.PlannedOutputs.push_back(folder + "/" + job.OutputName);
   }
   if (!ANewInput.empty())
     taken.Inputs.push_back(ANewInput);
-  // The file the engine created for this job when it was added is the job's own.
-  const std::string own = ARow >= 0 ? NormalPath(FJobs->Job(ARow).Output.FileName) : std::string();
-  return TakenCheck(taken, IfExistsPolicy(), [own](const std::string& APath) {
-    return (own.empty() || NormalPath(APath) != own) && PathExists(APath);
-  });
+  return TakenCheck(taken, IfExistsPolicy());
 }
 
 TMainWindow::TAddResult TMainWindow::AddOneFile(const QString& APath) {
@@ -778,13 +750,12 @@ TMainWindow::TAddResult TMainWindow::AddOneFile(const QString& APath) {
     LogBlock(QStringLiteral("***File load error: ") + ToQ(probe.LastErrMsg()));
     return TAddResult::Skipped;
   }
-  const int64_t duration = probe.FileStreamInfo().Duration;
-  const int64_t size = probe.FileSize();
-  FParams.Video_AddFileName = path;
-
   TJob job;
-  ResetInputOptions(job.Input);
-  const int32_t task = FEngine->AddTask(path, &job.Input);
+  job.Input = {path, probe.FileStreamInfo().Duration, probe.FileSize()};
+
+  TInputOptions input;
+  ResetInputOptions(input);
+  const int32_t task = FEngine->AddTask(path, &input);
   if (task < 0) {
     LogBlock(QStringLiteral("***File open error: ") + ToQ(FEngine->LastErrMsg()));
     return TAddResult::Stop;
@@ -793,49 +764,31 @@ TMainWindow::TAddResult TMainWindow::AddOneFile(const QString& APath) {
   if (TAVProbe* taskProbe = FEngine->TaskAVProbe(task, 0))
     Log(ToQ(taskProbe->FileInfoText()).trimmed());
 
-  ResetOutputOptions(job.Output);
-  const auto position = SelectedProfile(FControls);
-  if (!position || !ApplyProfile(FParams, *position, ToS(OutputFolder()), IfExistsPolicy(),
-                                 TakenCheckFor(-1, path))) {
+  const auto profile = ControlsProfile();
+  const TJobPlan plan = profile ? PlanJob(*profile) : TJobPlan();
+  if (!plan.Valid) {
     FEngine->RemoveTask(task);
     LogBlock(QStringLiteral("***Cannot do convert, error: no output format selected"));
     return TAddResult::Stop;
   }
-  ReadChoices(FControls, FParams);
-  OutputOptionsFromProfile(FParams, job.Output);
-  if (!FEngine->SetOutputFile(task, FParams.Video_OutPutFileName, &job.Output)) {
-    const QString reason = ToQ(FEngine->LastErrMsg());
-    FEngine->RemoveTask(task);
+  job.Profile = *profile;
+  // The extension the format's caption announces, as a later change of format gives it.
+  job.OutputName = FileNamePart(ProposeOutputPath(path, ToS(OutputFolder()), plan.Extension,
+                                                  IfExistsPolicy(), TakenCheckFor(-1, path)));
+  // The engine vets the output settings on a name of its own in a scratch folder: the output
+  // folder is not touched before the run.
+  TOutputOptions record = plan.Record;
+  const bool accepted =
+      FEngine->SetOutputFile(task, FScratch.File("vetting" + plan.Extension), &record);
+  const QString reason = ToQ(FEngine->LastErrMsg());
+  FEngine->RemoveTask(task);
+  if (!accepted) {
     LogBlock(QStringLiteral("***Cannot do convert, error: ") + reason);
     return TAddResult::Stop;
   }
 
   ShowEmptyPicture(false);
-  auto& c = job.Columns;
-  const TOutputOptions& out = job.Output;
-  c[jcInputFile] = APath;
-  c[jcDuration] = duration > 0 ? ToQ(SecToDate(duration / 1000000)) : QStringLiteral("N/A");
-  c[jcFileSize] = ToQ(SizeText(size));
-  c[jcOutputFile] =
-      ToQ(FileNamePart(out.FileName.empty() ? FParams.Video_OutPutFileName : out.FileName));
-  c[jcTaskNumber] = QString::number(task + 1);
-  c[jcProfile] = QString::number(ProfileNumber(*position));
-  c[jcParamIndexes] = ToQ(EncodeChoiceCode(SelectedChoiceIndexes(FControls)));
-  c[jcVideoCodec] = ToQ(out.VideoCodec);
-  c[jcAudioCodec] = ToQ(out.AudioCodec);
-  c[jcAudioChannels] = QString::number(out.AudioChannels);
-  c[jcVideoTag] = ToQ(out.VideoTag);
-  c[jcFileExt] = ToQ(out.FileExt);
-  c[jcFrameSize] = ToQ(out.FrameSize);
-  c[jcVideoBitrate] = QString::number(out.VideoBitrate);
-  c[jcFrameRate] = ToQ(out.FrameRate);
-  c[jcAudioBitrate] = QString::number(out.AudioBitrate);
-  c[jcAudioSampleRate] = QString::number(out.AudioSampleRate);
-  c[jcAspectRatio] = ToQ(out.FrameAspectRatio);
-  c[jcDisableVideo] = FParams.Video_DisableVideo ? QStringLiteral("True") : QStringLiteral("False");
-  c[jcTargetType] = ToQ(FParams.Video_TargetType);
-  c[jcNormType] = ToQ(FParams.Video_NormType);
-  FJobs->Append(std::move(job));
+  FJobs->Append({std::move(job)});
   lvFiles->setFocus();
   UpdateCommandSets();
   LogBlock(QStringLiteral("***Can do convert."));
@@ -850,7 +803,6 @@ void TMainWindow::AfterJobAdded() {
 }
 
 void TMainWindow::btnAddClick() {
-  ResetProfileParameters(FParams);
   if (!EnsureLibraries())
     return;
   const QString path = FDialogs.OpenFile(QStringLiteral("打开文件"), FOpenFilter);
@@ -891,7 +843,6 @@ bool TMainWindow::AddFileList(const QStringList& AFiles) {
 }
 
 void TMainWindow::Button8Click() {
-  ResetProfileParameters(FParams);
   if (!EnsureLibraries())
     return;
   const QStringList files = FDialogs.OpenFiles(QStringLiteral("打开文件"), FOpenFilter);
@@ -903,7 +854,6 @@ void TMainWindow::Button8Click() {
 
 void TMainWindow::Button12Click() {
   const int before = FJobs->Count();
-  ResetProfileParameters(FParams);
   if (!EnsureLibraries())
     return;
   const QString folder = FDialogs.SelectFolder(QStringLiteral("选择目录"), QDir::homePath());
@@ -920,7 +870,6 @@ void TMainWindow::AddPaths(const QStringList& APaths) {
   if (APaths.isEmpty() || !AddSet.Enabled())
     return;
   const int before = FJobs->Count();
-  ResetProfileParameters(FParams);
   if (!EnsureLibraries())
     return;
   QStringList files;
@@ -950,15 +899,8 @@ void TMainWindow::btnRemoveClick() {
     ShowMessage(QStringLiteral("请先选择您需要删除的项目！"));
     return;
   }
-  const int n = FJobs->Text(row, jcTaskNumber).toInt();
-  FEngine->RemoveTask(n - 1);
   CancelRename();
   FJobs->Remove(row);
-  for (int other = 0; other < FJobs->Count(); ++other) {
-    const int number = FJobs->Text(other, jcTaskNumber).toInt();
-    if (number > n)
-      FJobs->SetText(other, jcTaskNumber, QString::number(number - 1));
-  }
   UpdateCommandSets();
   lvFiles->setFocus();
   if (FJobs->Count() > 0) {
@@ -1013,7 +955,7 @@ void TMainWindow::StartRename() {
   }
   const QRect cell = lvFiles->visualRect(FJobs->index(row, jcOutputFile));
   edtRename->setGeometry(cell.left(), cell.top(), std::max(cell.width(), 120), cell.height() + 4);
-  edtRename->setText(QFileInfo(FJobs->Text(row, jcOutputFile)).completeBaseName());
+  edtRename->setText(QFileInfo(ToQ(FJobs->Job(row).OutputName)).completeBaseName());
   edtRename->show();
   edtRename->raise();
   edtRename->selectAll();
@@ -1033,11 +975,10 @@ void TMainWindow::edtExit() {
   }
   const std::string ext = ExtensionFromCaption(FControls.FormatList.Text());
   std::string name = ToS(text) + ext;
-  if (ToQ(name) != FJobs->Text(row, jcOutputFile))
+  if (name != FJobs->Job(row).OutputName)
     name = FreeOutputName(ToS(OutputFolder()), name, TakenCheckFor(row));
   edtRename->hide();
-  FJobs->SetText(row, jcOutputFile, ToQ(name));
-  FJobs->MutableJob(row).Output.FileName = ToS(OutputFolder()) + "/" + name;
+  FJobs->SetOutputName(row, name);
 }
 
 void TMainWindow::lvFilesClick() {
@@ -1057,87 +998,77 @@ void TMainWindow::bsSkinImagesMenu1Change() {
 }
 
 void TMainWindow::bsSkinOfficeComboBox1Change() {
+  // The defaults the lists select belong to the new format: no job takes them one by one.
+  FFillingChoices = true;
   FillChoiceLists(FControls);
-  const std::string ext = ExtensionFromCaption(FControls.FormatList.Text());
+  FFillingChoices = false;
+  if (FSelecting)
+    return;
+  ShowUsedValues();
   const int row = SelectedRow();
+  const auto profile = ControlsProfile();
+  if (row < 0 || !profile)
+    return;
+  FJobs->SetProfile(row, *profile);
+  const std::string& current = FJobs->Job(row).OutputName;
+  const std::string name = ReplaceExtension(current, FJobs->Plan(row).Extension);
+  if (name != current)
+    FJobs->SetOutputName(row, FreeOutputName(ToS(OutputFolder()), name, TakenCheckFor(row)));
+  lvFiles->setFocus();
+}
+
+void TMainWindow::ChoiceChanged(TChoiceKind) {
+  if (FFillingChoices || FSelecting)
+    return;
+  ShowUsedValues();
+  const int row = SelectedRow();
+  const auto profile = ControlsProfile();
+  if (row < 0 || !profile)
+    return;
+  // Only the box's own choice changes: the format stays the job's.
+  TJobProfile changed = FJobs->Job(row).Profile;
+  changed.Choices = profile->Choices;
+  FJobs->SetProfile(row, changed);
+  lvFiles->setFocus();
+}
+
+std::optional<TJobProfile> TMainWindow::ControlsProfile() const {
   const auto position = SelectedProfile(FControls);
-  if (row < 0 || !position)
-    return;
-  ApplyProfile(FParams, *position, ToS(OutputFolder()), IfExistsPolicy());
-  ReadChoices(FControls, FParams);
-  RefreshSelectedJob(row);
-  const QString current = FJobs->Text(row, jcOutputFile);
-  std::string name = ReplaceExtension(ToS(current), ext);
-  // A name that changes goes through the free-name rule; inside the job-selected handling the
-  // final name is checked once at its end instead.
-  if (!FSelecting && ToQ(name) != current)
-    name = FreeOutputName(ToS(OutputFolder()), name, TakenCheckFor(row));
-  FJobs->SetText(row, jcOutputFile, ToQ(name));
-  FJobs->SetText(row, jcProfile, QString::number(ProfileNumber(*position)));
-  lvFiles->setFocus();
+  if (!position)
+    return std::nullopt;
+  return TJobProfile{ProfileNumber(*position), SelectedChoiceIndexes(FControls)};
 }
 
-void TMainWindow::ChoiceChanged(TChoiceKind AKind) {
-  const int row = SelectedRow();
-  if (row < 0)
-    return;
-  const TListControl& box = FControls.Box(AKind);
-  std::string code = ToS(FJobs->Text(row, jcParamIndexes));
-  if (WriteChoiceIndex(code, AKind, box.ItemIndex()))
-    FJobs->SetText(row, jcParamIndexes, ToQ(code));
-  if (const auto value = ChoiceValue(AKind, box.Text())) {
-    StoreChoiceValue(FParams, AKind, *value);
-    FJobs->SetText(row, ValueColumn(AKind),
-                   IsBitrateBox(AKind) ? QString::number(value->Bitrate) : ToQ(value->Text));
+void TMainWindow::ShowUsedValues() {
+  const auto profile = ControlsProfile();
+  const TJobPlan plan = profile ? PlanJob(*profile) : TJobPlan();
+  for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
+    auto* box = findChild<TChoiceComboBox*>(ToQ(std::string(info.ObjectName)));
+    const auto fixed = FixedChoiceText(plan, info.Kind);
+    box->SetShownText(fixed ? ToQ(*fixed) : QString(),
+                      fixed ? ToQ(FixedChoiceHint(plan, *fixed)) : QString());
   }
-  lvFiles->setFocus();
-}
-
-void TMainWindow::RefreshSelectedJob(int ARow) {
-  const TProfileParameters& p = FParams;
-  FJobs->SetText(ARow, jcVideoCodec, ToQ(p.Video_VideoCodec));
-  FJobs->SetText(ARow, jcAudioCodec, ToQ(p.Video_AudioCodec));
-  FJobs->SetText(ARow, jcAudioChannels, ToQ(p.Video_AudioChannels));
-  FJobs->SetText(ARow, jcVideoTag, ToQ(p.Video_VideoTag));
-  FJobs->SetText(ARow, jcFileExt, ToQ(p.Video_FileExt));
-  FJobs->SetText(ARow, jcFrameSize, ToQ(p.Video_FrameSize));
-  FJobs->SetText(ARow, jcVideoBitrate, QString::number(p.Video_VideoBitrate));
-  FJobs->SetText(ARow, jcFrameRate, ToQ(p.Video_FrameRate));
-  FJobs->SetText(ARow, jcAudioBitrate, QString::number(p.Video_AudioBitrate));
-  FJobs->SetText(ARow, jcAudioSampleRate, ToQ(p.Video_AudioSampleRate));
-  FJobs->SetText(ARow, jcAspectRatio, ToQ(p.Video_FrameAspectRatio));
-  FJobs->SetText(ARow, jcDisableVideo,
-                 p.Video_DisableVideo ? QStringLiteral("True") : QStringLiteral("False"));
-  FJobs->SetText(ARow, jcTargetType, ToQ(p.Video_TargetType));
-  FJobs->SetText(ARow, jcNormType, ToQ(p.Video_NormType));
 }
 
 void TMainWindow::lvFilesSelectItem() {
   const int row = SelectedRow();
   if (row < 0 || FSelecting)
     return;
-  bool ok = false;
-  const int n = FJobs->Text(row, jcProfile).toInt(&ok);
-  const auto code = DecodeChoiceCode(ToS(FJobs->Text(row, jcParamIndexes)));
-  if (!ok || !code)
+  const TJobProfile profile = FJobs->Job(row).Profile;
+  const auto position = DecodeProfileNumber(profile.ProfileNumber);
+  if (!position)
     return;
-  const QString original = FJobs->Text(row, jcOutputFile);
-  const int c = n / 100 - 1;
-  const int f = n - n / 100 * 100;
+  // The controls show the job's profile; the job itself does not change.
   FSelecting = true;
-  const bool restored = FControls.CategoryMenu.SetItemIndexSilently(c) &&
-                        FillFormatList(FControls) && FControls.FormatList.SetItemIndex(f) &&
-                        SelectChoiceIndexes(FControls, *code);
+  const bool restored = FControls.CategoryMenu.SetItemIndexSilently(position->Category) &&
+                        FillFormatList(FControls) &&
+                        FControls.FormatList.SetItemIndex(position->Format) &&
+                        SelectChoiceIndexes(FControls, profile.Choices);
   FSelecting = false;
   if (!restored)
     return;
-  // The extension the format announces; a name that changed by it goes through the free-name
-  // rule.
-  const QString name = FJobs->Text(row, jcOutputFile);
-  if (name != original)
-    FJobs->SetText(row, jcOutputFile,
-                   ToQ(FreeOutputName(ToS(OutputFolder()), ToS(name), TakenCheckFor(row))));
-  FPreview->OpenFile(FJobs->Text(row, jcInputFile));
+  ShowUsedValues();
+  FPreview->OpenFile(ToQ(FJobs->Job(row).Input.Path));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,12 +9,14 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandSet.h"
-#include "JobListModel.h"
 #include "OptionIni.h"
+#include "app/jobs/JobListModel.h"
+#include "app/jobs/ScratchFolder.h"
 #include "engine/FFEngine.h"
 #include "profiles/ProfileControls.h"
 #include "profiles/ProfileParameters.h"
@@ -117,7 +119,6 @@ class TMainWindow : public QMainWindow {
   // --- State for the run control and tests ---
   TJobListModel& Jobs() { return *FJobs; }
   TProfileControls& ProfileControls() { return FControls; }
-  const TProfileParameters& ProfileParams() const { return FParams; }
   TFFEngine& Engine() { return *FEngine; }
   TOptionsDialog& OptionsDialog() { return *FOptions; }
   TAboutBox& AboutBox() { return *FAbout; }
@@ -163,22 +164,28 @@ class TMainWindow : public QMainWindow {
   void ShowEmptyPicture(bool AShow);
   void ShowMessage(const QString& AText);
   // Whether a path is taken for the output of row ARow (-1 for a new job): by a file, by the
-  // output planned for another job, or by an input.
-  // ANewInput is the input of a job being added.
+  // output planned for another job, or by an input. ANewInput is the input of a job being
+  // added.
   std::function<bool(const std::string&)> TakenCheckFor(int ARow,
                                                         const std::string& ANewInput = {}) const;
+  // The profile the controls show: the selected profile number and choices.
+  std::optional<TJobProfile> ControlsProfile() const;
+  // The choice boxes show the values the controls' profile really uses.
+  void ShowUsedValues();
   void SwapRows(int ARow, int AOther);
   void CancelRename();
   // Run control.
   bool BuildTasks();
-  void MarkFailed(int ARow, const QString& AMessage);
+  // The engine refused the row's job when the run started.
+  void MarkRefused(int ARow, const QString& AMessage);
+  // Every job in state AFrom goes to ATo (pause and resume of the run).
+  void SetConvertingState(TJobState AFrom, TJobState ATo);
   void LockSettings(bool ALocked);
 
   // Profile handlers.
   void bsSkinImagesMenu1Change();
   void bsSkinOfficeComboBox1Change();
   void ChoiceChanged(TChoiceKind AKind);
-  void RefreshSelectedJob(int ARow);
   void SelectCategoryFromMenu(int ACategory);
 
   TOptionIni FIni;
@@ -187,11 +194,13 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TEngineBridge> FBridge;
   std::unique_ptr<TFFEngine> FEngine;
   TProfileControls FControls;
-  TProfileParameters FParams;
   QString FFileOutPutPath;
   QString FOpenFilter;
   int FSkinIndex = 0;
-  bool FSelecting = false;  // inside the job-selected handling
+  bool FSelecting = false;       // inside the job-selected handling
+  bool FFillingChoices = false;  // the format handling fills the choice boxes
+  // Where the engine vets a new job's output settings.
+  TScratchFolder FScratch;
   bool FClosing = false;
   bool FUserStopped = false;
   // The row of each engine task of the current run, by task index.

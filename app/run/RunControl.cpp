@@ -8,12 +8,12 @@
 #include <QStatusBar>
 #include <QTreeView>
 
-#include "JobText.h"
 #include "MainWindow.h"
 #include "OptionsDialog.h"
 #include "OutputNaming.h"
 #include "RunPanel.h"
 #include "RunStatus.h"
+#include "app/jobs/JobPlan.h"
 
 namespace {
 
@@ -21,63 +21,6 @@ const QString kAppTitle = QStringLiteral("VelnorMP4/MPG格式转换器");
 
 std::string ToS(const QString& AText) {
   return AText.toStdString();
-}
-
-// The output record of a job as the run gives it to the engine: the stored record updated from
-// the row's parameter columns. False with AError when a number column is not a decimal integer.
-bool OutputFromRow(const TJob& AJob, TOutputOptions& AOutput, QString& AError) {
-  const auto& c = AJob.Columns;
-  const auto integer = [&AError](const QString& AText, int32_t& AValue) {
-    bool ok = false;
-    const int value = AText.toInt(&ok);
-    if (!ok) {
-      AError = QStringLiteral("'%1' is not a valid integer value").arg(AText);
-      return false;
-    }
-    AValue = value;
-    return true;
-  };
-  AOutput = AJob.Output;
-  if (!c[jcVideoCodec].isEmpty()) {
-    AOutput.VideoCodec = ToS(c[jcVideoCodec]);
-    AOutput.VideoPreset = c[jcVideoCodec] == QStringLiteral("libx264") ? "libx264-default" : "";
-  }
-  if (!c[jcAudioCodec].isEmpty() && c[jcAudioCodec] != QStringLiteral("AUTO"))
-    AOutput.AudioCodec = ToS(c[jcAudioCodec]);
-  if (!c[jcAudioChannels].isEmpty() && !integer(c[jcAudioChannels], AOutput.AudioChannels))
-    return false;
-  AOutput.VideoTag = !c[jcVideoTag].isEmpty() && c[jcVideoCodec] != QStringLiteral("libx264")
-                         ? ToS(c[jcVideoTag])
-                         : std::string();
-  if (!c[jcFileExt].isEmpty())
-    AOutput.FileExt = ToS(c[jcFileExt]);
-  if (!c[jcFrameSize].isEmpty())
-    AOutput.FrameSize = ToS(c[jcFrameSize]);
-  if (!c[jcVideoBitrate].isEmpty() && !integer(c[jcVideoBitrate], AOutput.VideoBitrate))
-    return false;
-  if (!c[jcFrameRate].isEmpty())
-    AOutput.FrameRate = ToS(c[jcFrameRate]);
-  if (c[jcAudioBitrate] != QStringLiteral("-1000") &&
-      c[jcAudioBitrate] != QStringLiteral("-2000") &&
-      !integer(c[jcAudioBitrate], AOutput.AudioBitrate))
-    return false;
-  if (!c[jcAudioSampleRate].isEmpty() && c[jcAudioSampleRate] != QStringLiteral("AUTO") &&
-      !integer(c[jcAudioSampleRate], AOutput.AudioSampleRate))
-    return false;
-  if (!c[jcAspectRatio].isEmpty())
-    AOutput.FrameAspectRatio = ToS(c[jcAspectRatio]);
-  AOutput.DisableVideo = c[jcDisableVideo] == QStringLiteral("True");
-  if (!c[jcTargetType].isEmpty()) {
-    const QString& target = c[jcTargetType];
-    AOutput.TargetType = target == QStringLiteral("vcd")    ? ttVCD
-                         : target == QStringLiteral("svcd") ? ttSVCD
-                         : target == QStringLiteral("dvd")  ? ttDVD
-                                                            : ttIgnore;
-  }
-  AOutput.NormType = c[jcNormType] == QStringLiteral("PAL")    ? ntPAL
-                     : c[jcNormType] == QStringLiteral("NTSC") ? ntNTSC
-                                                               : ntAuto;
-  return true;
 }
 
 }  // namespace
@@ -107,45 +50,45 @@ void TMainWindow::LockSettings(bool ALocked) {
 bool TMainWindow::BuildTasks() {
   FEngine->ClearTasks();
   FTaskRows.clear();
+  FJobs->ResetRunStates();
   const std::string folder = ToS(OutputFolder());
   std::vector<TRunOutput> outputs;
-  for (int row = 0; row < FJobs->Count(); ++row)
-    outputs.push_back(
-        {ToS(FJobs->Text(row, jcInputFile)), folder + "/" + ToS(FJobs->Text(row, jcOutputFile))});
+  for (int row = 0; row < FJobs->Count(); ++row) {
+    const TJob& job = FJobs->Job(row);
+    outputs.push_back({job.Input.Path, folder + "/" + job.OutputName});
+  }
   for (const TRunOutputChange& change : ResolveRunOutputs(outputs))
     LogBlock(QStringLiteral("***Output file of job %1 is taken, it writes: %2")
                  .arg(change.Row + 1)
                  .arg(QString::fromStdString(change.Output)));
   for (int row = 0; row < FJobs->Count(); ++row) {
-    TJob& job = FJobs->MutableJob(row);
-    job.Failure.clear();
-    job.Input.FileName = ToS(job.Columns[jcInputFile]);
+    const TJob& job = FJobs->Job(row);
+    // The record comes from the job's profile and choices as they are now, whatever profile
+    // the job had before; the engine applies the disc standard to it.
     TOutputOptions output;
-    QString error;
-    if (!OutputFromRow(job, output, error)) {
-      FEngine->ClearTasks();
-      FTaskRows.clear();
-      FDialogs.Warning(error, kAppTitle);
-      return false;
+    std::string error;
+    if (!RunRecord(job.Profile, output, error)) {
+      MarkRefused(row, QString::fromStdString(error));
+      continue;
     }
-    job.Output = output;
-    const int32_t task = FEngine->AddTask(job.Input.FileName, &job.Input);
+    TInputOptions input;
+    ResetInputOptions(input);
+    input.FileName = job.Input.Path;
+    const int32_t task = FEngine->AddTask(input.FileName, &input);
     if (task >= 0 &&
-        FEngine->SetOutputFile(task, outputs[static_cast<size_t>(row)].Output, &job.Output)) {
+        FEngine->SetOutputFile(task, outputs[static_cast<size_t>(row)].Output, &output)) {
       FTaskRows.push_back(row);
-      FJobs->SetText(row, jcTaskNumber, QString::number(task + 1));
       continue;
     }
     if (task >= 0)
       FEngine->RemoveTask(task);
-    MarkFailed(row, QString::fromStdString(FEngine->LastErrMsg()));
+    MarkRefused(row, QString::fromStdString(FEngine->LastErrMsg()));
   }
   return true;
 }
 
-void TMainWindow::MarkFailed(int ARow, const QString& AMessage) {
-  FJobs->MutableJob(ARow).Failure = AMessage;
-  FJobs->SetText(ARow, jcProgress, QStringLiteral("失败"));
+void TMainWindow::MarkRefused(int ARow, const QString& AMessage) {
+  FJobs->SetState(ARow, TJobState::Refused, AMessage.toStdString());
   LogBlock(QStringLiteral("***Job %1 failed: ").arg(ARow + 1) + AMessage);
 }
 
@@ -185,7 +128,15 @@ void TMainWindow::btnStopClick() {
   FEngine->Stop(true);
 }
 
+void TMainWindow::SetConvertingState(TJobState AFrom, TJobState ATo) {
+  for (int row = 0; row < FJobs->Count(); ++row) {
+    if (FJobs->Job(row).State == AFrom)
+      FJobs->SetState(row, ATo);
+  }
+}
+
 void TMainWindow::btnPauseClick() {
+  SetConvertingState(TJobState::Converting, TJobState::Paused);
   PauseSet.SetEnabled(false);
   ResumeSet.SetEnabled(true);
   FRunPanel->ShowPauseButton(false);
@@ -194,6 +145,7 @@ void TMainWindow::btnPauseClick() {
 }
 
 void TMainWindow::btnResumeClick() {
+  SetConvertingState(TJobState::Paused, TJobState::Converting);
   PauseSet.SetEnabled(true);
   ResumeSet.SetEnabled(false);
   FRunPanel->ShowPauseButton(true);
@@ -205,13 +157,15 @@ void TMainWindow::FFEngineProgress(const TProgressInfo& AInfo) {
   if (AInfo.TaskIndex < 0 || AInfo.TaskIndex >= static_cast<int>(FTaskRows.size()))
     return;
   const int row = FTaskRows[static_cast<size_t>(AInfo.TaskIndex)];
-  FJobs->SetText(row, jcProgress,
-                 QString::fromStdString(ProgressText(AInfo.CurrentDuration, AInfo.TotalDuration)));
+  TJobProgress progress = FJobs->Job(row).Progress;
+  progress.CurrentUs = AInfo.CurrentDuration;
+  progress.TotalUs = AInfo.TotalDuration;
+  progress.SizeBytes = AInfo.CurrentSize;
   if (AInfo.FPS > 0)
-    FJobs->SetText(row, jcFps, QString::number(AInfo.FPS));
-  FJobs->SetText(row, jcCurrentTime,
-                 QString::fromStdString(SecToDate(AInfo.CurrentDuration / 1000000)));
-  FJobs->SetText(row, jcConvertedSize, QString::fromStdString(SizeText(AInfo.CurrentSize)));
+    progress.FramesPerSecond = AInfo.FPS;
+  FJobs->SetProgress(row, progress);
+  if (FJobs->Job(row).State == TJobState::Waiting)
+    FJobs->SetState(row, FEngine->Paused() ? TJobState::Paused : TJobState::Converting);
   FRunStatus->Progress(AInfo.TaskIndex, AInfo.CurrentDuration, AInfo.TotalDuration);
 }
 
@@ -256,10 +210,13 @@ void TMainWindow::FFEngineTerminate(const TTerminateInfo& AInfo) {
   } else if (AInfo.TaskIndex < static_cast<int>(FTaskRows.size())) {
     const int row = FTaskRows[static_cast<size_t>(AInfo.TaskIndex)];
     FRunStatus->TaskEnded(AInfo);
-    if (AInfo.Finished)
-      FJobs->SetText(row, jcProgress, QStringLiteral("100%"));
-    if (AInfo.Exception)
-      MarkFailed(row, QString::fromStdString(AInfo.ExceptionMsg));
+    if (AInfo.Exception) {
+      FJobs->SetState(row, TJobState::Failed, AInfo.ExceptionMsg);
+      LogBlock(QStringLiteral("***Job %1 failed: ").arg(row + 1) +
+               QString::fromStdString(AInfo.ExceptionMsg));
+    } else {
+      FJobs->SetState(row, AInfo.Finished ? TJobState::Finished : TJobState::Stopped);
+    }
   }
   if (AInfo.Exception)
     FDialogs.Warning(QString::fromStdString(AInfo.ExceptionMsg), kAppTitle);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "core/FFLogger.h"
 
@@ -125,29 +127,22 @@ int32_t Nearest(std::span<const int32_t> ATable, int32_t AValue) {
   return best;
 }
 
-// Replaces a record's value and logs the one warning line that says so.
+// Replaces a record's value and notes the change.
 class TMender {
  public:
-  TMender(const char* ATarget, const char* ANorm, void* ASender)
-      : FTarget(ATarget), FNorm(ANorm), FSender(ASender) {}
+  explicit TMender(std::vector<TDiscChange>& AChanges) : FChanges(AChanges) {}
 
-  void Replace(std::string& AField, const char* AWhat, const std::string& AUsed) const {
-    Log(AWhat, AField, AUsed);
+  void Replace(std::string& AField, TDiscField AWhat, const std::string& AUsed) const {
+    FChanges.push_back({AWhat, AField, AUsed});
     AField = AUsed;
   }
-  void Replace(int32_t& AField, const char* AWhat, int32_t AUsed) const {
-    Log(AWhat, std::to_string(AField), std::to_string(AUsed));
+  void Replace(int32_t& AField, TDiscField AWhat, int32_t AUsed) const {
+    FChanges.push_back({AWhat, std::to_string(AField), std::to_string(AUsed)});
     AField = AUsed;
   }
 
  private:
-  void Log(const char* AWhat, const std::string& AAsked, const std::string& AUsed) const {
-    TFFLogger::Instance().LogFmt(FSender, llWarning, "%s %s: %s %s asked for, %s used", FTarget,
-                                 FNorm, AWhat, AAsked.c_str(), AUsed.c_str());
-  }
-  const char* FTarget;
-  const char* FNorm;
-  void* FSender;
+  std::vector<TDiscChange>& FChanges;
 };
 
 void KeepFrameSize(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
@@ -165,7 +160,7 @@ void KeepFrameSize(TOutputOptions& O, const TDiscRules& ARules, const TMender& A
     if (std::abs(size.Width - w) < std::abs(used.Width - w))
       used = size;
   }
-  AMender.Replace(O.FrameSize, "frame size",
+  AMender.Replace(O.FrameSize, TDiscField::FrameSize,
                   std::to_string(used.Width) + "x" + std::to_string(used.Height));
 }
 
@@ -179,12 +174,12 @@ void KeepFrameRate(TOutputOptions& O, const char* ANormRate, const TMender& AMen
   if (std::lrint(av_q2d(asked) * 1000.0) == std::lrint(av_q2d(norm) * 1000.0))
     O.FrameRate = ANormRate;
   else
-    AMender.Replace(O.FrameRate, "frame rate", ANormRate);
+    AMender.Replace(O.FrameRate, TDiscField::FrameRate, ANormRate);
 }
 
 void KeepAudio(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
   if (O.AudioSampleRate > 0 && O.AudioSampleRate != ARules.SampleRate)
-    AMender.Replace(O.AudioSampleRate, "sample rate", ARules.SampleRate);
+    AMender.Replace(O.AudioSampleRate, TDiscField::SampleRate, ARules.SampleRate);
 
   AVCodecID codec = ARules.AudioCodecs.front();
   if (!O.AudioCodec.empty() && O.AudioCodec != "copy") {
@@ -195,7 +190,7 @@ void KeepAudio(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMend
     if (allowed)
       codec = asked;
     else
-      AMender.Replace(O.AudioCodec, "audio codec", ARules.OwnAudioCodec);
+      AMender.Replace(O.AudioCodec, TDiscField::AudioCodec, ARules.OwnAudioCodec);
   }
 
   if (O.AudioBitrate <= 0)
@@ -208,11 +203,11 @@ void KeepAudio(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMend
   else if (codec == AV_CODEC_ID_MP2)
     used = Nearest(kMp2Rates, O.AudioBitrate);
   if (used != O.AudioBitrate)
-    AMender.Replace(O.AudioBitrate, "audio bit rate", used);
+    AMender.Replace(O.AudioBitrate, TDiscField::AudioBitrate, used);
 }
 
 void KeepVideoRates(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
-  auto keep = [&AMender](int32_t& AField, const char* AWhat, int32_t AFixed, int32_t AMax) {
+  auto keep = [&AMender](int32_t& AField, TDiscField AWhat, int32_t AFixed, int32_t AMax) {
     if (AField <= 0)
       return;
     if (AFixed > 0 && AField != AFixed)
@@ -220,11 +215,11 @@ void KeepVideoRates(TOutputOptions& O, const TDiscRules& ARules, const TMender& 
     else if (AMax > 0 && AField > AMax)
       AMender.Replace(AField, AWhat, AMax);
   };
-  keep(O.VideoBitrate, "video bit rate", ARules.FixedVideoRate, ARules.MaxVideoRate);
-  keep(O.VideoMaxRate, "maximum video bit rate", ARules.FixedVideoRate, ARules.MaxVideoRate);
-  keep(O.VideoMinRate, "minimum video bit rate", ARules.FixedVideoRate, 0);
-  keep(O.VideoBufSize, "video buffer size", ARules.FixedBufSize, ARules.MaxBufSize);
-  keep(O.MuxRate, "mux rate", ARules.FixedMuxRate, ARules.MaxMuxRate);
+  keep(O.VideoBitrate, TDiscField::VideoBitrate, ARules.FixedVideoRate, ARules.MaxVideoRate);
+  keep(O.VideoMaxRate, TDiscField::VideoMaxRate, ARules.FixedVideoRate, ARules.MaxVideoRate);
+  keep(O.VideoMinRate, TDiscField::VideoMinRate, ARules.FixedVideoRate, 0);
+  keep(O.VideoBufSize, TDiscField::VideoBufSize, ARules.FixedBufSize, ARules.MaxBufSize);
+  keep(O.MuxRate, TDiscField::MuxRate, ARules.FixedMuxRate, ARules.MaxMuxRate);
   // The SVCD preset names no mux rate, and the muxer's own estimate from the average bit rates
   // is too low for the peaks the picture may have up to its maximum rate: packets would reach
   // the muxer before its clock lets them in. The disc's own rate (150 sectors of 2324 bytes a
@@ -242,17 +237,55 @@ TDiscNorm DiscNormOfRecord(const TOutputOptions& AOptions, const TTaskSettings& 
   return DecideTargetNorm(S, norm, AOptions.NormDefault == ntPAL ? "pal" : "ntsc");
 }
 
-TOutputOptions KeepToDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm, void* ASender) {
-  TOutputOptions O = AOptions;
+const char* DiscFieldName(TDiscField AField) {
+  switch (AField) {
+    case TDiscField::FrameSize:
+      return "frame size";
+    case TDiscField::FrameRate:
+      return "frame rate";
+    case TDiscField::SampleRate:
+      return "sample rate";
+    case TDiscField::AudioCodec:
+      return "audio codec";
+    case TDiscField::AudioBitrate:
+      return "audio bit rate";
+    case TDiscField::VideoBitrate:
+      return "video bit rate";
+    case TDiscField::VideoMaxRate:
+      return "maximum video bit rate";
+    case TDiscField::VideoMinRate:
+      return "minimum video bit rate";
+    case TDiscField::VideoBufSize:
+      return "video buffer size";
+    case TDiscField::MuxRate:
+      return "mux rate";
+  }
+  return "value";
+}
+
+TDiscStandardResult ApplyDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm) {
+  TDiscStandardResult result;
+  result.Options = AOptions;
+  TOutputOptions& O = result.Options;
   if (O.TargetType == ttIgnore)
-    return O;
+    return result;
   const bool pal = ANorm == TDiscNorm::PAL;
   const TDiscRules rules = RulesOf(O.TargetType, pal);
-  const TMender mender(rules.Name, pal ? "PAL" : "NTSC", ASender);
+  result.Standard = std::string(rules.Name) + (pal ? " PAL" : " NTSC");
+  const TMender mender(result.Changes);
   KeepFrameSize(O, rules, mender);
   KeepFrameRate(O, TargetNormRate(pal ? TDiscNorm::PAL : TDiscNorm::NTSC), mender);
   KeepAudio(O, rules, mender);
   KeepVideoRates(O, rules, mender);
   O.NormType = pal ? ntPAL : ntNTSC;
-  return O;
+  return result;
+}
+
+TOutputOptions KeepToDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm, void* ASender) {
+  TDiscStandardResult result = ApplyDiscStandard(AOptions, ANorm);
+  for (const TDiscChange& change : result.Changes)
+    TFFLogger::Instance().LogFmt(ASender, llWarning, "%s: %s %s asked for, %s used",
+                                 result.Standard.c_str(), DiscFieldName(change.Field),
+                                 change.Asked.c_str(), change.Used.c_str());
+  return std::move(result.Options);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/options/OptionRecords.h"
 #include "engine/options/TaskSettings.h"
@@ -18,6 +19,40 @@
 // logs "Assuming %s for target." and throws "frame_rate is invalid."). Only for a record whose
 // TargetType is not ttIgnore.
 TDiscNorm DiscNormOfRecord(const TOutputOptions& AOptions, const TTaskSettings& S);
+
+// A value of a record that a disc standard fixes.
+enum class TDiscField {
+  FrameSize,
+  FrameRate,
+  SampleRate,
+  AudioCodec,
+  AudioBitrate,
+  VideoBitrate,
+  VideoMaxRate,
+  VideoMinRate,
+  VideoBufSize,
+  MuxRate,
+};
+// The name of a field in the log's lines ("frame size", "audio bit rate", ...).
+const char* DiscFieldName(TDiscField AField);
+
+// One value the standard replaced: the record's value and the value used, as texts ("704*480"
+// and "704x576", "44100" and "48000").
+struct TDiscChange {
+  TDiscField Field = TDiscField::FrameSize;
+  std::string Asked;
+  std::string Used;
+};
+
+struct TDiscStandardResult {
+  TOutputOptions Options;            // the record as the standard lets it be
+  std::vector<TDiscChange> Changes;  // in the order they were made
+  std::string Standard;              // "DVD PAL", "VCD NTSC", ...; empty without a target
+};
+
+// The work of KeepToDiscStandard without the log: the kept record and what changed. A record
+// without a disc target comes back unchanged.
+TDiscStandardResult ApplyDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm);
 
 // A copy of AOptions (TargetType ttVCD, ttSVCD or ttDVD) in which every value that the disc
 // standard of ANorm fixes and that the record asks otherwise is replaced by the standard's:

@@ -38,6 +38,7 @@ struct TStreamInfo {
   std::string Comment;
   std::string Album;
   std::string Genre;
+  bool operator==(const TStreamInfo&) const = default;
 };
 
 // Options of one output file. Fields are applied only when they differ from their unset
@@ -98,6 +99,7 @@ struct TOutputOptions {
   std::string ExtOptions;
   int32_t Tag = 0;
   void* Data = nullptr;
+  bool operator==(const TOutputOptions&) const = default;
 };
 using POutputOptions = TOutputOptions*;
 

@@ -28,6 +28,7 @@
 #include "Skins.h"
 #include "WindowTestSupport.h"
 #include "core/FFLogger.h"
+#include "profiles/ProfileJob.h"
 
 namespace {
 
@@ -73,10 +74,11 @@ TEST_F(TMainWindowTest, StartsIdleWithTheFirstFormatAndTheStoredFolder) {
   EXPECT_EQ(Window->Ini().Read("Skin", "SetSkin"), "0");
   EXPECT_EQ(Window->Ini().Read("Options", "Overwrite_File"), "1");
   EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentText(), QStringLiteral("自动重命名"));
-  // The hidden columns are hidden for good; the visible ones carry their captions.
+  // Every column of the list is shown, with its caption.
   QHeaderView* header = Find<QTreeView>("lvFiles")->header();
+  ASSERT_EQ(header->count(), kJobColumnCount);
   for (int column = 0; column < kJobColumnCount; ++column)
-    EXPECT_EQ(header->isSectionHidden(column), !JobColumnVisible(column)) << column;
+    EXPECT_FALSE(header->isSectionHidden(column)) << column;
   EXPECT_EQ(Window->Jobs().headerData(jcOutputFile, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("输出文件"));
 }
@@ -90,13 +92,20 @@ TEST_F(TMainWindowTest, AddingOneFileFillsItsRowAndSelectsIt) {
   EXPECT_TRUE(Cell(0, jcFileSize).endsWith(QStringLiteral("MB")))
       << Cell(0, jcFileSize).toStdString();
   EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip.mp4"));
-  EXPECT_EQ(Cell(0, jcTaskNumber), QStringLiteral("1"));
-  EXPECT_EQ(Cell(0, jcProfile), QStringLiteral("100"));
-  EXPECT_EQ(Cell(0, jcParamIndexes).size(), 12);
-  EXPECT_EQ(Cell(0, jcDisableVideo), QStringLiteral("False"));
+  const TJob& job = Window->Jobs().Job(0);
+  EXPECT_EQ(job.Input.Path, NextFile.toStdString());
+  EXPECT_NEAR(static_cast<double>(job.Input.DurationUs), 2e6, 2e5);
+  EXPECT_EQ(job.Input.SizeBytes, static_cast<int64_t>(std::filesystem::file_size(job.Input.Path)));
+  EXPECT_EQ(job.Profile.ProfileNumber, 100);
+  EXPECT_EQ(job.Profile.Choices, *DefaultChoiceIndexes(100));
+  EXPECT_EQ(job.OutputName, "clip.mp4");
+  EXPECT_EQ(job.State, TJobState::Waiting);
+  EXPECT_FALSE(Window->Jobs().Plan(0).Record.DisableVideo);
   EXPECT_EQ(Window->SelectedRow(), 0);
-  EXPECT_EQ(Window->Engine().TasksCount(), 1);
-  EXPECT_EQ(Window->Jobs().Job(0).Output.FileName, TestPath("Velnor视频软件/输出/clip.mp4"));
+  // A listed job holds no engine task, and nothing is written to the output folder before the
+  // run.
+  EXPECT_EQ(Window->Engine().TasksCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(TestPath("Velnor视频软件/输出/clip.mp4")));
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Can do convert.")));
   ExpectSets(*Window, kWithJobs, "after add");
   EXPECT_FALSE(EmptyPictureShown(*Window));
@@ -179,16 +188,14 @@ TEST_F(TMainWindowTest, RemoveRenumbersAndClearReturnsToStart) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
   const QString c = QString::fromStdString(CopyClip("wav", "in/c.wav"));
-  AddFiles({a, b, c});  // rows c, b, a with task numbers 1, 2, 3
+  AddFiles({a, b, c});  // rows c, b, a
   ASSERT_EQ(Window->Jobs().Count(), 3);
   Window->SelectRow(1);
   Find<QPushButton>("btnRemove")->click();
   ASSERT_EQ(Window->Jobs().Count(), 2);
-  EXPECT_EQ(Cell(0, jcTaskNumber), QStringLiteral("1"));
-  EXPECT_EQ(Cell(1, jcTaskNumber), QStringLiteral("2"));
+  EXPECT_EQ(Cell(0, jcInputFile), c);
   EXPECT_EQ(Cell(1, jcInputFile), a);
-  EXPECT_EQ(Window->Jobs().Job(1).Input.FileName, a.toStdString());
-  EXPECT_EQ(Window->Engine().TasksCount(), 2);
+  EXPECT_EQ(Window->Jobs().Job(1).OutputName, "a.mp4");
   EXPECT_EQ(Window->SelectedRow(), 0);
 
   Window->SelectRow(-1);
@@ -217,11 +224,11 @@ TEST_F(TMainWindowTest, MovingSwapsWholeJobsAndStopsAtTheEnds) {
   const QString b = QString::fromStdString(CopyClip("mp4", "in/b.mp4"));
   AddFiles({a, b});  // rows b, a
   ASSERT_EQ(Window->Jobs().Count(), 2);
-  // Each row shows its own job: input, task number, output name and records.
+  // Each row shows its own job: input, output name and profile.
   const auto job = [this](int ARow) {
     const TJob& j = Window->Jobs().Job(ARow);
-    return std::make_tuple(j.Columns[jcInputFile], j.Columns[jcTaskNumber], j.Columns[jcOutputFile],
-                           j.Input.FileName, j.Output.FileName);
+    return std::make_tuple(Cell(ARow, jcInputFile), Cell(ARow, jcOutputFile), j.Input.Path,
+                           j.OutputName, j.Profile.ProfileNumber, j.Profile.Choices);
   };
   const auto first = job(0);
   const auto second = job(1);
@@ -245,7 +252,7 @@ TEST_F(TMainWindowTest, MovingSwapsWholeJobsAndStopsAtTheEnds) {
     EXPECT_EQ(job(1), swapped ? first : second) << c.Row;
     EXPECT_EQ(Window->SelectedRow(), c.Selected) << c.Row;
   }
-  EXPECT_EQ(Window->Jobs().Job(0).Input.FileName, a.toStdString());
+  EXPECT_EQ(Window->Jobs().Job(0).Input.Path, a.toStdString());
 }
 
 TEST_F(TMainWindowTest, RenameTakesTheFormatExtensionAndAFreeName) {
@@ -278,8 +285,7 @@ TEST_F(TMainWindowTest, RenameTakesTheFormatExtensionAndAFreeName) {
     EXPECT_EQ(!Messages.isEmpty(), c.Message) << c.Typed;
     EXPECT_EQ(editor->isVisible(), c.Name == nullptr) << c.Typed;
     if (c.Name) {
-      EXPECT_EQ(Window->Jobs().Job(0).Output.FileName,
-                Window->OutputFolder().toStdString() + "/" + c.Name);
+      EXPECT_EQ(Window->Jobs().Job(0).OutputName, c.Name);
     }
   }
 }
@@ -330,15 +336,13 @@ TEST_F(TMainWindowTest, TheListHoldsAtMost501Jobs) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   AddFiles({a});
   ASSERT_EQ(Window->Jobs().Count(), 1);
-  // Fill the store up to its size with copies of the job (the engine is not involved).
-  while (!Window->Jobs().Full())
-    Window->Jobs().Append(Window->Jobs().Job(0));
+  // Fill the list up to its size with copies of the job.
+  Window->Jobs().Append(std::vector<TJob>(600, Window->Jobs().Job(0)));
   ASSERT_EQ(Window->Jobs().Count(), 501);
-  const int tasks = Window->Engine().TasksCount();
   NextFile = a;
   Window->btnAddClick();
   EXPECT_EQ(Window->Jobs().Count(), 501);
-  EXPECT_EQ(Window->Engine().TasksCount(), tasks);
+  EXPECT_EQ(Window->Engine().TasksCount(), 0);
   EXPECT_EQ(Messages, QStringList{QStringLiteral("转换列表最多只能容纳501个文件！")});
   AddFiles({a, a});
   EXPECT_EQ(Window->Jobs().Count(), 501);

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "WindowTestSupport.h"
+#include "app/profiles/ChoiceComboBox.h"
 #include "profiles/ChoiceLists.h"
 
 namespace {
@@ -37,45 +38,41 @@ class TParameterEditingTest : public TWindowTest {
 
 TEST_F(TParameterEditingTest, CategoryWmaRewritesTheSelectedJob) {
   ChooseCategory(18);
-  const struct {
-    int Column;
-    const char* Text;
-  } expected[] = {
-      {jcProfile, "1900"},
-      {jcParamIndexes, "000014000005"},
-      {jcDisableVideo, "True"},
-      {jcVideoBitrate, "-1000"},
-      {jcFrameSize, ""},
-      {jcFrameRate, ""},
-      {jcAspectRatio, ""},
-      {jcAudioBitrate, "224000"},
-      {jcAudioSampleRate, "48000"},
-  };
-  for (const auto& e : expected)
-    EXPECT_EQ(Cell(0, e.Column), QString::fromUtf8(e.Text)) << e.Column;
+  const TJob& job = Window->Jobs().Job(0);
+  EXPECT_EQ(job.Profile.ProfileNumber, 1900);
+  EXPECT_EQ(EncodeChoiceCode(job.Profile.Choices), "000014000005");
+  const TOutputOptions& record = Window->Jobs().Plan(0).Record;
+  EXPECT_TRUE(record.DisableVideo);
+  EXPECT_EQ(record.VideoBitrate, -1);  // no video: left to the engine
+  EXPECT_EQ(record.FrameSize, "");
+  EXPECT_EQ(record.FrameRate, "");
+  EXPECT_EQ(record.FrameAspectRatio, "");
+  EXPECT_EQ(record.AudioBitrate, 224000);
+  EXPECT_EQ(record.AudioSampleRate, 48000);
   EXPECT_EQ(Box("bsSkinOfficeComboBox1")->currentText(),
             QStringLiteral("WMA - 高清晰WMA音频格式(*.wma)"));
   EXPECT_EQ(Find<QToolButton>("bsSkinMenuSpeedButton2")->text(), QStringLiteral("WMA音频"));
-  EXPECT_TRUE(Cell(0, jcOutputFile).endsWith(QStringLiteral(".wma")));
+  EXPECT_EQ(job.OutputName, "clip.wma");
   for (const char* video :
        {"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox4", "bsSkinComboBox9"})
     EXPECT_FALSE(Box(video)->isEnabled()) << video;
   EXPECT_TRUE(Box("bsSkinComboBox3")->isEnabled());
 }
 
-TEST_F(TParameterEditingTest, AChoiceWritesItsDigitsAndItsValueOnly) {
+TEST_F(TParameterEditingTest, AChoiceWritesItsIndexAndItsValueOnly) {
   ASSERT_EQ(FindFormatOffer(100)->Offer(TChoiceKind::VideoBitrate).List->Name, "VB1");
   const TJob before = Window->Jobs().Job(0);
+  const TOutputOptions recordBefore = Window->Jobs().Plan(0).Record;
   Choose(Box("bsSkinComboBox2"), QStringLiteral("1600 kbps"));
-  EXPECT_EQ(Cell(0, jcParamIndexes).mid(2, 2), QStringLiteral("05"));
-  EXPECT_EQ(Cell(0, jcVideoBitrate), QStringLiteral("1600000"));
-  for (int column = 0; column < kJobColumnCount; ++column) {
-    if (column != jcParamIndexes && column != jcVideoBitrate) {
-      EXPECT_EQ(Cell(0, column), before.Columns[static_cast<size_t>(column)]) << column;
-    }
-  }
-  EXPECT_EQ(Cell(0, jcParamIndexes).left(2), before.Columns[jcParamIndexes].left(2));
-  EXPECT_EQ(Cell(0, jcParamIndexes).mid(4), before.Columns[jcParamIndexes].mid(4));
+  const TJob& after = Window->Jobs().Job(0);
+  TChoiceIndexes expected = before.Profile.Choices;
+  expected[ChoiceSlot(TChoiceKind::VideoBitrate)] = 5;
+  EXPECT_EQ(after.Profile.Choices, expected);
+  EXPECT_EQ(after.Profile.ProfileNumber, before.Profile.ProfileNumber);
+  EXPECT_EQ(after.OutputName, before.OutputName);
+  TOutputOptions recordExpected = recordBefore;
+  recordExpected.VideoBitrate = 1600000;
+  EXPECT_TRUE(Window->Jobs().Plan(0).Record == recordExpected);
 }
 
 TEST_F(TParameterEditingTest, WithoutASelectedJobNothingIsWritten) {
@@ -86,68 +83,102 @@ TEST_F(TParameterEditingTest, WithoutASelectedJobNothingIsWritten) {
   for (const char* box : {"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox3",
                           "bsSkinComboBox4", "bsSkinComboBox9", "bsSkinComboBox10"})
     emit Box(box)->activated(Box(box)->count() - 1);
-  EXPECT_EQ(Window->Jobs().Job(0).Columns, before.Columns);
+  EXPECT_EQ(Window->Jobs().Job(0).Profile, before.Profile);
+  EXPECT_EQ(Window->Jobs().Job(0).OutputName, before.OutputName);
 }
 
 TEST_F(TParameterEditingTest, FormatsWithTheirOwnOutputsAndTargets) {
-  const struct {
-    int Category;
-    int Format;
-    const char* Column;
-    int ColumnIndex;
-    const char* Value;
-  } cases[] = {
-      {12, 2, "FileExt", jcFileExt, ".mp4"},
-      {12, 2, "name", jcOutputFile, "clip.avi"},
-      {11, 1, "TargetType", jcTargetType, "dvd"},
-      {11, 1, "norm", jcNormType, "NTSC"},
-      {11, 1, "video bit rate", jcVideoBitrate, "1200000"},
-      {11, 1, "profile", jcProfile, "1201"},
-  };
-  for (const auto& c : cases) {
-    ChooseCategory(c.Category);
-    ChooseFormat(c.Format);
-    EXPECT_EQ(Cell(0, c.ColumnIndex), QString::fromUtf8(c.Value)) << c.Column;
-  }
+  ChooseCategory(12);
+  ChooseFormat(2);
+  // H.264 in AVI: the caption's extension names the output (and so chooses the container).
+  EXPECT_EQ(Window->Jobs().Job(0).OutputName, "clip.avi");
+  ChooseCategory(11);
+  ChooseFormat(1);
+  const TOutputOptions& record = Window->Jobs().Plan(0).Record;
+  EXPECT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1201);
+  EXPECT_EQ(record.TargetType, ttDVD);
+  EXPECT_EQ(record.NormType, ntNTSC);
+  EXPECT_EQ(record.VideoBitrate, 1200000);
 }
 
-TEST_F(TParameterEditingTest, SelectingAJobRestoresItsControlsAndColumns) {
-  // A second job stays selected while the first is given profile 1302 and its choices by hand.
+TEST_F(TParameterEditingTest, SelectingAJobRestoresItsControls) {
+  // A second job stays selected while the first is given profile 1302 and its choices.
   AddFiles({QString::fromStdString(CopyClip("wav", "in/other.wav"))});
   ASSERT_EQ(Window->SelectedRow(), 1);
-  Window->Jobs().SetText(0, jcProfile, QStringLiteral("1302"));
-  Window->Jobs().SetText(0, jcParamIndexes, QStringLiteral("020113000205"));
+  Window->Jobs().SetProfile(0, {1302, *DecodeChoiceCode("020113000205")});
   Window->SelectRow(0);
   EXPECT_EQ(Find<QToolButton>("bsSkinMenuSpeedButton2")->text(), QStringLiteral("HD高清"));
   EXPECT_EQ(Box("bsSkinOfficeComboBox1")->currentIndex(), 2);
   const struct {
     const char* Box;
     const char* Shown;
-    int Column;
-    const char* Written;
   } expected[] = {
-      {"bsSkinComboBox1", "1280*720", jcFrameSize, "1280*720"},
-      {"bsSkinComboBox2", "1200 kbps", jcVideoBitrate, "1200000"},
-      {"bsSkinComboBox3", "192 kbps", jcAudioBitrate, "192000"},
-      {"bsSkinComboBox4", "保持原视频模式", jcAspectRatio, ""},
-      {"bsSkinComboBox9", "29.97", jcFrameRate, "29.97"},
-      {"bsSkinComboBox10", "48000", jcAudioSampleRate, "48000"},
+      {"bsSkinComboBox1", "1280*720"}, {"bsSkinComboBox2", "1200 kbps"},
+      {"bsSkinComboBox3", "192 kbps"}, {"bsSkinComboBox4", "保持原视频模式"},
+      {"bsSkinComboBox9", "29.97"},    {"bsSkinComboBox10", "48000"},
   };
-  for (const auto& e : expected) {
+  for (const auto& e : expected)
     EXPECT_EQ(Box(e.Box)->currentText(), QString::fromUtf8(e.Shown)) << e.Box;
-    EXPECT_EQ(Cell(0, e.Column), QString::fromUtf8(e.Written)) << e.Box;
-  }
-  EXPECT_EQ(Cell(0, jcProfile), QStringLiteral("1302"));
-  EXPECT_EQ(Cell(0, jcParamIndexes), QStringLiteral("020113000205"));
-  EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip.avi"));
+  const TOutputOptions& record = Window->Jobs().Plan(0).Record;
+  EXPECT_EQ(record.FrameSize, "1280*720");
+  EXPECT_EQ(record.VideoBitrate, 1200000);
+  EXPECT_EQ(record.AudioBitrate, 192000);
+  EXPECT_EQ(record.FrameAspectRatio, "");
+  EXPECT_EQ(record.FrameRate, "29.97");
+  EXPECT_EQ(record.AudioSampleRate, 48000);
+  EXPECT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1302);
+  EXPECT_EQ(EncodeChoiceCode(Window->Jobs().Job(0).Profile.Choices), "020113000205");
 
-  // Selecting the same job again gives the same columns.
+  // Selecting jobs changes none of them.
   const TJob first = Window->Jobs().Job(0);
+  const TJob second = Window->Jobs().Job(1);
   Window->SelectRow(1);
   Window->SelectRow(0);
-  EXPECT_EQ(Window->Jobs().Job(0).Columns, first.Columns);
-  // A row whose profile cannot be read leaves the controls alone.
-  Window->Jobs().SetText(1, jcProfile, QStringLiteral("9999"));
+  EXPECT_EQ(Window->Jobs().Job(0).Profile, first.Profile);
+  EXPECT_EQ(Window->Jobs().Job(0).OutputName, first.OutputName);
+  EXPECT_EQ(Window->Jobs().Job(1).Profile, second.Profile);
+  // A job whose profile is not in the catalogue leaves the controls alone.
+  Window->Jobs().SetProfile(1, {9999, {}});
   Window->SelectRow(1);
   EXPECT_EQ(Box("bsSkinOfficeComboBox1")->currentIndex(), 2);
+}
+
+TEST_F(TParameterEditingTest, ADiscStandardShowsTheValuesItUses) {
+  // "DVD - PAL" through the category menu and the format list: its lists offer 704*480,
+  // 29.97 and 44100 by default, the standard makes them 704*576, 25 and 48000.
+  ChooseCategory(11);
+  ChooseFormat(0);
+  ASSERT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1200);
+  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, "704x576");
+  const struct {
+    const char* Box;
+    const char* Item;   // the selected item of the list
+    const char* Shown;  // what the box shows
+  } cases[] = {
+      {"bsSkinComboBox1", "704*480", "704*576"},   {"bsSkinComboBox9", "29.97", "25.00"},
+      {"bsSkinComboBox10", "44100", "48000"},      {"bsSkinComboBox2", "1200 kbps", "1200 kbps"},
+      {"bsSkinComboBox3", "128 kbps", "128 kbps"},
+  };
+  for (const auto& c : cases) {
+    auto* box = Find<TChoiceComboBox>(c.Box);
+    EXPECT_EQ(box->currentText(), QString::fromUtf8(c.Item)) << c.Box;
+    EXPECT_EQ(box->ShownText(), QString::fromUtf8(c.Shown)) << c.Box;
+    const bool fixed = std::string_view(c.Item) != c.Shown;
+    EXPECT_EQ(box->toolTip(), fixed ? QStringLiteral("DVD PAL 标准规定使用 ") + c.Shown : QString())
+        << c.Box;
+  }
+  // The row says what the output gets.
+  const QString tip =
+      Window->Jobs().data(Window->Jobs().index(0, jcOutputFile), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("704*576"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("25.00"))) << tip.toStdString();
+  EXPECT_FALSE(tip.contains(QStringLiteral("704*480"))) << tip.toStdString();
+
+  // A size the standard allows is shown as it is; back to MP4 nothing is fixed.
+  Choose(Box("bsSkinComboBox1"), QStringLiteral("720*576"));
+  EXPECT_EQ(Find<TChoiceComboBox>("bsSkinComboBox1")->ShownText(), QStringLiteral("720*576"));
+  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, "720*576");
+  ChooseCategory(0);
+  for (const auto& c : cases)
+    EXPECT_TRUE(Find<TChoiceComboBox>(c.Box)->toolTip().isEmpty()) << c.Box;
 }

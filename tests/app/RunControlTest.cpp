@@ -12,10 +12,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolButton>
 #include <filesystem>
 #include <functional>
 
 #include "OptionsDialog.h"
+#include "OutputInspection.h"
 #include "PreviewWindow.h"
 #include "RunStatus.h"
 #include "WindowTestSupport.h"
@@ -145,6 +147,7 @@ TEST_F(TRunControlTest, ARefusedJobFailsInItsOwnRowAndTheOthersRun) {
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
   EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("失败"));
+  EXPECT_EQ(Window->Jobs().Job(1).State, TJobState::Refused);
   EXPECT_FALSE(Window->Jobs()
                    .data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole)
                    .toString()
@@ -157,7 +160,7 @@ TEST_F(TRunControlTest, SameOutputNamesAreMadeDistinctWhenTheRunStarts) {
   AddThreeJobs();
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   // Overwrite policy: the second job is renamed by hand onto the first one's output.
-  Window->Jobs().SetText(1, jcOutputFile, Cell(0, jcOutputFile));
+  Window->Jobs().SetOutputName(1, Window->Jobs().Job(0).OutputName);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Output file of job 2 is taken")));
@@ -184,7 +187,9 @@ TEST_F(TRunControlTest, AFailedJobInTheMiddleOfTheListFailsInItsRowAndTheOthersF
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
   EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("失败"));
+  EXPECT_EQ(Window->Jobs().Job(1).State, TJobState::Failed);
   EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%"));
+  EXPECT_EQ(Window->Jobs().Job(2).State, TJobState::Finished);
   ASSERT_EQ(Warnings.size(), 1);
   EXPECT_TRUE(Warnings[0].contains(QString::fromStdString(cut))) << Warnings[0].toStdString();
   EXPECT_EQ(Window->Jobs().data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole).toString(),
@@ -198,6 +203,7 @@ struct TEndCase {
   bool Finished;
   bool Exception;
   const char* Message;
+  TJobState State;   // the job's state afterwards
   QString Progress;  // the row's progress text afterwards
   bool Tooltip;      // the message is the progress cell's tooltip
 };
@@ -208,18 +214,21 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   const TEndCase cases[] = {
-      {"finished", true, false, "", QStringLiteral("100%"), false},
-      {"stopped", false, false, "", QStringLiteral("37%"), false},
-      {"failed", false, true, "a.mp4: Invalid data found when processing input",
+      {"finished", true, false, "", TJobState::Finished, QStringLiteral("100%"), false},
+      {"stopped", false, false, "", TJobState::Stopped, QStringLiteral("37%"), false},
+      {"failed", false, true, "a.mp4: Invalid data found when processing input", TJobState::Failed,
        QStringLiteral("失败"), true},
       {"output check failed", false, true,
        "out.mp4: the finished output does not hold what was converted: it lasts 1.00 s where "
        "2.00 s were expected (the file was kept)",
-       QStringLiteral("失败"), true},
+       TJobState::Failed, QStringLiteral("失败"), true},
   };
   for (const TEndCase& c : cases) {
-    Window->Jobs().MutableJob(1).Failure.clear();
-    Window->Jobs().SetText(1, jcProgress, QStringLiteral("37%"));
+    Window->Jobs().SetState(1, TJobState::Converting);
+    TJobProgress progress;
+    progress.CurrentUs = 740000;
+    progress.TotalUs = 2000000;
+    Window->Jobs().SetProgress(1, progress);
     Warnings.clear();
     TTerminateInfo info;
     info.TaskIndex = 1;
@@ -228,6 +237,7 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
     info.ExceptionMsg = c.Message;
     info.Verified = c.Finished;
     Window->FFEngineTerminate(info);
+    EXPECT_EQ(Window->Jobs().Job(1).State, c.State) << c.Name;
     EXPECT_EQ(Cell(1, jcProgress), c.Progress) << c.Name;
     EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%")) << c.Name;
     EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%")) << c.Name;
@@ -465,4 +475,34 @@ TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
   EXPECT_TRUE(PreviewWindows().empty());
   Window.reset();
   EXPECT_TRUE(PreviewWindows().empty());
+}
+
+TEST_F(TRunControlTest, AJobSwitchedToDvdPalConvertsToAPalDvdStream) {
+  // Added under MP4, then "DVD - PAL" through the category menu and the format list.
+  AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
+  ASSERT_EQ(Window->Jobs().Count(), 1);
+  Find<QToolButton>("category11")->click();
+  emit Find<QComboBox>("bsSkinOfficeComboBox1")->activated(0);
+  ASSERT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1200);
+  ASSERT_EQ(Window->Jobs().Job(0).OutputName, "a.mpg");
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  ASSERT_EQ(Window->Jobs().Job(0).State, TJobState::Finished) << Window->Jobs().Job(0).Message;
+  const TInspectedOutput out =
+      InspectOutput(Window->OutputFolder().toStdString() + "/" + Window->Jobs().Job(0).OutputName);
+  ASSERT_TRUE(out.Opened) << out.Error;
+  const TInspectedStream* video = out.First(AVMEDIA_TYPE_VIDEO);
+  const TInspectedStream* audio = out.First(AVMEDIA_TYPE_AUDIO);
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(video->CodecName, "mpeg2video");
+  EXPECT_EQ(video->Height, 576);
+  EXPECT_TRUE(video->Width == 704 || video->Width == 720) << video->Width;
+  EXPECT_EQ(video->FrameRate.num * 1.0 / video->FrameRate.den, 25.0);
+  EXPECT_TRUE(audio->CodecName == "ac3" || audio->CodecName == "mp2") << audio->CodecName;
+  EXPECT_EQ(audio->SampleRate, 48000);
+  // The row showed the size the output has.
+  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize,
+            std::to_string(video->Width) + "x" + std::to_string(video->Height));
 }

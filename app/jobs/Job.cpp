@@ -1,0 +1,23 @@
+// The texts a job's state gives.
+#include "app/jobs/Job.h"
+
+#include "app/jobs/JobText.h"
+
+std::string ProgressCellText(const TJob& AJob) {
+  switch (AJob.State) {
+    case TJobState::Waiting:
+      return {};
+    case TJobState::Finished:
+      return "100%";
+    case TJobState::Failed:
+    case TJobState::Refused:
+      return "失败";
+    case TJobState::Converting:
+    case TJobState::Paused:
+    case TJobState::Stopped:
+      break;
+  }
+  if (!AJob.Progress.Reported)
+    return {};
+  return ProgressText(AJob.Progress.CurrentUs, AJob.Progress.TotalUs);
+}
