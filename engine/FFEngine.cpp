@@ -111,7 +111,7 @@ bool TCustomFFEngine::CheckLibraries() {
 
 void TCustomFFEngine::BindProbe(TFFmpeg* ATask, int AFileIndex) {
   auto probe = std::make_unique<TAVProbe>();
-  // The probe only reads the context; the task keeps owning it.
+  // The probe reads the task's description of the input, which the task owns for its life.
   probe->SetFileHandle(const_cast<AVFormatContext*>(ATask->InputContext(AFileIndex)));
   ATask->SetInputProbe(AFileIndex, std::move(probe));
 }
@@ -314,14 +314,6 @@ void TCustomFFEngine::SetOnTerminate(TTerminateEvent AHandler) {
 
 void TCustomFFEngine::Start(int32_t AThreadCount) {
   CheckWorking("StartTask");
-  // The workers own their inputs from now on and close them at their end; the bound probes
-  // must not read them any more.
-  for (auto& task : FTasks) {
-    for (int i = 0; i < task->nb_input_files(); ++i) {
-      if (TAVProbe* probe = task->InputProbe(i))
-        probe->SetFileHandle(nullptr);
-    }
-  }
   {
     auto lock = LockServing(FTerminateLock);
     FCompleteTasks = 0;

@@ -59,7 +59,9 @@ class TCustomFFEngine : public TFFBaseComponent {
   // LastErrMsg. Without the media libraries (LoadAVLib) AddTask fails with -1.
 
   // Creates a task for CustomMaxFiles files, applies AOptions (may be null) and opens AFileName
-  // as its input 0; binds a probe to the opened input. Returns the task index or -1.
+  // as its input 0; binds a probe to what it found. Returns the task index or -1. A listed
+  // task keeps no file open and creates none: AddTask and SetOutputFile vet the input and the
+  // output, and the task opens and creates them when it runs.
   int32_t AddTask(const std::string& AFileName, PInputOptions AOptions);
   // Same with the input record built from ExtOptions text. (The stream forms of AddTask and
   // SetOutputStream, "stream:%d:%s" names, are not offered: no I/O protocol of that name is
@@ -83,8 +85,7 @@ class TCustomFFEngine : public TFFBaseComponent {
   void ClearTasks();
   int32_t TasksCount() const;
   // The probe bound to input AFileIndex of task ATaskIndex, or null. The probe describes the
-  // opened input until the run starts; Start detaches it, since the task's worker then owns
-  // and finally closes that input.
+  // input as it was when it was added, for the life of the task (it reads no file).
   TAVProbe* TaskAVProbe(int32_t ATaskIndex, int32_t AFileIndex) const;
   // The component's own probe for vetting files.
   TAVProbe* AVProbe() const { return FAVProbe.get(); }

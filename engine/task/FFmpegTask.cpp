@@ -24,7 +24,8 @@ const T& UnsetRecord() {
 TCustomFFmpeg::TCustomFFmpeg(int32_t AMaxFiles) : FMaxFiles(AMaxFiles) {
   if (AMaxFiles < 1 || AMaxFiles > 512)
     RaiseFmt("Invalid max files %d, must be in 1..512", AMaxFiles);
-  FTranscoder = std::make_unique<TTranscoder>(static_cast<ITaskRun&>(*this), AMaxFiles);
+  FVetted =
+      std::make_unique<TTranscoder>(static_cast<ITaskRun&>(*this), AMaxFiles, TFileAccess::Vet);
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {
@@ -36,14 +37,15 @@ TCustomFFmpeg::~TCustomFFmpeg() {
     else
       FThread.join();
   }
-  FTranscoder.reset();
+  FRunning.reset();
+  FVetted.reset();
 }
 
 int TCustomFFmpeg::nb_input_files() const {
-  return FTranscoder->InputCount();
+  return FVetted->InputCount();
 }
 int TCustomFFmpeg::nb_output_files() const {
-  return FTranscoder->OutputCount();
+  return FVetted->OutputCount();
 }
 
 const TInputOptions& TCustomFFmpeg::InputOptions(int AIndex) const {
@@ -59,11 +61,11 @@ const TOutputOptions& TCustomFFmpeg::OutputOptions(int AIndex) const {
 }
 
 const AVFormatContext* TCustomFFmpeg::InputContext(int AIndex) const {
-  return FTranscoder ? FTranscoder->InputContext(AIndex) : nullptr;
+  return FVetted->InputContext(AIndex);
 }
 
 bool TCustomFFmpeg::CustomHook() const {
-  return FTranscoder->CustomHook();
+  return FVetted->CustomHook();
 }
 
 bool TCustomFFmpeg::AddInputFile(const std::string& AFileName, TInputOptions* AOptions) {
@@ -85,7 +87,12 @@ bool TCustomFFmpeg::AddInputFile(const std::string& AFileName, TInputOptions* AO
     FInputOptions[index] = *AOptions;
   }
   try {
-    FTranscoder->AddInput(AFileName, AOptions);
+    FVetted->AddInput(AFileName, AOptions);
+    FSetupSteps.push_back({.IsOutput = false,
+                           .FileName = AFileName,
+                           .HasOptions = AOptions != nullptr,
+                           .Input = AOptions ? *AOptions : TInputOptions{},
+                           .Output = {}});
     return true;
   } catch (const std::exception& e) {
     FLastErrMsg = e.what();
@@ -114,7 +121,12 @@ bool TCustomFFmpeg::SetOutputFile(const std::string& AFileName, TOutputOptions* 
     FOutputOptions[index] = *AOptions;
   }
   try {
-    FTranscoder->AddOutput(AFileName, AOptions);
+    FVetted->AddOutput(AFileName, AOptions);
+    FSetupSteps.push_back({.IsOutput = true,
+                           .FileName = AFileName,
+                           .HasOptions = AOptions != nullptr,
+                           .Input = {},
+                           .Output = AOptions ? *AOptions : TOutputOptions{}});
     return true;
   } catch (const std::exception& e) {
     FLastErrMsg = e.what();
@@ -130,10 +142,11 @@ std::string TCustomFFmpeg::FatalMessage() const {
 }
 
 void TCustomFFmpeg::SetVerbose(int AVerbose) {
-  FTranscoder->Settings().Verbose = AVerbose;
+  FVerbose = AVerbose;
+  FVetted->Settings().Verbose = AVerbose;
 }
 int TCustomFFmpeg::Verbose() const {
-  return FTranscoder->Settings().Verbose;
+  return FVerbose;
 }
 
 void TCustomFFmpeg::SetPreview(bool AValue) {
@@ -191,13 +204,6 @@ bool TCustomFFmpeg::StartConvert(bool AUseThread, TThreadPriority APriority, boo
 
 void TCustomFFmpeg::EndWithError(const std::string& AMessage) {
   TFFLogger::Instance().Log(this, llQuiet, AMessage);
-  try {
-    FTranscoder->CloseEncoders();
-    FTranscoder->CloseDecoders();
-    FTranscoder->FreeResources();
-  } catch (const std::exception& e) {
-    TFFLogger::Instance().Log(this, llQuiet, e.what());
-  }
   {
     std::lock_guard<std::mutex> lock(FStateLock);
     FFatalMessage = AMessage;
@@ -228,16 +234,19 @@ void TCustomFFmpeg::RunConversion() {
     }
   };
   guarded([this] {
-    FTranscoder->Transcode();
+    OpenFiles();
+    FRunning->Transcode();
     FFinished = !FBroken.load();
     if (FFinished)
-      FOutputChecks = FTranscoder->OutputChecks();
+      FOutputChecks = FRunning->OutputChecks();
   });
   if (FFatalException)
     FFinished = false;
-  guarded([this] { FTranscoder->CloseEncoders(); });
-  guarded([this] { FTranscoder->CloseDecoders(); });
-  guarded([this] { FTranscoder->FreeResources(); });
+  if (FRunning) {
+    guarded([this] { FRunning->CloseEncoders(); });
+    guarded([this] { FRunning->CloseDecoders(); });
+    guarded([this] { FRunning->FreeResources(); });
+  }
   // The outputs are closed now: check what the task made before calling it finished.
   guarded([this] { VerifyOutputs(); });
   ReportEnd();
@@ -246,6 +255,19 @@ void TCustomFFmpeg::RunConversion() {
     FStopDone = true;
   }
   FStateChanged.notify_all();
+}
+
+void TCustomFFmpeg::OpenFiles() {
+  auto running =
+      std::make_unique<TTranscoder>(static_cast<ITaskRun&>(*this), FMaxFiles, TFileAccess::Open);
+  running->Settings().Verbose = FVerbose;
+  for (TSetupStep& step : FSetupSteps) {
+    if (step.IsOutput)
+      running->AddOutput(step.FileName, step.HasOptions ? &step.Output : nullptr);
+    else
+      running->AddInput(step.FileName, step.HasOptions ? &step.Input : nullptr);
+  }
+  FRunning = std::move(running);
 }
 
 void TCustomFFmpeg::VerifyOutputs() {
@@ -333,13 +355,6 @@ void TCustomFFmpeg::Stop(bool AWaitFor) {
 
 void TCustomFFmpeg::ReportEndNeverStarted() {
   FFinished = false;
-  // The task will never run: its outputs, created empty at set-up, go now rather than when
-  // the task is destroyed. The inputs stay, as the probes bound to them may still be read.
-  try {
-    FTranscoder->FreeOutputs();
-  } catch (const std::exception& e) {
-    TFFLogger::Instance().Log(this, llQuiet, e.what());
-  }
   FConverting = true;  // balanced by ReportEnd
   ChangeRunningTaskCount(1);
   ReportEnd();

@@ -74,14 +74,18 @@ class TCustomFFmpeg : private ITaskRun {
   TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
 
   // --- Building (caller's thread, before StartConvert) ---
+  // Building vets the files and keeps none open: an input is opened, read for what it holds
+  // and closed again, keeping its description; an output is built in memory once it is clear
+  // that its file could be created, and nothing is created on disk. The run opens the inputs
+  // and creates the outputs anew, from the same records in the same order.
 
   // Applies AOptions (when not null) to the settings and opens AFileName as the next input.
   // On failure the input is not kept, LastErrMsg says why and the stored record of that index
   // is reset. A non-null AOptions with an empty FileName receives AFileName.
   bool AddInputFile(const std::string& AFileName, TInputOptions* AOptions);
-  // Applies AOptions (when not null) and creates the output AFileName with its streams. On
-  // failure nothing of the output is kept (a file created on the way is removed again),
-  // LastErrMsg says why and the stored record of that index is reset.
+  // Applies AOptions (when not null) and sets up the output AFileName with its streams. On
+  // failure nothing of the output is kept, LastErrMsg says why and the stored record of that
+  // index is reset.
   bool SetOutputFile(const std::string& AFileName, TOutputOptions* AOptions);
 
   const std::string& LastErrMsg() const { return FLastErrMsg; }
@@ -91,8 +95,8 @@ class TCustomFFmpeg : private ITaskRun {
   // Copies of the records given, by file index (unset records for indexes never given).
   const TInputOptions& InputOptions(int AIndex) const;
   const TOutputOptions& OutputOptions(int AIndex) const;
-  // The opened container of input AIndex, or null; valid until the conversion ends (the
-  // conversion closes its inputs). For binding a probe to the opened input.
+  // The description of input AIndex as it was added (format, tags, programs, streams), or null;
+  // it holds no file and lives as long as the task. For binding a probe to the input.
   const AVFormatContext* InputContext(int AIndex) const;
   // True when an output record set CustomHook: decoded pictures go to OnCustomHook.
   bool CustomHook() const;
@@ -163,12 +167,29 @@ class TCustomFFmpeg : private ITaskRun {
   void ReportEndNeverStarted();
   // Runs OnVerifyOutput over FOutputChecks of a finished task.
   void VerifyOutputs();
+  // The run's set-up: FRunning is made from FSetupSteps, opening the inputs and creating the
+  // outputs. Throws FFmpegException.
+  void OpenFiles();
   // Waits until the signal is set; on the main thread serves the call queue meanwhile.
   void WaitFor(bool TCustomFFmpeg::*ASignal);
 
   int32_t FMaxFiles;
   std::string FLastErrMsg;
-  std::unique_ptr<TTranscoder> FTranscoder;
+  // One set-up call that succeeded, with the record it was given (when one was).
+  struct TSetupStep {
+    bool IsOutput = false;
+    std::string FileName;
+    bool HasOptions = false;
+    TInputOptions Input;
+    TOutputOptions Output;
+  };
+  std::vector<TSetupStep> FSetupSteps;
+  int FVerbose = 1;
+  // The set-up as the building calls vetted it: input descriptions and outputs in memory.
+  // Owning thread.
+  std::unique_ptr<TTranscoder> FVetted;
+  // The set-up with the files opened, made when the conversion starts; conversion thread.
+  std::unique_ptr<TTranscoder> FRunning;
   std::vector<TInputOptions> FInputOptions;
   std::vector<TOutputOptions> FOutputOptions;
 

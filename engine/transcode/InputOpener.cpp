@@ -102,10 +102,15 @@ void TInputOpener::Open(const std::string& AFileName) {
   file.TsScale = S.InputTsScale;
   S.InputTsScale = {};
 
-  if (S.Verbose >= 0)
-    av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFileName.c_str(), 0);
-
-  file.Ctx = std::move(input);
+  if (FAccess == TFileAccess::Vet) {
+    // The file is described when it is first opened; the run opens it again.
+    if (S.Verbose >= 0)
+      av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFileName.c_str(), 0);
+    file.Ctx = DescribeInput(*ic);
+    input.reset();
+  } else {
+    file.Ctx = TInputContextHandle(input.release());
+  }
   AddInputFile(std::move(file));
   S.VideoChannel = 0;
   S.VideoCodecName.clear();

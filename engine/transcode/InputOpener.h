@@ -17,9 +17,13 @@ class TInputOpener {
  public:
   // Opens into the input tables AFiles and AStreams of a transcoder, with its settings
   // ASettings (consumed: what belongs to one input is cleared once used) and option holders.
-  TInputOpener(ITaskRun& ARun, TTaskSettings& ASettings, const TOptionHolders& AHolders,
-               std::vector<TInputFile>& AFiles, std::vector<TInputStream>& AStreams)
+  // With TFileAccess::Vet each input is closed again once read, and only its description is
+  // entered.
+  TInputOpener(ITaskRun& ARun, TFileAccess AAccess, TTaskSettings& ASettings,
+               const TOptionHolders& AHolders, std::vector<TInputFile>& AFiles,
+               std::vector<TInputStream>& AStreams)
       : FRun(ARun),
+        FAccess(AAccess),
         S(ASettings),
         FHolders(AHolders),
         FInputFiles(AFiles),
@@ -36,7 +40,7 @@ class TInputOpener {
   const AVInputFormat* ForcedInputFormat();
   // The decoders named for the next input ("vcodec", ...), checked, into AFile.
   void TakeDecoderNames(TInputFile& AFile) const;
-  // Enters the opened AFile and its streams into the input tables.
+  // Enters AFile and its streams into the input tables.
   void AddInputFile(TInputFile&& AFile);
   // The demuxer options of the next input: the held format options and the settings that raw
   // and device inputs take.
@@ -53,6 +57,7 @@ class TInputOpener {
   void TakeAudioDefaults(AVStream* AStream, bool AIsMain);
 
   ITaskRun& FRun;
+  TFileAccess FAccess;
   TTaskSettings& S;
   const TOptionHolders& FHolders;
   std::vector<TInputFile>& FInputFiles;

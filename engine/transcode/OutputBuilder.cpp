@@ -3,11 +3,13 @@
 #include "engine/transcode/OutputBuilder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
@@ -78,6 +80,38 @@ AVRational SampleAspect(double AAspect, int AWidth, int AHeight) {
     return AVRational{0, 1};
   const double sar = AWidth > 0 && AHeight > 0 ? AAspect * AHeight / AWidth : AAspect * 3.0 / 4.0;
   return av_d2q(sar, 255);
+}
+
+// Throws what opening the local file AFileName (ALibName as the library gets it) for writing
+// would say when that could not work: a missing folder, a folder in the way, no permission to
+// write. Names of other protocols are left to the run.
+void CheckCreatable(const std::string& AFileName, const std::string& ALibName) {
+  const char* protocol = avio_find_protocol_name(ALibName.c_str());
+  if (!protocol || std::strcmp(protocol, "file") != 0)
+    return;
+  const std::string path = ALibName.rfind("file:", 0) == 0 ? ALibName.substr(5) : ALibName;
+  auto refuse = [&AFileName](int AErrno) {
+    throw FFmpegException(MediaErrorText(AFileName, AVERROR(AErrno)));
+  };
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      refuse(EISDIR);
+    if (access(path.c_str(), W_OK) != 0)
+      refuse(errno);
+    return;
+  }
+  if (errno != ENOENT)
+    refuse(errno);
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty())
+    folder = ".";
+  if (stat(folder.c_str(), &st) != 0)
+    refuse(errno);
+  if (!S_ISDIR(st.st_mode))
+    refuse(ENOTDIR);
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    refuse(errno);
 }
 
 }  // namespace
@@ -203,6 +237,10 @@ void TOutputBuilder::OpenFile(TOutputFile& AFile, const std::string& AFileName,
                               const std::string& ALibName) {
   if (AFile.Ctx->oformat->flags & AVFMT_NOFILE)
     return;
+  if (FAccess == TFileAccess::Vet) {
+    CheckCreatable(AFileName, ALibName);
+    return;
+  }
   struct stat existing {};
   AFile.ExistedBefore = stat(AFileName.c_str(), &existing) == 0;
   const int err = avio_open(&AFile.Ctx->pb, ALibName.c_str(), AVIO_FLAG_WRITE);

@@ -17,12 +17,14 @@ class TOutputBuilder {
  public:
   // Builds into the output tables AFiles and AStreams of a transcoder, from its settings
   // ASettings (consumed: what belongs to one output or stream is cleared once used), its option
-  // holders and its opened inputs AInputs.
-  TOutputBuilder(ITaskRun& ARun, TTaskSettings& ASettings, TOptionHolders& AHolders,
-                 const std::vector<TInputFile>& AInputs,
+  // holders and its inputs AInputs. With TFileAccess::Vet an output is built in memory only,
+  // once it is clear that its file could be created.
+  TOutputBuilder(ITaskRun& ARun, TFileAccess AAccess, TTaskSettings& ASettings,
+                 TOptionHolders& AHolders, const std::vector<TInputFile>& AInputs,
                  std::vector<std::unique_ptr<TOutputFile>>& AFiles,
                  std::vector<std::unique_ptr<TOutputStream>>& AStreams)
       : FRun(ARun),
+        FAccess(AAccess),
         S(ASettings),
         FHolders(AHolders),
         FInputFiles(AInputs),
@@ -31,7 +33,8 @@ class TOutputBuilder {
   TOutputBuilder(const TOutputBuilder&) = delete;
   TOutputBuilder& operator=(const TOutputBuilder&) = delete;
 
-  // Creates the output AFileName with its streams and opens it. AJoin: the output joins the
+  // Creates the output AFileName with its streams and opens it (Vet: checks that it could be
+  // opened). AJoin: the output joins the
   // inputs one after another; true when that join starts (more than one input). Throws
   // FFmpegException; on a throw nothing of the output is kept and a file made is removed.
   bool CreateFile(const std::string& AFileName, bool AJoin);
@@ -62,7 +65,8 @@ class TOutputBuilder {
   void AddCovers(TOutputFile& AFile, size_t AInputs);
   // "creation_time" and the record's tags ("title", ...).
   void SetFileMetadata(AVFormatContext* AOutput);
-  // Opens the file for writing, unless the container writes no file of its own.
+  // Opens the file for writing, unless the container writes no file of its own; Vet: checks
+  // that it could be, and leaves it alone.
   void OpenFile(TOutputFile& AFile, const std::string& AFileName, const std::string& ALibName);
   // Muxing delay and preload, the GIF loop, the held container options, the size limit.
   void ApplyMuxerSettings(TOutputFile& AFile);
@@ -94,6 +98,7 @@ class TOutputBuilder {
   void SetLanguage(AVStream* AStream, std::string& ALanguage);
 
   ITaskRun& FRun;
+  TFileAccess FAccess;
   TTaskSettings& S;
   TOptionHolders& FHolders;
   const std::vector<TInputFile>& FInputFiles;

@@ -11,6 +11,7 @@
 #include "engine/options/OptionRecords.h"
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/AudioConverter.h"
+#include "engine/transcode/InputDescription.h"
 #include "engine/transcode/PictureConverter.h"
 #include "engine/transcode/ProgressReport.h"
 #include "engine/transcode/StreamDecoder.h"
@@ -18,10 +19,18 @@
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TwoPassLog.h"
 
-// One opened input file.
+// How a transcoder's set-up treats files. Vet reads each input once for what it holds and
+// keeps only its description, and checks that each output can be created without creating it:
+// a task so set up holds no file. Open keeps the inputs open for reading and creates the
+// outputs: the set-up of a task that is about to run.
+enum class TFileAccess { Vet, Open };
+
+// One input file: opened for the run, or only described while the task waits.
 struct TInputFile {
   std::string FileName;
-  TInputFormatHandle Ctx;
+  // The opened demuxer; with TFileAccess::Vet its description (InputDescription.h), which
+  // tells the same of the file but reads nothing.
+  TInputContextHandle Ctx;
   int64_t TsOffset = 0;               // µs added to every packet time
   int64_t Duration = AV_NOPTS_VALUE;  // µs
   bool EofReached = false;

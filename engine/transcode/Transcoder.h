@@ -33,7 +33,9 @@ extern "C" {
 
 class TTranscoder : public IOptionTarget {
  public:
-  TTranscoder(ITaskRun& ARun, int AMaxFiles);
+  // AAccess: whether set-up only vets the files (a task waiting in the list) or opens them (a
+  // task about to run; only such a transcoder may Transcode).
+  TTranscoder(ITaskRun& ARun, int AMaxFiles, TFileAccess AAccess);
   ~TTranscoder() override;
   TTranscoder(const TTranscoder&) = delete;
   TTranscoder& operator=(const TTranscoder&) = delete;
@@ -47,6 +49,7 @@ class TTranscoder : public IOptionTarget {
 
   int InputCount() const { return static_cast<int>(FInputFiles.size()); }
   int OutputCount() const { return static_cast<int>(FOutputFiles.size()); }
+  // Input AIndex's opened context, or its description when set-up only vets; null when none.
   const AVFormatContext* InputContext(int AIndex) const;
   bool CustomHook() const { return FCustomHook; }
 
@@ -180,6 +183,7 @@ class TTranscoder : public IOptionTarget {
 
   ITaskRun& FRun;
   int FMaxFiles;
+  TFileAccess FAccess;
   TTaskSettings S;
   TOptionHolders FHolders;
   TFrameHookStage FHooks{FRun, S};
@@ -188,8 +192,8 @@ class TTranscoder : public IOptionTarget {
   std::vector<TInputStream> FInputStreams;
   std::vector<std::unique_ptr<TOutputFile>> FOutputFiles;
   std::vector<std::unique_ptr<TOutputStream>> FOutputStreams;
-  TInputOpener FOpener{FRun, S, FHolders, FInputFiles, FInputStreams};
-  TOutputBuilder FBuilder{FRun, S, FHolders, FInputFiles, FOutputFiles, FOutputStreams};
+  TInputOpener FOpener{FRun, FAccess, S, FHolders, FInputFiles, FInputStreams};
+  TOutputBuilder FBuilder{FRun, FAccess, S, FHolders, FInputFiles, FOutputFiles, FOutputStreams};
   std::vector<TExtOption> FDefaultList;  // of the last output, for new-stream lines
   bool FCustomHook = false;
   bool FJoinMode = false;

@@ -115,6 +115,8 @@ void TTranscoder::Fail(const std::string& AMessage, bool AExitOnError) {
 // ---------------------------------------------------------------- preparation
 
 void TTranscoder::Transcode() {
+  if (FAccess != TFileAccess::Open)
+    throw FFmpegException("A task set up to vet its files cannot run");
   FPrepared = true;
   Prepare();
   MainLoop();

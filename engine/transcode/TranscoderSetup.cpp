@@ -50,8 +50,8 @@ int64_t UnixTimeOfLocalDateTime(double ADays) {
 
 }  // namespace
 
-TTranscoder::TTranscoder(ITaskRun& ARun, int AMaxFiles)
-    : FRun(ARun), FMaxFiles(AMaxFiles), FHolders(SWS_BICUBIC) {}
+TTranscoder::TTranscoder(ITaskRun& ARun, int AMaxFiles, TFileAccess AAccess)
+    : FRun(ARun), FMaxFiles(AMaxFiles), FAccess(AAccess), FHolders(SWS_BICUBIC) {}
 
 TTranscoder::~TTranscoder() {
   try {

@@ -525,15 +525,57 @@ TEST_F(FFEngineTest, TextFormsBuildTheRecords) {
   EXPECT_EQ(hooked, (std::set<int>{0}));
 }
 
-TEST_F(FFEngineTest, TaskProbeDescribesTheInputUntilTheRunStarts) {
+TEST_F(FFEngineTest, TaskProbeDescribesTheInputForTheLifeOfTheTask) {
   AddTasks(1, false);
   TAVProbe* probe = FEngine.TaskAVProbe(0, 0);
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->StreamCount(), 2);
+  const std::string text = probe->FileInfoText();
+  EXPECT_NE(text.find("File Name: " + FClip), std::string::npos) << text;
+  EXPECT_NE(text.find("Format Name: avi"), std::string::npos) << text;
+  EXPECT_NEAR(static_cast<double>(probe->FileStreamInfo().Duration), 1e6, 1e5);
   EXPECT_EQ(FEngine.TaskAVProbe(0, 1), nullptr);
   EXPECT_EQ(FEngine.TaskAVProbe(1, 0), nullptr);
   FEngine.Start(0);
-  EXPECT_EQ(probe->StreamCount(), -1);
+  EXPECT_EQ(probe->StreamCount(), 2);
+  EXPECT_EQ(probe->FileInfoText(), text);
+}
+
+// Descriptors the process holds right now.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+TEST_F(FFEngineTest, ListedTasksHoldNoFileAndCreateNone) {
+  const std::string folder = FDir.File("outputs");
+  std::filesystem::create_directory(folder);
+  auto output = [&folder](int AIndex) { return folder + "/out" + std::to_string(AIndex) + ".avi"; };
+  // The libraries open what they keep for the process on first use.
+  ASSERT_EQ(FEngine.AddTask(FClip, nullptr), 0);
+  FEngine.RemoveTask(0);
+  const int before = OpenDescriptors();
+  constexpr int kTasks = 500;
+  for (int i = 0; i < kTasks; ++i) {
+    ASSERT_EQ(FEngine.AddTask(FClip, nullptr), i) << FEngine.LastErrMsg();
+    TOutputOptions o = SmallOutput(false);
+    ASSERT_TRUE(FEngine.SetOutputFile(i, output(i), &o)) << FEngine.LastErrMsg();
+    ASSERT_EQ(OpenDescriptors(), before) << "task " << i;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(FEngine.TaskAVProbe(kTasks - 1, 0)->StreamCount(), 2);
+  // The files are opened and created when the tasks run.
+  while (FEngine.TasksCount() > 2)
+    FEngine.RemoveTask(FEngine.TasksCount() - 1);
+  TEventLog log;
+  log.Attach(FEngine);
+  FEngine.Start(0);
+  ExpectEachTaskOnceThenFinal(log.Terminates(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_GT(std::filesystem::file_size(output(i)), 0u);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(FFEngineTest, RemoveAndExchangeMoveTasks) {

@@ -78,7 +78,7 @@ TEST(TaskSetup, UnicodeNamesOpenAndAreCreatedExactly) {
   ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("chinese"), nullptr)) << task.LastErrMsg();
   const std::string out = dir.File("输出 文件.mp3");
   ASSERT_TRUE(task.SetOutputFile(out, nullptr)) << task.LastErrMsg();
-  EXPECT_TRUE(FileExists(out));
+  EXPECT_FALSE(FileExists(out)) << "the output is created when the task runs";
   ASSERT_TRUE(RunTask(task));
   EXPECT_TRUE(InspectOutput(out).Opened);
 }

@@ -266,7 +266,6 @@ TEST_P(CopyRefusals, EndTheTaskAndRemoveTheEmptyOutput) {
   oo.AudioVolume = c.Volume;
   const std::string out = dir.File("out.mkv");
   ASSERT_TRUE(task.SetOutputFile(out, &oo));
-  EXPECT_TRUE(FileExists(out));
   task.SetPreview(c.Preview);
   int ends = 0;
   task.OnTerminate = [&ends](TCustomFFmpeg*) { ++ends; };
@@ -497,8 +496,8 @@ TEST(TranscodeLoop, X264WithTheDefaultPreset) {
   EXPECT_NEAR(s.First(AVMEDIA_TYPE_AUDIO)->SpanSec, 2.0, 0.1);
 }
 
-TEST(TranscodeLoop, InputRemovedAfterSetUpStillConverts) {
-  // The input is open from AddInputFile on; removing its name does not take it away.
+TEST(TranscodeLoop, InputChangedAfterSetUpIsReadAsItIsWhenTheTaskRuns) {
+  // A listed task keeps no file open: the run opens the input anew and reads what is there.
   fixtures::TFixtureDir dir;
   const std::string in = dir.File("in.avi");
   fixtures::MakeClip(in, fixtures::StandardSpec("avi"));
@@ -506,9 +505,11 @@ TEST(TranscodeLoop, InputRemovedAfterSetUpStillConverts) {
   ASSERT_TRUE(task.AddInputFile(in, nullptr));
   const std::string out = dir.File("out.mp3");
   ASSERT_TRUE(task.SetOutputFile(out, nullptr));
-  ASSERT_EQ(std::remove(in.c_str()), 0);
+  fixtures::TClipSpec longer = fixtures::StandardSpec("avi");
+  longer.DurationSec = 3.0;
+  fixtures::MakeClip(in, longer);
   ASSERT_TRUE(RunTask(task));
-  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->SpanSec, 2.0, 0.1);
+  EXPECT_NEAR(InspectOutput(out).First(AVMEDIA_TYPE_AUDIO)->SpanSec, 3.0, 0.1);
 }
 
 TEST(TranscodeLoop, TruncatedInputConvertsWhatIsThere) {

@@ -1,0 +1,73 @@
+// A copy of what an opened input holds, for the time its file is closed.
+#include "engine/transcode/InputDescription.h"
+
+#include "core/FFmpegException.h"
+
+namespace {
+
+void Check(int AResult) {
+  if (AResult < 0)
+    throw FFmpegException("Out of memory");
+}
+
+void CopyStream(AVFormatContext* ADescription, const AVStream& AIn) {
+  AVStream* out = avformat_new_stream(ADescription, nullptr);
+  if (!out)
+    throw FFmpegException("Out of memory");
+  Check(avcodec_parameters_copy(out->codecpar, AIn.codecpar));
+  out->id = AIn.id;
+  out->time_base = AIn.time_base;
+  out->start_time = AIn.start_time;
+  out->duration = AIn.duration;
+  out->nb_frames = AIn.nb_frames;
+  out->disposition = AIn.disposition;
+  out->discard = AIn.discard;
+  out->sample_aspect_ratio = AIn.sample_aspect_ratio;
+  out->avg_frame_rate = AIn.avg_frame_rate;
+  out->r_frame_rate = AIn.r_frame_rate;
+  Check(av_dict_copy(&out->metadata, AIn.metadata, 0));
+  if (AIn.attached_pic.size > 0)
+    Check(av_packet_ref(&out->attached_pic, &AIn.attached_pic));
+}
+
+void CopyProgram(AVFormatContext* ADescription, const AVProgram& AIn) {
+  AVProgram* out = av_new_program(ADescription, AIn.id);
+  if (!out)
+    throw FFmpegException("Out of memory");
+  out->discard = AIn.discard;
+  out->program_num = AIn.program_num;
+  Check(av_dict_copy(&out->metadata, AIn.metadata, 0));
+  for (unsigned i = 0; i < AIn.nb_stream_indexes; ++i)
+    av_program_add_stream_index(ADescription, AIn.id, AIn.stream_index[i]);
+}
+
+}  // namespace
+
+void TInputContextFree::operator()(AVFormatContext* AContext) const {
+  if (Description)
+    avformat_free_context(AContext);
+  else
+    avformat_close_input(&AContext);
+}
+
+TInputContextHandle DescribeInput(const AVFormatContext& AInput) {
+  TInputContextHandle description(avformat_alloc_context(), TInputContextFree{.Description = true});
+  if (!description)
+    throw FFmpegException("Out of memory");
+  AVFormatContext* d = description.get();
+  for (unsigned i = 0; i < AInput.nb_streams; ++i)
+    CopyStream(d, *AInput.streams[i]);
+  for (unsigned i = 0; i < AInput.nb_programs; ++i)
+    CopyProgram(d, *AInput.programs[i]);
+  d->url = av_strdup(AInput.url ? AInput.url : "");
+  if (!d->url)
+    throw FFmpegException("Out of memory");
+  d->start_time = AInput.start_time;
+  d->duration = AInput.duration;
+  d->bit_rate = AInput.bit_rate;
+  d->ctx_flags = AInput.ctx_flags;
+  Check(av_dict_copy(&d->metadata, AInput.metadata, 0));
+  // Named only for what it tells (names, flags); nothing of it is ever called.
+  d->iformat = AInput.iformat;
+  return description;
+}
