@@ -30,10 +30,16 @@ MakeWorkDir() {
 }
 
 # StartXvfb NUMBER SIZE: a virtual X display :NUMBER of SIZE (say 1920x1200x24) for this run,
-# exported as DISPLAY. Call MakeWorkDir first.
+# exported as DISPLAY once the server takes connections. Call MakeWorkDir first.
 StartXvfb() {
-  Xvfb ":$1" -screen 0 "$2" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  local i
+  Xvfb ":$1" -screen 0 "$2" -nolisten tcp -displayfd 3 3>"$work/xvfb.ready" >"$work/xvfb.log" 2>&1 &
   bench_xvfb=$!
-  sleep 1
+  # The server writes its display number when it is ready.
+  for ((i = 0; i < 300; i++)); do
+    [[ -s "$work/xvfb.ready" ]] && break
+    kill -0 "$bench_xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 2; }
+    sleep 0.1
+  done
   export DISPLAY=":$1"
 }

@@ -2,10 +2,12 @@
 # Times velnor-convert against the ffmpeg command-line tool with the same encoder settings on
 # a generated 1280x720 25 fps 20 s clip with stereo audio, side by side in one run.
 #
-# Usage: bench/convert_bench.sh RELEASE_BUILD_DIR [ROUNDS]
+# Usage: bench/convert_bench.sh RELEASE_BUILD_DIR [ROUNDS] [CASES]
 #   RELEASE_BUILD_DIR  a release build that has built velnor-convert and make_convert_clip
 #   ROUNDS             each variant runs this often, interleaved; the best wall time counts and
-#                      the highest peak memory (3)
+#                      the highest peak memory (3); the ratio of each round's pair of runs gives
+#                      the spread
+#   CASES              the cases to run, say "a d" ("a b c d")
 #
 # Cases:
 #   a  MPEG-4 816 kbit/s, tag XVID + MP3 128 kbit/s 44.1 kHz into AVI
@@ -13,13 +15,14 @@
 #      preset's lines as the current libx264 options)
 #   c  MP3 128 kbit/s 44.1 kHz, audio only
 #   d  four jobs of (a): velnor-convert -j 2 against four ffmpeg runs one after the other
-# Goals: a-c at most 1.05x ffmpeg's wall time, d at most 0.9x; peak memory at most 1.3x per
-# task converting at once (velnor-convert's peak in d is divided by 2).
+# Goals: a at most 0.85x ffmpeg's wall time, d at most 0.65x, b and c at most 1.05x; peak
+# memory at most 1.3x per task converting at once (velnor-convert's peak in d is divided by 2).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-build=${1:?usage: convert_bench.sh RELEASE_BUILD_DIR [ROUNDS]}
+build=${1:?usage: convert_bench.sh RELEASE_BUILD_DIR [ROUNDS] [CASES]}
 rounds=${2:-3}
+read -r -a cases <<<"${3:-a b c d}"
 convert="$build/cli/velnor-convert"
 make_clip="$build/bench/make_convert_clip"
 RequireBuilt convert_bench "$convert" "$make_clip"
@@ -66,7 +69,7 @@ for i in 2 3 4; do ln -s "$clip" "$work/clip$i.mp4"; done
 
 # Runs a variant under /usr/bin/time; keeps its best wall time, its best processor time (user +
 # system, which other load on the machine disturbs less) and its highest peak memory.
-declare -A wall cpu peak
+declare -A wall cpu peak round_wall
 measure() {
   local v=$1 out="$work/time.txt"
   /usr/bin/time -f "%e %M %U %S" -o "$out" bash -c "$(declare -f "$v"); $(declare -p work clip convert avi_x avi_f x264_x x264_f mp3_x mp3_f); $v" >/dev/null 2>"$work/$v.err" || {
@@ -75,6 +78,7 @@ measure() {
     exit 1
   }
   read -r t m u s <"$out"
+  round_wall[$v,$r]=$t
   if [[ -z "${wall[$v]:-}" ]] || awk -v a="$t" -v b="${wall[$v]}" 'BEGIN { exit !(a < b) }'; then
     wall[$v]=$t
   fi
@@ -86,7 +90,6 @@ measure() {
   if [[ -z "${peak[$v]:-}" || $m -gt ${peak[$v]} ]]; then peak[$v]=$m; fi
 }
 
-cases=(a b c d)
 for ((r = 1; r <= rounds; r++)); do
   echo "Round $r of $rounds ..."
   for c in "${cases[@]}"; do  # interleaved, so that load changes hit both sides
@@ -102,25 +105,34 @@ describe() {  # codec, tag, bit rate of each stream of a file
 echo
 echo "Outputs (codec, tag, bit rate, sample rate per stream):"
 for f in a_ours.avi a_ffmpeg.avi b_ours.mp4 b_ffmpeg.mp4 c_ours.mp3 c_ffmpeg.mp3; do
-  printf "  %-14s %s\n" "$f" "$(describe "$work/$f")"
+  [[ -f "$work/$f" ]] && printf "  %-14s %s\n" "$f" "$(describe "$work/$f")"
 done
 
 echo
-printf "%-4s %9s %9s %7s %6s  %9s %9s %7s  %9s %9s %7s %6s\n" case "ours s" "ffmpeg s" ratio goal \
-  "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB" ratio goal
+printf "%-4s %8s %8s %7s %13s %5s %6s  %8s %8s %7s  %8s %8s %7s %6s\n" case "ours s" "ff s" ratio \
+  "round ratios" goal "" "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB" ratio goal
 for c in "${cases[@]}"; do
   goal=1.05
   tasks=1
-  if [[ $c == d ]]; then goal=0.90; tasks=2; fi
+  if [[ $c == a ]]; then goal=0.85; fi
+  if [[ $c == d ]]; then goal=0.65; tasks=2; fi
+  # The spread: ours / ffmpeg of each round's pair of runs.
+  ratios=""
+  for ((r = 1; r <= rounds; r++)); do
+    ratios+="${round_wall[ours_$c,$r]} ${round_wall[ffmpeg_$c,$r]} "
+  done
   awk -v c="$c" -v ow="${wall[ours_$c]}" -v fw="${wall[ffmpeg_$c]}" -v oc="${cpu[ours_$c]}" \
       -v fc="${cpu[ffmpeg_$c]}" -v om="${peak[ours_$c]}" -v fm="${peak[ffmpeg_$c]}" -v g="$goal" \
-      -v n="$tasks" 'BEGIN {
+      -v n="$tasks" -v pairs="$ratios" 'BEGIN {
     wr = ow / fw; cr = oc / fc; mr = (om / n) / fm
-    printf "%-4s %9.2f %9.2f %7.3f %6s  %9.2f %9.2f %7.3f  %9.1f %9.1f %7.3f %6s\n", c, ow, fw, \
-      wr, (wr <= g ? "met" : "MISSED"), oc, fc, cr, om / 1024, fm / 1024, mr, \
-      (mr <= 1.3 ? "met" : "MISSED")
+    k = split(pairs, p, " "); lo = 1e9; hi = 0
+    for (i = 1; i < k; i += 2) { x = p[i] / p[i + 1]; if (x < lo) lo = x; if (x > hi) hi = x }
+    printf "%-4s %8.2f %8.2f %7.3f %6.3f-%-6.3f %5.2f %6s  %8.2f %8.2f %7.3f  %8.1f %8.1f %7.3f %6s\n", \
+      c, ow, fw, wr, lo, hi, g, (wr <= g ? "met" : "MISSED"), oc, fc, cr, om / 1024, fm / 1024, \
+      mr, (mr <= 1.3 ? "met" : "MISSED")
   }'
 done
-echo "(cpu: user + system seconds; memory ratio of d: velnor-convert's peak / 2 tasks at once,"
-echo " against one ffmpeg run)"
+echo "(best wall times of $rounds rounds and their ratio; round ratios: lowest and highest ratio"
+echo " of one round's pair of runs; cpu: user + system seconds; memory ratio of d:"
+echo " velnor-convert's peak / 2 tasks at once, against one ffmpeg run)"
 echo "load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
