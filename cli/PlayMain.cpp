@@ -1,4 +1,4 @@
-// velnor-play: plays one media file in an SDL window (or with sound only) through the preview
+// velnor-play: plays one media file in an SDL window (or without one) through the preview
 // player. Space pauses, arrow keys seek, s steps, m mutes, q or closing the window quits.
 #include <SDL2/SDL.h>
 #include <signal.h>
@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
   TPlayOptions options;
   std::string error;
   if (!ParsePlayOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr,
-                 "velnor-play: %s\nusage: velnor-play [--paused] [--start SECONDS] "
-                 "[--volume 0..128] [--mute] [--no-display] [--stats] FILE\n",
-                 error.c_str());
+    std::fprintf(stderr, "velnor-play: %s\n%s", error.c_str(), kPlayUsage);
     return kExitUsage;
+  }
+  if (options.Help) {
+    std::fputs(kPlayUsage, stdout);
+    return kExitPlayed;
   }
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
@@ -153,6 +154,11 @@ int main(int argc, char** argv) {
     if (gInterrupted)
       status = kExitInterrupted;
     player.Stop(true);
+    // A playback that could decode nothing of its file ends with its reason.
+    if (status == kExitPlayed && !player.LastErrMsg().empty()) {
+      std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
+      status = kExitNotOpened;
+    }
     if (options.Stats)
       PrintStats(player);
   }

@@ -17,6 +17,22 @@ bool ParseNumber(const std::string& AText, double& AValue) {
 
 }  // namespace
 
+const char* const kPlayUsage =
+    "usage: velnor-play [--paused] [--start SECONDS] [--volume 0..128] [--mute] [--no-display]\n"
+    "                   [--stats] FILE\n"
+    "Plays FILE in a window with its sound. Keys: space pause, left/right seek 10 s, down/up\n"
+    "seek 60 s, s step one picture, m mute, q quit.\n"
+    "  --paused        open paused on the first picture\n"
+    "  --start SECONDS start at this position\n"
+    "  --volume N      mixing volume, 0 (silent) to 128 (full, the default)\n"
+    "  --mute          start muted\n"
+    "  --no-display    no window: sound only, or the pictures decoded and timed unseen when\n"
+    "                  the file has no sound\n"
+    "  --stats         print pictures shown and dropped and the audio-video difference\n"
+    "  --help          print this text\n"
+    "Exit status: 0 played to the end (or quit), 1 the file cannot be played, 2 bad\n"
+    "arguments, 130 interrupted.\n";
+
 bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOptions,
                       std::string& AError) {
   std::vector<std::string> files;
@@ -31,7 +47,9 @@ bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOpti
       return true;
     };
     double number = 0;
-    if (arg == "--paused") {
+    if (arg == "--help" || arg == "-h") {
+      AOptions.Help = true;
+    } else if (arg == "--paused") {
       AOptions.Paused = true;
     } else if (arg == "--mute") {
       AOptions.Mute = true;
@@ -65,6 +83,8 @@ bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOpti
       files.push_back(arg);
     }
   }
+  if (AOptions.Help)
+    return true;
   if (files.size() != 1) {
     AError = files.empty() ? "no file given" : "give one file";
     return false;

@@ -12,11 +12,15 @@ struct TPlayOptions {
   bool Mute = false;
   bool NoDisplay = false;
   bool Stats = false;
+  bool Help = false;  // --help: print the usage and play nothing
   std::string FileName;
 };
 
+// The usage text of velnor-play, several lines ended by a line feed.
+extern const char* const kPlayUsage;
+
 // Parses the arguments after the program name. False with AError for an unknown option, a
-// missing or bad value, or not exactly one file.
+// missing or bad value, or not exactly one file (none is needed with --help).
 bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOptions,
                       std::string& AError);
 

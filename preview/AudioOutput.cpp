@@ -48,12 +48,18 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
         audio_buf_silent = true;
       } else {
         audio_buf_silent = false;
+        audio_buf_pts = pts;
         if (show_audio)
           UpdateSampleDisplay(reinterpret_cast<const int16_t*>(audio_buf), size);
         size = SynchronizeAudio(size);
       }
       audio_buf_size = static_cast<unsigned>(size);
       audio_buf_index = 0;
+    }
+    if (!audio_buf_silent && audio_buf_index == 0 && SoundIsEarly()) {
+      // The sound starts later than the picture on show: silence until its time comes.
+      std::memset(AStream, 0, static_cast<size_t>(ALen));
+      break;
     }
     const int n = std::min(ALen, static_cast<int>(audio_buf_size - audio_buf_index));
     std::memset(AStream, 0, static_cast<size_t>(n));
@@ -77,6 +83,19 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
   audio_heard_running = sound;
   if (sound)
     audio_heard_valid = true;
+  // The device asks for more once it has played what it was given: a callback after the
+  // decoder's end that hands no sound comes when the last of it has been heard.
+  if (audio_decoder_ended && !sound)
+    audio_finished = true;
+}
+
+bool TVideoState::SoundIsEarly() {
+  // Only pictures on show tell a time to wait for; a lead of ten seconds or more is a fault of
+  // the file's times, not a late start, and the sound plays at once.
+  if (!video_st || video_current_pts_drift == 0)
+    return false;
+  const double lead = audio_buf_pts - GetVideoClock();
+  return lead > playback::kSoundEarlyMargin && lead < playback::kNoSyncThreshold;
 }
 
 int TVideoState::ConvertAudioFrame() {
@@ -137,6 +156,10 @@ int TVideoState::AudioDecodeFrame(double& APts) {
       }
     }
     const int ret = avcodec_receive_frame(audio_ctx, audio_frame);
+    if (ret == AVERROR_EOF) {
+      audio_decoder_ended = true;
+      return -1;
+    }
     if (ret >= 0) {
       if (audio_frame->nb_samples <= 0) {
         av_frame_unref(audio_frame);
@@ -146,6 +169,7 @@ int TVideoState::AudioDecodeFrame(double& APts) {
       av_frame_unref(audio_frame);
       if (bytes <= 0)
         continue;
+      sound_decoded = true;
       APts = audio_clock;
       audio_clock = audio_clock + static_cast<double>(bytes) / (2.0 * audio_channels * audio_rate);
       return bytes;
@@ -159,6 +183,16 @@ int TVideoState::AudioDecodeFrame(double& APts) {
       return -1;
     if (got == TPacketQueue::grFlush) {
       avcodec_flush_buffers(audio_ctx);
+      audio_draining = false;
+      audio_decoder_ended = false;
+      audio_finished = false;
+      continue;
+    }
+    if (!audio_pkt->data && audio_pkt->size == 0) {
+      // The end marker: the decoder gives out what it still holds, then says it has ended.
+      if (!audio_draining && avcodec_send_packet(audio_ctx, nullptr) < 0)
+        audio_decoder_ended = true;
+      audio_draining = true;
       continue;
     }
     if (audio_pkt->pts != AV_NOPTS_VALUE)

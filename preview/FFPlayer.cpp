@@ -209,8 +209,6 @@ bool TCustomPlayer::Open(const std::string& AFileName, TVideoSurface* ASurface, 
                 llError, true);
     return false;
   }
-  if (Fdisplay_disable)
-    Fvideo_disable = true;
   {
     std::lock_guard<std::mutex> lock(FQueueLock);
     FQueue.clear();
@@ -471,6 +469,11 @@ void TCustomPlayer::UpdatePosition(TVideoState* AState) {
   if (!is->IsDevice && !is->EventEOF && is->ReachEOF) {
     if (is->video_st)
       is->EventEOF = true;
+    if (!is->picture_decoded && !is->sound_decoded && !is->nothing_decoded_told) {
+      is->nothing_decoded_told = true;
+      ReportError(is->filename + ": no picture or sound could be decoded from the file", llError,
+                  true);
+    }
     AnnounceState(psEnd);
   }
   const int64_t playTime = FPlayTime;

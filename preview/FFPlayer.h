@@ -52,7 +52,10 @@ class TCustomPlayer : public TFFBaseComponent {
 
   // Stops any playback and plays AFileName into ASurface (null: decoded and timed but shown
   // nowhere). With APaused the first pictures are shown and playback then pauses. False with
-  // LastErrMsg when the file cannot be played.
+  // LastErrMsg when the file cannot be played. A playback that reaches the end of its file
+  // without a picture or any sound decoded keeps the reason in LastErrMsg before psEnd is
+  // announced. With DisableDisplay pictures are left out when there is sound to play; a file
+  // with only pictures still has them decoded and timed.
   bool Open(const std::string& AFileName, TVideoSurface* ASurface, bool APaused = false);
   // Ends the playback; with AWaitForStop returns once it is fully closed.
   void Stop(bool AWaitForStop);

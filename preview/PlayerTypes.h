@@ -53,6 +53,8 @@ inline constexpr int kAudioDiffAverageCount = 20;  // measurements
 inline constexpr int kSampleCorrectionPercent = 10;
 inline constexpr double kLateDropMargin = 0.5;       // seconds
 inline constexpr int64_t kSoundHoldLimit = 2000000;  // µs the sound waits for a first picture
+// Sound whose time lies this much (seconds) after the picture on show waits for its time.
+inline constexpr double kSoundEarlyMargin = 0.1;
 inline constexpr int kDefaultWidth = 640;
 inline constexpr int kDefaultHeight = 480;
 }  // namespace playback

@@ -9,6 +9,7 @@
 #include "core/CodecLock.h"
 #include "core/FFmpegLoader.h"
 #include "core/MediaError.h"
+#include "core/TextFormat.h"
 #include "core/UnicodeNames.h"
 #include "preview/FFPlayer.h"
 
@@ -37,6 +38,16 @@ int TVideoState::DecodeInterrupt(void* AOpaque) {
   return static_cast<TVideoState*>(AOpaque)->abort_request == 1;
 }
 
+std::string TVideoState::UnplayableReason(const AVStream* AStream) {
+  const AVCodecParameters* par = AStream->codecpar;
+  if (!avcodec_find_decoder(par->codec_id))
+    return "there is no decoder for it";
+  if (par->codec_type == AVMEDIA_TYPE_AUDIO &&
+      (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
+    return "it declares no channels or no sample rate";
+  return "";
+}
+
 void TVideoState::SelectStreams(int (&AIndex)[AVMEDIA_TYPE_NB]) {
   int count[AVMEDIA_TYPE_NB] = {};
   int64_t best[AVMEDIA_TYPE_NB];
@@ -44,27 +55,37 @@ void TVideoState::SelectStreams(int (&AIndex)[AVMEDIA_TYPE_NB]) {
     AIndex[t] = -1;
     best[t] = -1;
   }
-  for (unsigned i = 0; i < ic->nb_streams; ++i) {
-    AVStream* st = ic->streams[i];
-    st->discard = AVDISCARD_ALL;
-    const int t = st->codecpar->codec_type;
-    if (t < 0 || t >= AVMEDIA_TYPE_NB || t == AVMEDIA_TYPE_DATA || t == AVMEDIA_TYPE_ATTACHMENT)
-      continue;
-    const int ordinal = count[t]++;
-    const int wanted = t < 5 ? Owner->Fwanted_stream[t] : -1;
-    if (wanted >= 0 && wanted != ordinal)
-      continue;
-    if ((t == AVMEDIA_TYPE_VIDEO || t == AVMEDIA_TYPE_SUBTITLE) && Owner->Fvideo_disable)
-      continue;
-    if (t == AVMEDIA_TYPE_AUDIO && Owner->Faudio_disable)
-      continue;
-    // The stream with the most frames wins, the first on ties.
-    const int64_t frames = st->nb_frames > 0 ? st->nb_frames : 0;
-    if (frames > best[t]) {
-      best[t] = frames;
-      AIndex[t] = static_cast<int>(i);
+  // Sound first: without a display, pictures are left out only when there is sound to play.
+  for (const int kind : {AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_SUBTITLE}) {
+    const bool disabled =
+        kind == AVMEDIA_TYPE_AUDIO
+            ? Owner->Faudio_disable
+            : Owner->Fvideo_disable || (Owner->Fdisplay_disable && AIndex[AVMEDIA_TYPE_AUDIO] >= 0);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+      AVStream* st = ic->streams[i];
+      if (st->codecpar->codec_type != kind)
+        continue;
+      const int ordinal = count[kind]++;
+      const int wanted = Owner->Fwanted_stream[kind];
+      if (disabled || (wanted >= 0 && wanted != ordinal))
+        continue;
+      const std::string reason = UnplayableReason(st);
+      if (!reason.empty()) {
+        Report(FormatText("stream #%u (%s) is left out: %s", i,
+                          avcodec_get_name(st->codecpar->codec_id), reason.c_str()),
+               llWarning);
+        continue;
+      }
+      // The stream with the most frames wins, the first on ties.
+      const int64_t frames = st->nb_frames > 0 ? st->nb_frames : 0;
+      if (frames > best[kind]) {
+        best[kind] = frames;
+        AIndex[kind] = static_cast<int>(i);
+      }
     }
   }
+  for (unsigned i = 0; i < ic->nb_streams; ++i)
+    ic->streams[i]->discard = AVDISCARD_ALL;
 }
 
 void TVideoState::ReadThread() {
@@ -174,6 +195,7 @@ void TVideoState::ReadLoop() {
   if (!pkt)
     return;
   bool eofSeen = false;
+  bool endMarked = false;  // the end markers of this stretch of reading are queued
   while (!abort_request) {
     if (paused != last_paused) {
       last_paused = paused;
@@ -185,6 +207,7 @@ void TVideoState::ReadLoop() {
     if (seek_req) {
       ExecuteSeek();
       eofSeen = false;
+      endMarked = false;
     }
     const bool full =
         audioq.Bytes() + videoq.Bytes() + subtitleq.Bytes() > playback::kMaxQueueBytes;
@@ -197,17 +220,17 @@ void TVideoState::ReadLoop() {
       continue;
     }
     if (eofSeen || (ic->pb && avio_feof(ic->pb))) {
-      // The video thread answers the end marker by saying that no picture will come.
-      if (video_stream >= 0)
-        videoq.PutEmpty(video_stream);
-      Sleep(10);
-      bool picturesShown = true;
-      {
-        std::lock_guard<std::mutex> lock(pictq_mutex);
-        picturesShown = pictq_size == 0;
+      if (!endMarked) {
+        // The decoders give out what they still hold when they reach the end marker; the
+        // video thread then says that no picture will come.
+        endMarked = true;
+        if (video_stream >= 0)
+          videoq.PutEmpty(video_stream);
+        if (audio_stream >= 0)
+          audioq.PutEmpty(audio_stream);
       }
-      if (audioq.Packets() == 0 && videoq.Packets() == 0 && subtitleq.Packets() == 0 &&
-          picturesShown)
+      Sleep(10);
+      if (EverythingPlayed())
         ReachEOF = true;
       continue;
     }
@@ -248,6 +271,18 @@ void TVideoState::ReadLoop() {
     av_packet_unref(pkt);
   }
   av_packet_free(&pkt);
+}
+
+bool TVideoState::EverythingPlayed() {
+  // Subtitles never hold the end: they are shown with pictures that may never come.
+  if (audioq.Packets() > 0 || videoq.Packets() > 0)
+    return false;
+  if (audio_stream >= 0 && !audio_finished)
+    return false;
+  if (video_stream >= 0 && !video_finished)
+    return false;
+  std::lock_guard<std::mutex> lock(pictq_mutex);
+  return pictq_size == 0;
 }
 
 void TVideoState::ExecuteSeek() {

@@ -114,11 +114,15 @@ void TVideoState::StreamTogglePause() {
   if (abort_request)
     return;
   if (paused) {
-    const double now = NowSeconds();
-    frame_timer += now + video_current_pts_drift - video_current_pts;
-    if (read_pause_return != AVERROR(ENOSYS))
-      video_current_pts = video_current_pts_drift + now;
-    video_current_pts_drift = video_current_pts - now;
+    // The time spent paused moves the display times on. Before the first picture is on show
+    // there is nothing to move: the pictures' times count from when it is shown.
+    if (video_current_pts_drift != 0) {
+      const double now = NowSeconds();
+      frame_timer += now + video_current_pts_drift - video_current_pts;
+      if (read_pause_return != AVERROR(ENOSYS))
+        video_current_pts = video_current_pts_drift + now;
+      video_current_pts_drift = video_current_pts - now;
+    }
     paused = 0;
   } else {
     if (video_stream >= 0 && !Owner->FPictEvent.WaitFor(250))

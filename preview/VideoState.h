@@ -28,8 +28,8 @@ struct AVTXContext;
 struct SwrContext;
 class TCustomPlayer;
 
-// A slot of the picture queue. The overlay is a planar YUV 4:2:0 picture of even size that
-// the play thread allocates and the video thread fills.
+// A slot of the picture queue. The overlay is a planar YUV 4:2:0 picture of the picture's own
+// size that the play thread allocates and the video thread fills.
 struct TPictureSlot {
   double pts = 0;           // presentation time, seconds
   double target_clock = 0;  // wall-clock display time, seconds
@@ -149,7 +149,13 @@ class TVideoState {
   int audio_hw_buf_size = 0;
   AVPacket* audio_pkt = nullptr;
   AVFrame* audio_frame = nullptr;
-  bool audio_pkt_pending = false;  // audio_pkt still to be sent to the decoder
+  bool audio_pkt_pending = false;    // audio_pkt still to be sent to the decoder
+  bool audio_draining = false;       // the decoder has been told the end of the input
+  bool audio_decoder_ended = false;  // ... and has given out all it held
+  // The audio decoder has given out all it holds after the end marker, and all of it has been
+  // handed to the device. Cleared by the flush of a seek.
+  std::atomic<bool> audio_finished{false};
+  double audio_buf_pts = 0;  // time of the first sample of audio_buf, seconds
   SwrContext* reformat_ctx = nullptr;
   int audio_src_fmt = -1;
   AVChannelLayout audio_src_layout{};
@@ -242,6 +248,14 @@ class TVideoState {
   // that the first picture shown is the one at the target. NaN when none is pending.
   std::atomic<double> seek_target_time{0};
   std::atomic<bool> seek_target_pending{false};
+  // The video decoder has given out all it holds after the end marker (or the video thread
+  // ended); cleared by the flush of a seek.
+  std::atomic<bool> video_finished{false};
+  // Something could be decoded: a picture, or sound. A playback that reaches its end with
+  // neither ends with an error.
+  std::atomic<bool> picture_decoded{false};
+  std::atomic<bool> sound_decoded{false};
+  bool nothing_decoded_told = false;  // position update only
   // Flush packets put into the video queue and flush packets the video thread has handled.
   // While they differ, decoded pictures are from before a seek and are not shown.
   std::atomic<int> video_flushes_put{0};
@@ -257,13 +271,21 @@ class TVideoState {
   static void AudioCallback(void* AOpaque, uint8_t* AStream, int ALen);
   void FillAudio(uint8_t* AStream, int ALen);
   int AudioDecodeFrame(double& APts);
+  // The decoded sound about to be handed over starts noticeably after the picture on show.
+  bool SoundIsEarly();
   int ConvertAudioFrame();
   int SynchronizeAudio(int ASize);
   void UpdateSampleDisplay(const int16_t* ASamples, int ABytes);
   bool OpenAudioDevice(AVCodecContext* ACtx);
   void ExecuteSeek();
   void ReadLoop();
+  // Why AStream cannot be played at all (no decoder; sound without channels or rate), or
+  // empty when it can.
+  static std::string UnplayableReason(const AVStream* AStream);
   void SelectStreams(int (&AIndex)[AVMEDIA_TYPE_NB]);
+  // After the end of the input: every opened stream has given out all it holds and it has been
+  // played (the sound handed to the device, every picture shown).
+  bool EverythingPlayed();
   void Report(const std::string& AMsg, int ALevel);
 
   // Video path.

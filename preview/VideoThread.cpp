@@ -120,6 +120,7 @@ void TVideoState::FlushVideo() {
   skip_frames = 1;
   skip_frames_index = 0;
   seek_flushed = 1;
+  video_finished = false;
   ++video_flushes_seen;
 }
 
@@ -150,7 +151,9 @@ void TVideoState::VideoThread() {
         break;
     }
   }
+  // Whatever ended the thread, no picture will come any more.
   sound_held = false;
+  video_finished = true;
   avfilter_graph_free(&graph);
   av_frame_free(&held);
   av_frame_free(&filtered);
@@ -169,11 +172,13 @@ int TVideoState::DecodeVideoPacket(AVPacket* APkt, AVFilterGraph*& AGraph, AVFil
     // A packet the decoder refuses is dropped; the next one may decode.
     return 0;
   }
-  int pictures = 0;
+  bool drained = false;
   for (;;) {
     int ret = avcodec_receive_frame(video_ctx, ADecoded);
+    drained = ret == AVERROR_EOF;
     if (ret < 0)
       break;
+    picture_decoded = true;
     // Presentation time: the decoder's reordered time unless it proved less reliable than the
     // decoding times.
     const int64_t reordered = ADecoded->pts;
@@ -226,16 +231,16 @@ int TVideoState::DecodeVideoPacket(AVPacket* APkt, AVFilterGraph*& AGraph, AVFil
       const double time = AFiltered->pts == AV_NOPTS_VALUE ? std::nan("") : AFiltered->pts * tb;
       if (AFiltered->pkt_pos < 0)
         AFiltered->pkt_pos = pos;
-      ++pictures;
       ret = HandlePicture(AFiltered, time, false, AHeld);
       av_frame_unref(AFiltered);
       if (ret < 0)
         return -1;
     }
   }
-  if (AEnd && pictures == 0)
-    sound_held = false;  // the decoder is drained: no more pictures will come
-  if (AEnd && pictures == 0) {
+  if (AEnd && drained) {
+    // The decoder is drained: no more pictures will come.
+    sound_held = false;
+    video_finished = true;
     if (seek_target_pending && AHeld->buf[0]) {
       // Nothing at or after the seek target: the last picture of the input is shown.
       seek_target_pending = false;
@@ -314,8 +319,10 @@ double TVideoState::ComputeTargetTime(double AFramePts) {
   else
     frame_last_delay = delay;
   frame_last_pts = AFramePts;
-  // Before any sound was heard the audio clock tells no time to follow.
-  if ((av_sync_type == AV_SYNC_AUDIO_MASTER && audio_st && audio_heard_valid) ||
+  // The audio clock is followed while sound is being heard: before it starts, while it waits
+  // for its time and after it has ended the clock stands and tells no time to follow.
+  if ((av_sync_type == AV_SYNC_AUDIO_MASTER && audio_st && audio_heard_valid &&
+       audio_heard_running) ||
       av_sync_type == AV_SYNC_EXTERNAL_CLOCK) {
     const double diff = GetVideoClock() - GetMasterClock();
     const double threshold = std::max(delay, playback::kSyncThreshold);
@@ -331,8 +338,8 @@ double TVideoState::ComputeTargetTime(double AFramePts) {
 }
 
 int TVideoState::QueuePicture(AVFrame* APicture, double APts, int64_t APos) {
-  const int w = APicture->width & ~1;
-  const int h = APicture->height & ~1;
+  const int w = APicture->width;
+  const int h = APicture->height;
   if (w <= 0 || h <= 0)
     return 0;
   std::unique_lock<std::mutex> lock(pictq_mutex);
@@ -376,7 +383,7 @@ int TVideoState::QueuePicture(AVFrame* APicture, double APts, int64_t APos) {
   int strides[4] = {APicture->linesize[0], APicture->linesize[1], APicture->linesize[2], 0};
   if (Owner->FVerticalFlip) {
     for (int p = 0; p < 3; ++p) {
-      const int rows = p == 0 ? h : h / 2;
+      const int rows = p == 0 ? h : (h + 1) / 2;
       planes[p] += static_cast<ptrdiff_t>(strides[p]) * (rows - 1);
       strides[p] = -strides[p];
     }

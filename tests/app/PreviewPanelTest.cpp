@@ -459,3 +459,19 @@ TEST_F(TPreviewPanelTest, ResizedWindowShowsThePausedPictureAtTheNewSize) {
   }));
   EXPECT_TRUE(Player().Paused());
 }
+
+TEST_F(TPreviewPanelTest, AFileOfWhichNothingDecodesSaysSoInTheLog) {
+  const std::string source = TestPath("source.avi");
+  const std::string zeroed = TestPath("in/zeroed.avi");
+  fixtures::MakeClip(source, fixtures::StandardSpec("avi"));
+  std::filesystem::create_directories(TestPath("in"));
+  fixtures::MakeUndecodableAvi(source, zeroed);
+  AddFiles({QString::fromStdString(zeroed)});
+  ASSERT_TRUE(RunUntil([&] { return Player().Playing(); }));
+  Click("btnPreviewPlay");
+  ASSERT_TRUE(RunUntil([&] {
+    return Window->LogText().contains(
+        QStringLiteral("no picture or sound could be decoded from the file"));
+  }));
+  EXPECT_TRUE(RunUntil([&] { return Window->LogText().contains(QStringLiteral("End")); }));
+}

@@ -45,6 +45,11 @@ TEST(PlayOptionsTest, ParsesEveryOption) {
   EXPECT_FALSE(d.Paused);
   EXPECT_EQ(d.Volume, 128);
   EXPECT_EQ(d.StartUs, INT64_MIN);
+
+  TPlayOptions h;
+  ASSERT_TRUE(ParsePlayOptions({"--help"}, h, error)) << error;
+  EXPECT_TRUE(h.Help);
+  EXPECT_TRUE(h.FileName.empty());
 }
 
 TEST(PlayOptionsTest, RefusesBadArguments) {
@@ -86,6 +91,13 @@ class VelnorPlayTool : public ::testing::Test {
     clip.DurationSec = 1.0;
     fixtures::MakeClip(Dir->File("clip.mp4"), clip);
     fixtures::MakeRandomFile(Dir->File("noise.mp4"), 4096, 3);
+    fixtures::TClipSpec avi = fixtures::StandardSpec("avi");
+    avi.DurationSec = 1.0;
+    fixtures::MakeClip(Dir->File("clip.avi"), avi);
+    fixtures::MakeUndecodableAvi(Dir->File("clip.avi"), Dir->File("zeroed.avi"));
+    fixtures::TClipSpec pictures = clip;
+    pictures.Audio.clear();
+    fixtures::MakeClip(Dir->File("pictures.mp4"), pictures);
   }
   static void TearDownTestSuite() {
     delete Dir;
@@ -129,6 +141,31 @@ TEST_F(VelnorPlayTool, PlaysInAWindow) {
   const long dropped = std::atol(run.Out.c_str() + droppedAt + 18);
   EXPECT_GT(shown, 0) << run.Out;
   EXPECT_EQ(shown + dropped, 25) << run.Out;
+}
+
+TEST_F(VelnorPlayTool, WithoutADisplayAFileWithoutSoundShowsItsPicturesToNobody) {
+  const TToolRun run = Run({"--no-display", "--stats", Dir->File("pictures.mp4")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const size_t shownAt = run.Out.find("pictures shown: ");
+  ASSERT_NE(shownAt, std::string::npos) << run.Out;
+  EXPECT_GE(std::atol(run.Out.c_str() + shownAt + 16), 20) << run.Out;  // of 25
+}
+
+TEST_F(VelnorPlayTool, HelpPrintsTheUsage) {
+  for (const char* option : {"--help", "-h"}) {
+    const TToolRun run = Run({option});
+    EXPECT_EQ(run.Status, 0) << option;
+    EXPECT_EQ(run.Out.rfind("usage: velnor-play ", 0), 0u) << run.Out;
+    EXPECT_NE(run.Out.find("--no-display"), std::string::npos) << run.Out;
+    EXPECT_TRUE(run.Err.empty()) << run.Err;
+  }
+}
+
+TEST_F(VelnorPlayTool, ExitsWithOneWhenNothingOfTheFileDecodes) {
+  const TToolRun run = Run({"--no-display", Dir->File("zeroed.avi")});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_NE(run.Err.find("no picture or sound could be decoded from the file"), std::string::npos)
+      << run.Err;
 }
 
 TEST_F(VelnorPlayTool, ExitsWithOneWhenTheFileCannotBeOpened) {

@@ -131,6 +131,69 @@ class FFPlayerTest : public ::testing::Test {
     fixtures::MakeEmptyFile(Clips->at("empty"));
     (*Clips)["random"] = Dir->File("random.mp4");
     fixtures::MakeRandomFile(Clips->at("random"), 64 * 1024, 7);
+
+    // Files of which nothing can be decoded.
+    (*Clips)["zeroed.avi"] = Dir->File("zeroed.avi");
+    fixtures::MakeUndecodableAvi(Clips->at("avi"), Clips->at("zeroed.avi"));
+    fixtures::TClipSpec zeroedPictures;
+    zeroedPictures.FormatName = "matroska";
+    zeroedPictures.DurationSec = 1.0;
+    zeroedPictures.Video = fixtures::TVideoSpec{};
+    zeroedPictures.Video->Codec = "mpeg4";
+    zeroedPictures.Video->Undecodable = true;
+    make("zeroed pictures.mkv", zeroedPictures);
+    // MPEG-2 pictures that do not decode, an MP3 stream that never carries a packet (so the
+    // demuxer knows neither its channels nor its rate) and DVB subtitles five times a second.
+    fixtures::TClipSpec broadcast;
+    broadcast.FormatName = "mpegts";
+    broadcast.DurationSec = 2.0;
+    broadcast.Video = fixtures::TVideoSpec{};
+    broadcast.Video->Codec = "mpeg2video";
+    broadcast.Video->Undecodable = true;
+    fixtures::TAudioSpec declared;
+    declared.Codec = "libmp3lame";
+    declared.NoPackets = true;
+    broadcast.Audio.push_back(declared);
+    broadcast.Subtitle = true;
+    broadcast.SubtitleCodec = "dvbsub";
+    make("broadcast zeroed.ts", broadcast);
+    broadcast.Video->Undecodable = false;
+    make("broadcast.ts", broadcast);
+
+    // Sound in one large packet: an 8SVX file (the libraries read it, but have neither a muxer
+    // nor an encoder for it) and FLAC in a single frame, as Monkey's Audio stores a second or
+    // more in one frame.
+    (*Clips)["8svx"] = Dir->File("tone 8svx.wav");
+    fixtures::MakeEightSvx(Clips->at("8svx"), 2.0);
+    fixtures::TClipSpec flac;
+    flac.FormatName = "flac";
+    flac.DurationSec = 1.2;
+    fixtures::TAudioSpec oneFrame;
+    oneFrame.Codec = "flac";
+    oneFrame.FrameSize = 65535;  // 1.49 s at 44.1 kHz: the whole tone is one frame
+    flac.Audio.push_back(oneFrame);
+    make("one frame.flac", flac);
+
+    // Windows Media with the sound starting 1.5 s after the pictures, and with the sound
+    // ending 1.5 s before them.
+    fixtures::TClipSpec wmv;
+    wmv.FormatName = "asf";
+    wmv.DurationSec = 3.0;
+    wmv.Video = fixtures::TVideoSpec{};
+    wmv.Video->Codec = "wmv2";
+    fixtures::TAudioSpec wma;
+    wma.Codec = "wmav2";
+    wma.BitRate = 64000;
+    wma.StartSec = 1.5;
+    wmv.Audio.push_back(wma);
+    make("late sound.wmv", wmv);
+    wmv.Audio[0].StartSec = 0;
+    wmv.Audio[0].DurationSec = 1.5;
+    make("short sound.wmv", wmv);
+
+    fixtures::TClipSpec pictures = fixtures::StandardSpec("mp4");
+    pictures.Audio.clear();
+    make("pictures only.mp4", pictures);
   }
   static void TearDownTestSuite() {
     delete Clips;
@@ -434,21 +497,126 @@ TEST_F(FFPlayerTest, PlayTimeLimitStopsOrLoops) {
   }
 }
 
-TEST_F(FFPlayerTest, UnusualStreamsPlayToTheEnd) {
-  for (const char* name : {"six.mkv", "odd.mkv"}) {
+TEST_F(FFPlayerTest, UnusualStreamsPlayToTheEndAtTheirOwnSize) {
+  struct TCase {
+    const char* Name;
+    int Width;
+    int Height;
+  };
+  for (const TCase c : {TCase{"six.mkv", 320, 240}, TCase{"odd.mkv", 161, 121}}) {
+    SCOPED_TRACE(c.Name);
+    TLogCapture log;
+    TTestSurface surface;
+    TRecorder rec(Player);
+    ASSERT_TRUE(Player.Open(Clip(c.Name), &surface, true)) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+    // A picture of odd size is shown and captured whole.
+    const TRGBBitmap& captured = Player.CurrentFrame();
+    EXPECT_EQ(captured.Width, c.Width);
+    EXPECT_EQ(captured.Height, c.Height);
+    Player.Resume();
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+    const std::vector<TTestSurface::TShown> shown = surface.Pictures();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().Width, c.Width);
+    EXPECT_EQ(shown.back().Height, c.Height);
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+    Player.Stop(true);
+  }
+}
+
+TEST_F(FFPlayerTest, FilesOfWhichNothingDecodesEndWithAnError) {
+  // The zeroed AVI has pictures and sound, the Matroska file pictures only; the broadcast has
+  // pictures, an MP3 stream that is left out and subtitles that must not hold the end.
+  for (const char* name : {"zeroed.avi", "zeroed pictures.mkv", "broadcast zeroed.ts"}) {
     SCOPED_TRACE(name);
     TLogCapture log;
     TTestSurface surface;
     TRecorder rec(Player);
     ASSERT_TRUE(Player.Open(Clip(name), &surface)) << Player.LastErrMsg();
-    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
-    const std::vector<TTestSurface::TShown> shown = surface.Pictures();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().Width % 2, 0);
-    EXPECT_EQ(shown.back().Height % 2, 0);
-    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+    EXPECT_TRUE(Player.LastErrMsg().empty()) << Player.LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 20000));
+    EXPECT_NE(Player.LastErrMsg().find("no picture or sound could be decoded from the file"),
+              std::string::npos)
+        << Player.LastErrMsg();
+    EXPECT_TRUE(log.Has(llError, "no picture or sound could be decoded from the file"));
+    EXPECT_TRUE(surface.Pictures().empty());
     Player.Stop(true);
   }
+}
+
+TEST_F(FFPlayerTest, StreamsThatCannotPlayAreLeftOutAndSubtitlesNeverHoldTheEnd) {
+  TLogCapture log;
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("broadcast.ts"), &Surface)) << Player.LastErrMsg();
+  EXPECT_TRUE(log.Has(llWarning, "stream #1 (mp3) is left out")) << Player.LastErrMsg();
+  EXPECT_EQ(Player.AudioStreamIndex(), -1);
+  EXPECT_EQ(Player.SubtitleStreamIndex(), 2);
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 20000));
+  EXPECT_TRUE(Player.LastErrMsg().empty()) << Player.LastErrMsg();
+  EXPECT_GE(Surface.Pictures().size(), 25u);
+}
+
+TEST_F(FFPlayerTest, SoundInFewLargePacketsPlaysToItsEnd) {
+  for (const char* name : {"8svx", "one frame.flac"}) {
+    SCOPED_TRACE(name);
+    TRecorder rec(Player);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Player.Open(Clip(name), &Surface)) << Player.LastErrMsg();
+    const int64_t duration = Player.AVProbe().FileStreamInfo().Duration;
+    ASSERT_GT(duration, kSecond);
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 20000));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The whole sound was played: the end comes after its duration, at its duration.
+    EXPECT_GE(seconds, 0.9 * static_cast<double>(duration) / kSecond);
+    EXPECT_NEAR(static_cast<double>(rec.Positions().back()), static_cast<double>(duration),
+                50000.0);
+    EXPECT_TRUE(Player.LastErrMsg().empty()) << Player.LastErrMsg();
+    Player.Stop(true);
+  }
+}
+
+TEST_F(FFPlayerTest, PicturesKeepTheirTimeWhenTheSoundStartsLateOrEndsEarly) {
+  for (const char* name : {"late sound.wmv", "short sound.wmv"}) {
+    SCOPED_TRACE(name);
+    TRecorder rec(Player);
+    ASSERT_TRUE(Player.Open(Clip(name), &Surface)) << Player.LastErrMsg();
+    ASSERT_GE(Player.AudioStreamIndex(), 0);
+    // The position follows the wall clock through the whole file: halfway, and again at the
+    // end, it has moved on as much as the time that passed (not faster, as when the pictures
+    // before a late sound are dropped to catch up with it, nor slower, as when they wait for a
+    // sound that has ended).
+    ASSERT_TRUE(WaitFor([&] { return Player.CurrentPTS() >= kSecond; }, 20000));
+    const auto half = std::chrono::steady_clock::now();
+    const int64_t halfPts = Player.CurrentPTS();
+    ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 20000));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - half).count();
+    const double moved = static_cast<double>(Player.CurrentPTS() - halfPts) / kSecond;
+    EXPECT_GT(moved, 1.5);
+    EXPECT_NEAR(moved / seconds, 1.0, 0.25) << moved << " s in " << seconds << " s";
+    const TPlaybackStats stats = Player.Stats();
+    EXPECT_GE(stats.PicturesShown, 60);  // of 75
+    Player.Stop(true);
+  }
+}
+
+TEST_F(FFPlayerTest, WithoutADisplayPicturesPlayOnlyWhenThereIsNoSound) {
+  Player.SetDisableDisplay(true);
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("pictures only.mp4"), nullptr)) << Player.LastErrMsg();
+  EXPECT_GE(Player.VideoStreamIndex(), 0);
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  // Decoded and timed although shown nowhere: every picture of the 2 s clip is counted.
+  const TPlaybackStats stats = Player.Stats();
+  EXPECT_EQ(stats.PicturesShown + stats.PicturesDropped, 50);
+  EXPECT_GE(stats.PicturesShown, 40);
+  Player.Stop(true);
+
+  ASSERT_TRUE(Player.Open(Clip("mp4"), nullptr)) << Player.LastErrMsg();
+  EXPECT_EQ(Player.VideoStreamIndex(), -1);
+  EXPECT_GE(Player.AudioStreamIndex(), 0);
 }
 
 TEST_F(FFPlayerTest, VerticalFlipShowsAndCapturesThePictureUpsideDown) {

@@ -78,6 +78,8 @@ struct Track {
   double Frequency = 440.0;
   bool IsVideo = false;
   bool IsSubtitle = false;
+  bool Bitmaps = false;  // subtitles: bitmap cues through Enc
+  bool Zeroed = false;   // packets are written with their data zeroed
   int SubtitleIndex = 0;
 };
 
@@ -138,6 +140,7 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
   Check(av_frame_get_buffer(ATrack.Frame.get(), 0), "video frame");
   ATrack.EndPts =
       static_cast<int64_t>(std::llround(ADuration * ASpec.FrameRateNum / ASpec.FrameRateDen));
+  ATrack.Zeroed = ASpec.Undecodable;
 }
 
 void OpenAudio(AVFormatContext* AOc, Track& ATrack, const TAudioSpec& ASpec, double ADuration) {
@@ -153,6 +156,8 @@ void OpenAudio(AVFormatContext* AOc, Track& ATrack, const TAudioSpec& ASpec, dou
   c->bit_rate = ASpec.BitRate;
   c->time_base = AVRational{1, ASpec.SampleRate};
   c->thread_count = 1;
+  if (ASpec.FrameSize > 0)
+    c->frame_size = ASpec.FrameSize;
   if (AOc->oformat->flags & AVFMT_GLOBALHEADER)
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.Codec);
@@ -168,19 +173,74 @@ void OpenAudio(AVFormatContext* AOc, Track& ATrack, const TAudioSpec& ASpec, dou
   Check(av_channel_layout_copy(&ATrack.Frame->ch_layout, &c->ch_layout), "layout");
   ATrack.Frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
   Check(av_frame_get_buffer(ATrack.Frame.get(), 0), "audio frame");
-  ATrack.EndPts = static_cast<int64_t>(std::llround(ADuration * ASpec.SampleRate));
+  ATrack.NextPts = static_cast<int64_t>(std::llround(ASpec.StartSec * ASpec.SampleRate));
+  ATrack.EndPts = ATrack.NextPts + static_cast<int64_t>(std::llround(ADuration * ASpec.SampleRate));
+  ATrack.Done = ASpec.NoPackets;
 }
 
-void OpenSubtitle(AVFormatContext* AOc, Track& ATrack, double ADuration) {
+void OpenSubtitle(AVFormatContext* AOc, Track& ATrack, const TClipSpec& ASpec) {
   ATrack.IsSubtitle = true;
   ATrack.Stream = avformat_new_stream(AOc, nullptr);
   if (ATrack.Stream == nullptr)
     Fail("new subtitle stream");
+  ATrack.Stream->time_base = AVRational{1, 1000};
+  ATrack.EndPts = static_cast<int64_t>(ASpec.DurationSec * 1000);
+  if (ASpec.SubtitleCodec != "subrip") {
+    const AVCodec* codec = FindEncoder(ASpec.SubtitleCodec);
+    ATrack.Bitmaps = true;
+    ATrack.Enc.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = ATrack.Enc.get();
+    c->time_base = AVRational{1, 1000};
+    c->width = ASpec.Video ? ASpec.Video->Width : 320;
+    c->height = ASpec.Video ? ASpec.Video->Height : 240;
+    Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.SubtitleCodec);
+    Check(avcodec_parameters_from_context(ATrack.Stream->codecpar, c), "subtitle parameters");
+    return;
+  }
   ATrack.Stream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
   ATrack.Stream->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
-  ATrack.Stream->time_base = AVRational{1, 1000};
   av_dict_set(&ATrack.Stream->metadata, "language", "chi", 0);
-  ATrack.EndPts = static_cast<int64_t>(ADuration * 1000);
+}
+
+// Encodes a bitmap cue (a striped bar in four colours near the bottom) into APkt.
+void EncodeBitmapCue(AVCodecContext* AEnc, int64_t APtsMs, AVPacket* APkt) {
+  AVSubtitle sub{};
+  sub.pts = av_rescale_q(APtsMs, AVRational{1, 1000}, AV_TIME_BASE_Q);
+  sub.end_display_time = 180;
+  sub.rects = static_cast<AVSubtitleRect**>(av_mallocz(sizeof(AVSubtitleRect*)));
+  AVSubtitleRect* rect =
+      sub.rects ? static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect))) : nullptr;
+  if (rect == nullptr) {
+    avsubtitle_free(&sub);
+    Fail("subtitle rectangle");
+  }
+  sub.rects[0] = rect;
+  sub.num_rects = 1;
+  rect->type = SUBTITLE_BITMAP;
+  rect->w = 64;
+  rect->h = 16;
+  rect->x = AEnc->width / 8;
+  rect->y = AEnc->height * 3 / 4;
+  rect->nb_colors = 4;
+  rect->linesize[0] = rect->w;
+  rect->data[0] = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(rect->w) * rect->h));
+  rect->data[1] = static_cast<uint8_t*>(av_mallocz(AVPALETTE_SIZE));
+  if (rect->data[0] == nullptr || rect->data[1] == nullptr) {
+    avsubtitle_free(&sub);
+    Fail("subtitle bitmap");
+  }
+  for (int i = 0; i < rect->w * rect->h; ++i)
+    rect->data[0][i] = static_cast<uint8_t>((i / 8) % 4);
+  const uint32_t palette[4] = {0x00000000u, 0xffffffffu, 0xffff0000u, 0xff0000ffu};
+  std::memcpy(rect->data[1], palette, sizeof palette);
+  uint8_t buffer[64 * 1024];
+  const int size = avcodec_encode_subtitle(AEnc, buffer, sizeof buffer, &sub);
+  avsubtitle_free(&sub);
+  Check(size, "encode subtitle");
+  Check(av_new_packet(APkt, size), "subtitle packet");
+  std::memcpy(APkt->data, buffer, static_cast<size_t>(size));
+  APkt->pts = APkt->dts = APtsMs;
+  APkt->duration = 180;
 }
 
 // Fills the next picture: a gradient that moves a few pixels per frame.
@@ -246,6 +306,10 @@ void WritePackets(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
       return;
     Check(r, "encode");
+    if (ATrack.Zeroed) {
+      Check(av_packet_make_writable(APkt), "writable packet");
+      std::memset(APkt->data, 0, static_cast<size_t>(APkt->size));
+    }
     av_packet_rescale_ts(APkt, ATrack.Enc->time_base, ATrack.Stream->time_base);
     APkt->stream_index = ATrack.Stream->index;
     Check(av_interleaved_write_frame(AOc, APkt), "write packet");
@@ -254,6 +318,17 @@ void WritePackets(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
 
 // Encodes the next frame of a track, or flushes it when it has reached its end.
 void Step(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
+  if (ATrack.IsSubtitle && ATrack.Bitmaps) {
+    EncodeBitmapCue(ATrack.Enc.get(), ATrack.NextPts, APkt);
+    APkt->stream_index = ATrack.Stream->index;
+    APkt->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(APkt, AVRational{1, 1000}, ATrack.Stream->time_base);
+    Check(av_interleaved_write_frame(AOc, APkt), "write subtitle");
+    ATrack.NextPts += 200;
+    if (ATrack.NextPts >= ATrack.EndPts)
+      ATrack.Done = true;
+    return;
+  }
   if (ATrack.IsSubtitle) {
     // One cue a second, each 800 ms long, written as raw SubRip text.
     static const char* const kCues[] = {"Hello", "字幕 two", "three"};
@@ -264,6 +339,7 @@ void Step(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
     APkt->duration = 800;
     APkt->stream_index = ATrack.Stream->index;
     APkt->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(APkt, AVRational{1, 1000}, ATrack.Stream->time_base);
     Check(av_interleaved_write_frame(AOc, APkt), "write subtitle");
     ++ATrack.SubtitleIndex;
     ATrack.NextPts += 1000;
@@ -374,7 +450,7 @@ void MakeClip(const std::string& APath, const TClipSpec& ASpec) {
   for (const TAudioSpec& a : ASpec.Audio)
     OpenAudio(oc.ctx, tracks[t++], a, a.DurationSec > 0 ? a.DurationSec : ASpec.DurationSec);
   if (ASpec.Subtitle)
-    OpenSubtitle(oc.ctx, tracks[t++], ASpec.DurationSec);
+    OpenSubtitle(oc.ctx, tracks[t++], ASpec);
 
   PacketPtr cover;
   AVStream* coverStream = nullptr;
@@ -564,6 +640,20 @@ void WriteAll(const std::string& APath, const char* AData, size_t ASize) {
     throw std::runtime_error("fixture: cannot write " + APath);
 }
 
+void AppendBigEndian(std::string& AOut, uint32_t AValue, int ABytes) {
+  for (int i = ABytes - 1; i >= 0; --i)
+    AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xff));
+}
+
+// An IFF chunk: its name, its size (big-endian) and its data, padded to an even size.
+void AppendChunk(std::string& AOut, const char* AName, const std::string& AData) {
+  AOut += AName;
+  AppendBigEndian(AOut, static_cast<uint32_t>(AData.size()), 4);
+  AOut += AData;
+  if (AData.size() % 2 != 0)
+    AOut.push_back(0);
+}
+
 uint32_t ReadLe32(const std::vector<char>& ABytes, size_t AAt) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i)
@@ -584,6 +674,47 @@ void MakeCutAtData(const std::string& ASource, const std::string& APath,
   const bool riff = view.substr(0, 4) == "RIFF";
   const size_t end = at + AFourCC.size() + (riff ? 4 : 0);
   WriteAll(APath, bytes.data(), std::min(end, bytes.size()));
+}
+
+void MakeEightSvx(const std::string& APath, double ASeconds) {
+  constexpr int kRate = 8000;
+  constexpr int kDeltas[16] = {-34, -21, -13, -8, -5, -3, -2, -1, 0, 1, 2, 3, 5, 8, 13, 21};
+  const int samples = static_cast<int>(std::lround(ASeconds * kRate));
+  // The body: a pad byte, the first value, then one delta index per sample, two to a byte.
+  std::string body(2, '\0');
+  int value = 0;
+  uint8_t pending = 0;
+  for (int i = 0; i < samples; ++i) {
+    const int wanted = static_cast<int>(std::lround(90 * std::sin(2 * M_PI * 440.0 * i / kRate)));
+    int best = 0;
+    for (int k = 1; k < 16; ++k) {
+      if (std::abs(std::clamp(value + kDeltas[k], -128, 127) - wanted) <
+          std::abs(std::clamp(value + kDeltas[best], -128, 127) - wanted))
+        best = k;
+    }
+    value = std::clamp(value + kDeltas[best], -128, 127);
+    if (i % 2 == 0) {
+      pending = static_cast<uint8_t>(best << 4);
+    } else {
+      body.push_back(static_cast<char>(pending | best));
+    }
+  }
+  if (samples % 2 != 0)
+    body.push_back(static_cast<char>(pending | 8));  // delta 0
+  std::string vhdr;
+  AppendBigEndian(vhdr, static_cast<uint32_t>(samples), 4);  // one-shot samples
+  AppendBigEndian(vhdr, 0, 4);                               // repeat samples
+  AppendBigEndian(vhdr, 0, 4);                               // samples per cycle
+  AppendBigEndian(vhdr, kRate, 2);
+  vhdr.push_back(1);                  // octaves
+  vhdr.push_back(1);                  // Fibonacci-delta coded
+  AppendBigEndian(vhdr, 0x10000, 4);  // full volume
+  std::string form = "8SVX";
+  AppendChunk(form, "VHDR", vhdr);
+  AppendChunk(form, "BODY", body);
+  std::string out;
+  AppendChunk(out, "FORM", form);
+  WriteAll(APath, out.data(), out.size());
 }
 
 void MakeUndecodableAvi(const std::string& ASource, const std::string& APath) {

@@ -21,6 +21,9 @@ struct TVideoSpec {
   int SarNum = 0;   // sample aspect; 0/0 leaves it unset
   int SarDen = 0;
   std::string Language;
+  // Every picture's packet is written with its data zeroed: the stream is described, but no
+  // picture can be decoded from it.
+  bool Undecodable = false;
 };
 
 struct TAudioSpec {
@@ -31,6 +34,11 @@ struct TAudioSpec {
   double FrequencyHz = 440.0;
   std::string Language;
   double DurationSec = 0;  // 0: as long as the clip
+  double StartSec = 0;     // the sound begins this long after the start of the clip
+  int FrameSize = 0;       // samples per packet for encoders that take any (FLAC); 0: their own
+  // The stream is declared in the header but no packet is ever written: a demuxer that learns
+  // channels and rate from the packets (MPEG-TS) then knows neither.
+  bool NoPackets = false;
 };
 
 // A cover picture: one still picture attached to the file (an ID3 picture in MP3, a cover in
@@ -46,7 +54,10 @@ struct TClipSpec {
   double DurationSec = 2.0;
   std::optional<TVideoSpec> Video;
   std::vector<TAudioSpec> Audio;
-  bool Subtitle = false;  // adds a text subtitle stream with a few cues
+  bool Subtitle = false;  // adds a subtitle stream with a few cues
+  // The subtitle encoder: "subrip" (text cues, one a second) or "dvbsub" (bitmap cues, five a
+  // second, sized for the clip's pictures).
+  std::string SubtitleCodec = "subrip";
   std::vector<std::pair<std::string, std::string>> Tags;  // container metadata, in order
   // Muxer options for the header, e.g. {"movflags", "faststart"} (index before the data).
   std::vector<std::pair<std::string, std::string>> MuxOptions;
@@ -100,6 +111,10 @@ void MakeRandomFile(const std::string& APath, size_t ABytes, unsigned ANoiseKey 
 // no such name.
 void MakeCutAtData(const std::string& ASource, const std::string& APath,
                    const std::string& AFourCC);
+// An IFF 8SVX sound file (Fibonacci-delta coded 8 kHz mono tone, whatever the name's extension)
+// written byte by byte: the libraries read such files, but have neither a muxer nor an encoder
+// for them. Its whole sound is one packet.
+void MakeEightSvx(const std::string& APath, double ASeconds);
 // ASource (an AVI) with the payload of every video and audio chunk zeroed: it opens and
 // describes its streams, but no picture or sound can be decoded from it.
 void MakeUndecodableAvi(const std::string& ASource, const std::string& APath);
