@@ -29,7 +29,8 @@ const char* const kPlayUsage =
     "  --no-display    no window: sound only, or the pictures decoded and timed unseen when\n"
     "                  the file has no sound\n"
     "  --stats         print pictures shown and dropped and the audio-video difference\n"
-    "  --help          print this text\n"
+    "  -h, --help      print this text\n"
+    "  --              the next argument is FILE, also when it begins with \"-\"\n"
     "Exit status: 0 played to the end (or quit), 1 the file cannot be played, 2 bad\n"
     "arguments, 130 interrupted.\n";
 
