@@ -205,7 +205,7 @@ void OpenSubtitle(AVFormatContext* AOc, Track& ATrack, const TClipSpec& ASpec) {
 // Encodes a bitmap cue (a striped bar in four colours near the bottom) into APkt.
 void EncodeBitmapCue(AVCodecContext* AEnc, int64_t APtsMs, AVPacket* APkt) {
   AVSubtitle sub{};
-  sub.pts = av_rescale_q(APtsMs, AVRational{1, 1000}, AV_TIME_BASE_Q);
+  sub.pts = av_rescale_q(APtsMs, AVRational{1, 1000}, AVRational{1, AV_TIME_BASE});
   sub.end_display_time = 180;
   sub.rects = static_cast<AVSubtitleRect**>(av_mallocz(sizeof(AVSubtitleRect*)));
   AVSubtitleRect* rect =
