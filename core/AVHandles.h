@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libavutil/tx.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -83,6 +84,11 @@ using TAudioFifoHandle =
 using TBsfHandle = std::unique_ptr<AVBSFContext, avhandle::TFreeAddress<AVBSFContext, av_bsf_free>>;
 using TFilterGraphHandle =
     std::unique_ptr<AVFilterGraph, avhandle::TFreeAddress<AVFilterGraph, avfilter_graph_free>>;
+// The open ends of a filter chain being parsed (avfilter_graph_parse_ptr).
+using TFilterInOutHandle =
+    std::unique_ptr<AVFilterInOut, avhandle::TFreeAddress<AVFilterInOut, avfilter_inout_free>>;
+// A transform (FFT) context from av_tx_init.
+using TTxHandle = std::unique_ptr<AVTXContext, avhandle::TFreeAddress<AVTXContext, av_tx_uninit>>;
 using TBufferPoolHandle =
     std::unique_ptr<AVBufferPool, avhandle::TFreeAddress<AVBufferPool, av_buffer_pool_uninit>>;
 using TDictionaryHandle =

@@ -86,6 +86,30 @@ void TMainThreadQueue::ServeUntil(const std::function<bool()>& ADone, int ASlice
     CheckSynchronize(ASliceMs);
 }
 
+void TMainThreadQueue::ServeUntilWoken(const std::function<bool()>& ADone) {
+  for (;;) {
+    uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      seen = FWakes;
+    }
+    if (ADone())
+      return;
+    if (CheckSynchronize(0))
+      continue;
+    std::unique_lock<std::mutex> g(FLock);
+    FPosted.wait(g, [&] { return !FCalls.empty() || FWakes != seen; });
+  }
+}
+
+void TMainThreadQueue::Wake() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    ++FWakes;
+  }
+  FPosted.notify_all();
+}
+
 void TMainThreadQueue::SetWakeUp(std::function<void()> AWakeUp) {
   std::lock_guard<std::mutex> g(FLock);
   FWakeUp = std::move(AWakeUp);

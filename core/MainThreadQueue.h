@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -31,6 +32,12 @@ class TMainThreadQueue {
 
   // Main thread only: serves posted calls until ADone() is true, checking every ASliceMs.
   void ServeUntil(const std::function<bool()>& ADone, int ASliceMs = 20);
+  // Main thread only: serves posted calls until ADone() is true. Between two looks at ADone it
+  // waits, without a time limit, for a post or a Wake: whatever makes ADone true calls Wake
+  // afterwards.
+  void ServeUntilWoken(const std::function<bool()>& ADone);
+  // Any thread: makes a main thread waiting in ServeUntilWoken look at its condition again.
+  void Wake();
 
   // Called on the posting thread after every post; a GUI wakes its event loop here so that it
   // calls CheckSynchronize. May be empty.
@@ -48,6 +55,7 @@ class TMainThreadQueue {
   std::condition_variable FPosted;  // main thread waits for work
   std::condition_variable FRan;     // workers wait for their call
   std::deque<std::shared_ptr<TCall>> FCalls;
+  uint64_t FWakes = 0;  // counts Wake calls
   std::function<void()> FWakeUp;
 
   void Enqueue(const std::shared_ptr<TCall>& ACall);

@@ -1,12 +1,12 @@
-// The sound path: SDL's audio callback pulls decoded, converted samples from the audio queue,
-// corrects their amount toward the master clock and mixes them at the player's volume.
+// The sound path: SDL's audio callback pulls decoded, converted samples from the audio decoder,
+// holds them back until their time, corrects their amount toward the master clock and mixes
+// them at the player's volume.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "preview/FFPlayer.h"
 #include "preview/VideoState.h"
 
 extern "C" {
@@ -15,17 +15,41 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+bool TVideoState::OpenAudioDevice(AVCodecContext* ACtx) {
+  const int channels = ACtx->ch_layout.nb_channels;
+  if (ACtx->sample_rate <= 0 || channels <= 0) {
+    SDL_SetError("invalid sample rate or channel count");
+    return false;
+  }
+  SDL_AudioSpec wanted{};
+  SDL_AudioSpec obtained{};
+  wanted.freq = ACtx->sample_rate;
+  wanted.format = AUDIO_S16SYS;
+  // Mono and stereo play as they are; more channels are mixed down to stereo.
+  wanted.channels = static_cast<uint8_t>(channels == 1 ? 1 : 2);
+  wanted.samples = playback::kAudioDeviceSamples;
+  wanted.callback = &TVideoState::AudioCallback;
+  wanted.userdata = this;
+  audio_dev = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (audio_dev == 0)
+    return false;
+  audio_hw_buf_size = static_cast<int>(obtained.size);
+  audio_channels = obtained.channels;
+  audio_rate = obtained.freq;
+  return true;
+}
+
 void TVideoState::AudioCallback(void* AOpaque, uint8_t* AStream, int ALen) {
   static_cast<TVideoState*>(AOpaque)->FillAudio(AStream, ALen);
 }
 
 void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
   const int64_t callbackTime = av_gettime_relative();
-  Owner->Faudio_callback_time = callbackTime;
   if (sound_held) {
     if (callbackTime - sound_hold_start < playback::kSoundHoldLimit) {
       std::memset(AStream, 0, static_cast<size_t>(ALen));
-      audio_heard_running = false;
+      audio_clk.Set(audio_clk.SetPoint(), static_cast<double>(callbackTime) / 1e6,
+                    audio_clk.Serial(), false);
       return;
     }
     sound_held = false;  // no picture in time: the sound starts without one
@@ -36,21 +60,26 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
     if (audio_buf_index >= audio_buf_size) {
       double pts = 0;
       int size = AudioDecodeFrame(pts);
-      if (audioq.Aborted()) {
+      if (audio_decoder.Queue().Aborted()) {
         std::memset(AStream, 0, static_cast<size_t>(ALen));
         return;
       }
       if (size < 0) {
         // Nothing to play yet: a short stretch of silence keeps the device fed.
-        audio_buf = audio_buf1.data();
-        std::memset(audio_buf, 0, 1024);
+        std::memset(audio_buf.data(), 0, 1024);
         size = 1024;
         audio_buf_silent = true;
       } else {
         audio_buf_silent = false;
         audio_buf_pts = pts;
+        audio_buf_serial = audio_decoder.Serial();
+        if (SoundIsLate(size)) {
+          // Sound from before the picture on show, at the start or after a seek: left out.
+          audio_buf_size = audio_buf_index = 0;
+          continue;
+        }
         if (show_audio)
-          UpdateSampleDisplay(reinterpret_cast<const int16_t*>(audio_buf), size);
+          UpdateSampleDisplay(reinterpret_cast<const int16_t*>(audio_buf.data()), size);
         size = SynchronizeAudio(size);
       }
       audio_buf_size = static_cast<unsigned>(size);
@@ -63,147 +92,137 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
     }
     const int n = std::min(ALen, static_cast<int>(audio_buf_size - audio_buf_index));
     std::memset(AStream, 0, static_cast<size_t>(n));
-    const int volume = Owner->FAudioVolume;
-    if (!Owner->FMute && volume > 0)
-      SDL_MixAudioFormat(AStream, audio_buf + audio_buf_index, AUDIO_S16SYS,
+    const int volume = controls.AudioVolume;
+    if (!controls.Mute && volume > 0)
+      SDL_MixAudioFormat(AStream, audio_buf.data() + audio_buf_index, AUDIO_S16SYS,
                          static_cast<uint32_t>(n), volume);
-    sound = sound || !audio_buf_silent;
+    if (!audio_buf_silent) {
+      sound = true;
+      heard_serial = audio_buf_serial;
+    }
     ALen -= n;
     AStream += n;
     audio_buf_index += static_cast<unsigned>(n);
   }
-  // What was handed over now starts to be heard when the device has played what it holds,
-  // one buffer of its own; until the next callback the heard time runs on with the wall clock.
+  // What was handed over now starts to be heard when the device has played what it holds, one
+  // buffer of its own; until the next callback the heard time runs on with the wall clock.
   const double bytesPerSec = static_cast<double>(audio_rate) * 2 * audio_channels;
   double end = audio_clock;
   if (!audio_buf_silent)
     end -= static_cast<double>(audio_buf_size - audio_buf_index) / bytesPerSec;
-  audio_heard_clock = sound ? end - handed / bytesPerSec : end;
-  audio_heard_time = callbackTime;
-  audio_heard_running = sound;
+  audio_clk.Set(sound ? end - handed / bytesPerSec : end, static_cast<double>(callbackTime) / 1e6,
+                audio_buf_serial, sound);
   if (sound)
-    audio_heard_valid = true;
+    sound_heard = true;
   // The device asks for more once it has played what it was given: a callback after the
   // decoder's end that hands no sound comes when the last of it has been heard.
-  if (audio_decoder_ended && !sound)
-    audio_finished = true;
+  if (audio_decoder.Ended() && !sound && audio_buf_silent)
+    AudioFinished = true;
 }
 
-bool TVideoState::SoundIsEarly() {
-  // Only pictures on show tell a time to wait for; a lead of ten seconds or more is a fault of
+bool TVideoState::SoundIsLate(int ABytes) const {
+  // Only before the first sound of a serial: from then on the clocks keep the two together.
+  if (audio_buf_serial == heard_serial || video_stream < 0 ||
+      video_clk.Serial() != video_decoder.Queue().Serial())
+    return false;
+  const double shown = video_clk.SetPoint();
+  const double end = audio_buf_pts + ABytes / (2.0 * audio_channels * audio_rate);
+  return !std::isnan(shown) && end < GetVideoClock() - playback::kSoundEarlyMargin;
+}
+
+bool TVideoState::SoundIsEarly() const {
+  // Only a picture on show tells a time to wait for; a lead of ten seconds or more is a fault of
   // the file's times, not a late start, and the sound plays at once.
-  if (!video_st || video_current_pts_drift == 0)
+  if (video_stream < 0 || std::isnan(video_clk.SetPoint()))
     return false;
   const double lead = audio_buf_pts - GetVideoClock();
   return lead > playback::kSoundEarlyMargin && lead < playback::kNoSyncThreshold;
 }
 
 int TVideoState::ConvertAudioFrame() {
-  AVFrame* frame = audio_frame;
-  AVChannelLayout inLayout{};
+  AVFrame* frame = audio_frame.get();
+  TChannelLayout inLayout;
   if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-  else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0)
+    av_channel_layout_default(inLayout.get(), frame->ch_layout.nb_channels);
+  else if (av_channel_layout_copy(inLayout.get(), &frame->ch_layout) < 0)
     return -1;
   if (!reformat_ctx || frame->format != audio_src_fmt || frame->sample_rate != audio_src_rate ||
-      av_channel_layout_compare(&inLayout, &audio_src_layout) != 0) {
-    swr_free(&reformat_ctx);
-    AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, audio_channels);
-    if (swr_alloc_set_opts2(&reformat_ctx, &outLayout, AV_SAMPLE_FMT_S16, audio_rate, &inLayout,
+      av_channel_layout_compare(inLayout.get(), audio_src_layout.get()) != 0) {
+    reformat_ctx.reset();
+    TChannelLayout outLayout;
+    av_channel_layout_default(outLayout.get(), audio_channels);
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, outLayout.get(), AV_SAMPLE_FMT_S16, audio_rate, inLayout.get(),
                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                             nullptr) < 0 ||
-        swr_init(reformat_ctx) < 0) {
-      swr_free(&reformat_ctx);
+        (reformat_ctx.reset(swr), swr_init(reformat_ctx.get()) < 0)) {
+      reformat_ctx.reset();
       const char* from = av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
-      Report(std::string("Cannot convert ") + (from ? from : "?") + " sample format to " +
-                 av_get_sample_fmt_name(AV_SAMPLE_FMT_S16) + " sample format",
-             llError);
-      av_channel_layout_uninit(&inLayout);
+      Owner.PlaybackLog(llError, std::string("Cannot convert ") + (from ? from : "?") +
+                                     " sample format to " +
+                                     av_get_sample_fmt_name(AV_SAMPLE_FMT_S16) + " sample format");
       return -1;
     }
     audio_src_fmt = frame->format;
     audio_src_rate = frame->sample_rate;
-    av_channel_layout_uninit(&audio_src_layout);
-    av_channel_layout_copy(&audio_src_layout, &inLayout);
+    av_channel_layout_uninit(audio_src_layout.get());
+    if (av_channel_layout_copy(audio_src_layout.get(), inLayout.get()) < 0)
+      audio_src_fmt = -1;  // compared again, and set up again, with the next frame
   }
-  av_channel_layout_uninit(&inLayout);
   const int frameBytes = 2 * audio_channels;
   // Room is left for the correction, which may add a tenth.
-  const int maxSamples = static_cast<int>(audio_buf1.size()) * 10 / 11 / frameBytes;
-  uint8_t* out[1] = {audio_buf1.data()};
+  const int maxSamples = static_cast<int>(audio_buf.size()) * 10 / 11 / frameBytes;
+  uint8_t* out[1] = {audio_buf.data()};
   const int samples =
-      swr_convert(reformat_ctx, out, maxSamples, const_cast<const uint8_t**>(frame->extended_data),
-                  frame->nb_samples);
+      swr_convert(reformat_ctx.get(), out, maxSamples,
+                  const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (samples < 0) {
-    Report("av_audio_convert() failed", llError);
+    Owner.PlaybackLog(llError, "av_audio_convert() failed");
     return -1;
   }
-  audio_buf = audio_buf1.data();
   return samples * frameBytes;
 }
 
 int TVideoState::AudioDecodeFrame(double& APts) {
+  if (!audio_frame)
+    audio_frame.reset(av_frame_alloc());
+  if (!audio_frame)
+    return -1;
   for (;;) {
-    if (audio_pkt_pending) {
-      const int sent = avcodec_send_packet(audio_ctx, audio_pkt);
-      if (sent != AVERROR(EAGAIN)) {
-        if (sent < 0)
-          Owner->ReportError("avcodec_decode_audio2() failed", llInfo);
-        // Sent, or refused: a packet that fails to decode is dropped and the next one plays.
-        av_packet_unref(audio_pkt);
-        audio_pkt_pending = false;
-      }
-    }
-    const int ret = avcodec_receive_frame(audio_ctx, audio_frame);
-    if (ret == AVERROR_EOF) {
-      audio_decoder_ended = true;
-      return -1;
-    }
-    if (ret >= 0) {
-      if (audio_frame->nb_samples <= 0) {
-        av_frame_unref(audio_frame);
+    // Frames the decoder holds play on while paused; no packet is taken then.
+    const TDecoder::TTake take = paused ? TDecoder::tkNone : TDecoder::tkIfQueued;
+    switch (audio_decoder.Decode(audio_frame.get(), take)) {
+      case TDecoder::drFrame:
+        break;
+      case TDecoder::drFlushed:
+        AudioFinished = false;
         continue;
-      }
-      const int bytes = ConvertAudioFrame();
-      av_frame_unref(audio_frame);
-      if (bytes <= 0)
+      case TDecoder::drRefused:
+        // The packet is dropped and the next one plays.
+        Owner.PlaybackLog(llInfo, "avcodec_decode_audio2() failed");
         continue;
-      sound_decoded = true;
-      APts = audio_clock;
-      audio_clock = audio_clock + static_cast<double>(bytes) / (2.0 * audio_channels * audio_rate);
-      return bytes;
+      case TDecoder::drPacket:
+        // A packet with a time sets the clock of the sound decoded from it.
+        audio_clock = audio_decoder.PacketTime();
+        continue;
+      default:
+        return -1;
     }
-    if (audio_pkt_pending)
+    const int samples = audio_frame->nb_samples;
+    const int bytes = samples > 0 ? ConvertAudioFrame() : 0;
+    av_frame_unref(audio_frame.get());
+    if (bytes <= 0)
       continue;
-    if (paused || audioq.Aborted())
-      return -1;
-    const TPacketQueue::TGetResult got = audioq.Get(audio_pkt, false);
-    if (got == TPacketQueue::grNone || got == TPacketQueue::grAborted)
-      return -1;
-    if (got == TPacketQueue::grFlush) {
-      avcodec_flush_buffers(audio_ctx);
-      audio_draining = false;
-      audio_decoder_ended = false;
-      audio_finished = false;
-      continue;
-    }
-    if (!audio_pkt->data && audio_pkt->size == 0) {
-      // The end marker: the decoder gives out what it still holds, then says it has ended.
-      if (!audio_draining && avcodec_send_packet(audio_ctx, nullptr) < 0)
-        audio_decoder_ended = true;
-      audio_draining = true;
-      continue;
-    }
-    if (audio_pkt->pts != AV_NOPTS_VALUE)
-      audio_clock = av_q2d(audio_st->time_base) * static_cast<double>(audio_pkt->pts);
-    audio_pkt_pending = true;
+    sound_decoded = true;
+    APts = audio_clock;
+    audio_clock += static_cast<double>(bytes) / (2.0 * audio_channels * audio_rate);
+    return bytes;
   }
 }
 
 int TVideoState::SynchronizeAudio(int ASize) {
-  if (!((av_sync_type == AV_SYNC_VIDEO_MASTER && video_st) ||
-        av_sync_type == AV_SYNC_EXTERNAL_CLOCK))
+  if (!((settings.SyncType == AV_SYNC_VIDEO_MASTER && video_stream >= 0) ||
+        settings.SyncType == AV_SYNC_EXTERNAL_CLOCK))
     return ASize;
   const double diff = GetAudioClock() - GetMasterClock();
   if (diff >= playback::kNoSyncThreshold) {
@@ -227,12 +246,13 @@ int TVideoState::SynchronizeAudio(int ASize) {
       ASize / frameBytes * (100 + playback::kSampleCorrectionPercent) / 100 * frameBytes;
   wanted = std::clamp(wanted, minSize, maxSize);
   // A stretched buffer never outgrows its room.
-  const int capacity = static_cast<int>(audio_buf1.size()) / frameBytes * frameBytes;
+  const int capacity = static_cast<int>(audio_buf.size()) / frameBytes * frameBytes;
   wanted = std::min(wanted, capacity);
   if (wanted > ASize && ASize >= frameBytes) {
     // Stretch by repeating the last sample frame.
-    const uint8_t* last = audio_buf + ASize - frameBytes;
-    for (uint8_t* q = audio_buf + ASize; q < audio_buf + wanted; q += frameBytes)
+    uint8_t* buf = audio_buf.data();
+    const uint8_t* last = buf + ASize - frameBytes;
+    for (uint8_t* q = buf + ASize; q < buf + wanted; q += frameBytes)
       std::memmove(q, last, static_cast<size_t>(frameBytes));
   }
   return wanted;

@@ -1,12 +1,12 @@
 // Display work of the play thread: the refresh that shows pictures when their time comes and
-// drops late ones, drawing pictures and the audio picture onto the surface, surface sizes and
-// overlay allocation; and the refresh thread that drives it.
+// drops late ones, the position update and end rules, drawing pictures and the audio picture
+// onto the surface, surface sizes and overlay allocation; and the refresh thread that drives
+// it.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
-#include "preview/FFPlayer.h"
+#include "core/TextFormat.h"
 #include "preview/VideoState.h"
 
 extern "C" {
@@ -29,34 +29,36 @@ int Wrap(int AIndex, int ASize) {
 }  // namespace
 
 void TVideoState::RefreshThread() {
+  std::unique_lock<std::mutex> lock(change_lock);
   while (!abort_request) {
-    if (refresh != 1) {
-      refresh = 1;
-      Owner->PushEvent({TCustomPlayer::evRefresh, 0, 0});
-    }
-    const int ms = audio_st && show_audio ? std::max(1, Owner->Frdftspeed) : 5;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!refresh.exchange(true))
+      PostEvent({evRefresh, 0, 0});
+    const int ms = audio_stream >= 0 && show_audio ? std::max(1, settings.RdftSpeed) : 5;
+    change_cond.wait_for(lock, std::chrono::milliseconds(ms),
+                         [this] { return abort_request.load(); });
   }
 }
 
 void TVideoState::VideoOpen(bool AForce) {
   int w = playback::kDefaultWidth;
   int h = playback::kDefaultHeight;
-  if (Owner->Fis_full_screen && Owner->Ffs_screen_width > 0) {
-    w = Owner->Ffs_screen_width;
-    h = Owner->Ffs_screen_height;
-  } else if (Owner->Fscreen_width > 0 && Owner->Fscreen_height > 0) {
-    w = Owner->Fscreen_width;
-    h = Owner->Fscreen_height;
-  } else if (video_ctx && video_ctx->width > 1 && video_ctx->height > 1) {
-    w = video_ctx->width & ~1;
-    h = video_ctx->height & ~1;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  FrameSize(frameWidth, frameHeight);
+  if (settings.FullScreen && settings.FullScreenWidth > 0) {
+    w = settings.FullScreenWidth;
+    h = settings.FullScreenHeight;
+  } else if (screen_width > 0 && screen_height > 0) {
+    w = screen_width;
+    h = screen_height;
+  } else if (frameWidth > 1 && frameHeight > 1) {
+    w = frameWidth & ~1;
+    h = frameHeight & ~1;
   }
   if (!AForce && surface_open && w == width && h == height)
     return;
-  TVideoSurface* surface = Owner->FScreenHandle;
-  if (surface && !surface->SetVideoMode(w, h, Owner->Fis_full_screen)) {
-    Report("SDL: could not set video mode.", llError);
+  if (surface && !surface->SetVideoMode(w, h, settings.FullScreen)) {
+    Owner.PlaybackLog(llError, "SDL: could not set video mode.");
     return;
   }
   width = w;
@@ -67,19 +69,17 @@ void TVideoState::VideoOpen(bool AForce) {
 void TVideoState::SurfaceResized(int AWidth, int AHeight) {
   if (AWidth <= 0 || AHeight <= 0)
     return;
-  Owner->Fscreen_width = AWidth;
-  Owner->Fscreen_height = AHeight;
-  width = AWidth;
-  height = AHeight;
+  screen_width = width = AWidth;
+  screen_height = height = AHeight;
   surface_open = true;
-  if (Owner->FScreenHandle)
-    Owner->FScreenHandle->FillBlack();
+  if (surface)
+    surface->FillBlack();
   if (paused)
     VideoRefresh(false);
 }
 
 void TVideoState::AllocPicture() {
-  std::unique_lock<std::mutex> lock(pictq_mutex);
+  std::unique_lock<std::mutex> lock(pictq.Mutex());
   TPictureSlot* vp = alloc_slot;
   if (!vp)
     return;
@@ -88,35 +88,40 @@ void TVideoState::AllocPicture() {
   lock.unlock();
   if (!surface_open)
     VideoOpen(false);
-  AVFrame* frame = av_frame_alloc();
+  TFrameHandle frame(av_frame_alloc());
   if (frame) {
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = w;
     frame->height = h;
-    if (av_frame_get_buffer(frame, 0) < 0)
-      av_frame_free(&frame);
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+      frame.reset();
   }
   lock.lock();
-  av_frame_free(&vp->bmp);
-  vp->bmp = frame;
   // A failed allocation leaves no overlay; the video thread then ends.
+  vp->bmp = std::move(frame);
   vp->allocated = true;
   alloc_slot = nullptr;
-  pictq_cond.notify_all();
+  pictq.Notify();
 }
 
 void TVideoState::VideoRefresh(bool AAdvance) {
   bool dropped = false;
-  if (video_st) {
+  if (video_stream >= 0) {
     for (;;) {
-      std::unique_lock<std::mutex> lock(pictq_mutex);
-      if (pictq_size == 0 || !AAdvance) {
+      std::unique_lock<std::mutex> lock(pictq.Mutex());
+      if (pictq.Size() == 0 || !AAdvance) {
         lock.unlock();
         if (!AAdvance)
-          VideoDisplay(nullptr);
+          VideoDisplay();
         break;
       }
-      TPictureSlot& vp = pictq[pictq_rindex];
+      TPictureSlot& vp = pictq.Peek();
+      if (vp.serial != video_decoder.Queue().Serial()) {
+        // Decoded before a seek: never shown, and not counted as dropped.
+        pictq.Pop();
+        dropped = true;
+        continue;
+      }
       const double now = NowSeconds();
       if (now < vp.target_clock)
         return;
@@ -124,126 +129,167 @@ void TVideoState::VideoRefresh(bool AAdvance) {
       // (opening, decoding the first pictures, making the surface) makes none of them late.
       if (!picture_shown)
         ShiftPictureTimes(now - vp.target_clock);
-      video_current_pts = vp.pts;
-      video_current_pts_drift = vp.pts - now;
-      video_current_pos = vp.pos;
+      video_clk.Set(vp.pts, now, vp.serial);
       const double nextTarget =
-          pictq_size > 1 ? pictq[(pictq_rindex + 1) % playback::kPictureQueueSize].target_clock
-                         : vp.target_clock + video_clock - vp.pts;
-      const bool late = (Owner->Fframedrop && now > nextTarget && !IsDevice) || seek_done;
-      if (late) {
+          pictq.Size() > 1 ? pictq.Peek(1).target_clock : vp.target_clock + video_clock - vp.pts;
+      if (settings.FrameDrop && now > nextTarget && !IsDevice) {
         skip_frames *= 1.05f;
-        if (pictq_size > 1 || now > nextTarget + playback::kLateDropMargin || seek_done) {
-          if (!seek_done)
-            Owner->RecordDropped();
-          pictq_rindex = (pictq_rindex + 1) % playback::kPictureQueueSize;
-          --pictq_size;
-          pictq_cond.notify_all();
+        if (pictq.Size() > 1 || now > nextTarget + playback::kLateDropMargin) {
+          Owner.PictureDropped();
+          pictq.Pop();
           dropped = true;
           continue;
         }
       }
       lock.unlock();
 
-      if (subtitle_st) {
-        std::lock_guard<std::mutex> subLock(subpq_mutex);
-        if (subtitle_stream_changed) {
-          for (TSubPicture& sp : subpq)
-            FreeSubpicture(sp);
-          subpq_size = 0;
-          subpq_rindex = 0;
-          subpq_windex = 0;
-          subtitle_stream_changed = 0;
-          subpq_cond.notify_all();
-        } else if (subpq_size > 0) {
-          TSubPicture& sp = subpq[subpq_rindex];
-          TSubPicture* next = subpq_size > 1
-                                  ? &subpq[(subpq_rindex + 1) % playback::kSubpictureQueueSize]
-                                  : nullptr;
-          if (vp.pts > sp.pts + sp.sub.end_display_time / 1000.0 ||
-              (next && vp.pts > next->pts + next->sub.start_display_time / 1000.0)) {
-            FreeSubpicture(sp);
-            subpq_rindex = (subpq_rindex + 1) % playback::kSubpictureQueueSize;
-            --subpq_size;
-            subpq_cond.notify_all();
-          }
-        }
-      }
+      if (subtitle_stream >= 0)
+        ExpireSubpictures(vp.pts);
       VideoDisplay(&vp);
-      if (audio_st && !paused && audio_heard_valid)
-        Owner->RecordShown((GetAudioClock() - vp.pts) * 1000.0, true);
+      // The difference means something while sound is being heard, not after it ended.
+      if (audio_stream >= 0 && !paused && AudioClockLive())
+        Owner.PictureShown((GetAudioClock() - vp.pts) * 1000.0, true);
       else
-        Owner->RecordShown(0, false);
+        Owner.PictureShown(0, false);
       lock.lock();
       if (!picture_shown) {
-        // Drawing the first picture can take long (the surface's first use): the ones after
-        // it count from when it is drawn. Then the sound starts.
+        // Drawing the first picture can take long (the surface's first use): the ones after it
+        // count from when it is drawn. Then the sound starts.
         const double drawn = NowSeconds();
         ShiftPictureTimes(drawn - now);
-        video_current_pts_drift = vp.pts - drawn;
+        video_clk.Set(vp.pts, drawn, vp.serial);
         picture_shown = true;
         sound_held = false;
       }
-      pictq_rindex = (pictq_rindex + 1) % playback::kPictureQueueSize;
-      --pictq_size;
-      pictq_cond.notify_all();
+      pictq.Pop();
       break;
     }
-  } else if (audio_st) {
-    VideoDisplay(nullptr);
+  } else if (audio_stream >= 0) {
+    VideoDisplay();
   }
   if (!dropped)
-    Owner->UpdatePosition(this);
+    ReportPosition();
+}
+
+void TVideoState::ExpireSubpictures(double APts) {
+  std::lock_guard<std::mutex> lock(subpq.Mutex());
+  if (subpq.Size() == 0)
+    return;
+  TSubPicture& sp = subpq.Peek();
+  TSubPicture* next = subpq.Size() > 1 ? &subpq.Peek(1) : nullptr;
+  if (APts > sp.pts + sp.sub->end_display_time / 1000.0 ||
+      (next && APts > next->pts + next->sub->start_display_time / 1000.0)) {
+    avsubtitle_free(sp.sub.get());
+    sp.used = false;
+    subpq.Pop();
+  }
 }
 
 void TVideoState::ShiftPictureTimes(double ASeconds) {
-  for (int i = 0; i < pictq_size; ++i)
-    pictq[(pictq_rindex + i) % playback::kPictureQueueSize].target_clock += ASeconds;
+  for (int i = 0; i < pictq.Size(); ++i)
+    pictq.Peek(i).target_clock += ASeconds;
   frame_timer += ASeconds;
+}
+
+void TVideoState::ReportPosition() {
+  if (IsImage2)
+    return;
+  int64_t p = 0;
+  if (video_stream >= 0) {
+    p = std::llround(GetVideoClock() * 1000000.0) - StartTime;
+  } else {
+    p = std::llround(GetAudioClock() * 1000000.0) - StartTime;
+    const int64_t audioDuration = AudioDuration;
+    if (audioDuration > 0 && p >= audioDuration && p < Duration)
+      p = Duration;
+  }
+  Owner.PlaybackPosition(p, Duration);
+  if (!IsDevice && !EventEOF && ReachedInputEnd && EverythingPlayed()) {
+    if (video_stream >= 0)
+      EventEOF = true;
+    if (!picture_decoded && !sound_decoded && !nothing_decoded_told) {
+      nothing_decoded_told = true;
+      Owner.PlaybackLog(llError,
+                        settings.FileName + ": no picture or sound could be decoded from the file",
+                        true);
+    }
+    Owner.PlaybackState(psEnd);
+  }
+  // The play-time limit: the position as told, which stops at the duration.
+  const int64_t playTime = controls.PlayTime;
+  if (playTime == INT64_MIN)
+    return;
+  const int64_t told = Duration > 0 && p >= Duration ? Duration : p;
+  const int64_t start = settings.StartTime;
+  if (told < (start != INT64_MIN ? start + playTime : playTime))
+    return;
+  switch (controls.RepeatType.load()) {
+    case rtStop:
+      controls.Step = false;
+      PostEvent({evQuit, 0, 0});
+      break;
+    case rtLoop:
+      // One loop seek at a time: the position stays past the limit until its picture shows.
+      if (!seeking) {
+        if (start != INT64_MIN)
+          RequestSeek(start + ContainerStartTime(), start <= 0 ? 1 : 0, 0);
+        else
+          RequestSeek(ContainerStartTime(), 1, TSeekFlags{sfAny}.Bits());
+      }
+      break;
+    case rtNone:
+      break;
+  }
+}
+
+bool TVideoState::EverythingPlayed() {
+  if (audio_decoder.Queue().Packets() > 0 || video_decoder.Queue().Packets() > 0)
+    return false;
+  if ((audio_stream >= 0 && !AudioFinished) || (video_stream >= 0 && !VideoFinished))
+    return false;
+  std::lock_guard<std::mutex> lock(pictq.Mutex());
+  return pictq.Size() == 0;
 }
 
 void TVideoState::VideoDisplay(TPictureSlot* ASlot) {
   if (!surface_open)
     VideoOpen(false);
-  if (audio_st && show_audio)
+  if (audio_stream >= 0 && show_audio)
     VideoAudioDisplay();
-  else if (video_st)
+  else if (video_stream >= 0)
     VideoImageDisplay(ASlot);
 }
 
 void TVideoState::VideoImageDisplay(TPictureSlot* ASlot) {
   if (ASlot && ASlot->bmp) {
-    BlendSubpicture(ASlot->bmp);
-    PresentFrame(ASlot->bmp, ASlot->sar);
-    std::lock_guard<std::mutex> lock(pictq_mutex);
-    av_frame_free(&shown_pic);
-    shown_pic = av_frame_clone(ASlot->bmp);
+    BlendSubpicture(ASlot->bmp.get());
+    PresentFrame(ASlot->bmp.get(), ASlot->sar);
+    std::lock_guard<std::mutex> lock(pictq.Mutex());
+    shown_pic.reset(av_frame_clone(ASlot->bmp.get()));
     shown_pts = ASlot->pts;
     shown_sar = ASlot->sar;
     return;
   }
-  AVFrame* shown = nullptr;
+  TFrameHandle shown;
   AVRational sar{0, 1};
   {
-    std::lock_guard<std::mutex> lock(pictq_mutex);
+    std::lock_guard<std::mutex> lock(pictq.Mutex());
     if (shown_pic)
-      shown = av_frame_clone(shown_pic);
+      shown.reset(av_frame_clone(shown_pic.get()));
     sar = shown_sar;
   }
   if (shown)
-    PresentFrame(shown, sar);
-  else if (Owner->FScreenHandle)
-    Owner->FScreenHandle->FillBlack();
-  av_frame_free(&shown);
+    PresentFrame(shown.get(), sar);
+  else if (surface)
+    surface->FillBlack();
 }
 
 void TVideoState::PresentFrame(const AVFrame* AFrame, AVRational ASar) {
-  TVideoSurface* surface = Owner->FScreenHandle;
   const int areaW = width;
   const int areaH = height;
   if (!surface || areaW <= 0 || areaH <= 0 || AFrame->width <= 0 || AFrame->height <= 0)
     return;
-  const float mode = Owner->FAspectRatio;
+  const float mode = controls.AspectRatio;
   double a = 1;
   if (mode < 0) {
     a = static_cast<double>(areaW) / areaH;
@@ -275,16 +321,14 @@ void TVideoState::PresentFrame(const AVFrame* AFrame, AVRational ASar) {
 }
 
 void TVideoState::BlendSubpicture(AVFrame* AOverlay) {
-  if (!subtitle_st)
+  if (subtitle_stream < 0)
     return;
-  std::lock_guard<std::mutex> lock(subpq_mutex);
-  if (subpq_size == 0)
+  std::lock_guard<std::mutex> lock(subpq.Mutex());
+  if (subpq.Size() == 0 || !subpq.Peek().used)
     return;
-  TSubPicture& sp = subpq[subpq_rindex];
-  if (!sp.used)
-    return;
-  for (unsigned r = 0; r < sp.sub.num_rects; ++r) {
-    const AVSubtitleRect* rect = sp.sub.rects[r];
+  const AVSubtitle& sub = *subpq.Peek().sub.get();
+  for (unsigned r = 0; r < sub.num_rects; ++r) {
+    const AVSubtitleRect* rect = sub.rects[r];
     if (rect->type != SUBTITLE_BITMAP || !rect->data[0] || !rect->data[1])
       continue;
     const auto* palette = reinterpret_cast<const uint32_t*>(rect->data[1]);
@@ -334,12 +378,12 @@ void TVideoState::VideoAudioDisplay() {
     while ((1 << bits) < 2 * h)
       ++bits;
     if (bits != rdft_bits || !rdft) {
-      av_tx_uninit(&rdft);
+      rdft.reset();
       const float scale = 1.0f;
-      if (av_tx_init(&rdft, &rdft_fn, AV_TX_FLOAT_RDFT, 0, 1 << bits, &scale, 0) < 0) {
-        rdft = nullptr;
+      AVTXContext* tx = nullptr;
+      if (av_tx_init(&tx, &rdft_fn, AV_TX_FLOAT_RDFT, 0, 1 << bits, &scale, 0) < 0)
         return;
-      }
+      rdft.reset(tx);
       rdft_bits = bits;
       rdft_data.assign(static_cast<size_t>(1) << bits, 0.0f);
       rdft_out.assign((static_cast<size_t>(1) << bits) + 2, 0.0f);
@@ -361,10 +405,13 @@ void TVideoState::VideoAudioDisplay() {
       int best = start;
       for (int k = 0; k < 1000; ++k) {
         const int idx = Wrap(start - k * channels, playback::kSampleArraySize);
-        const int a = sample_array[idx];
-        const int b = sample_array[Wrap(idx + 4 * channels, playback::kSampleArraySize)];
-        const int c = sample_array[Wrap(idx + 5 * channels, playback::kSampleArraySize)];
-        const int d = sample_array[Wrap(idx + 9 * channels, playback::kSampleArraySize)];
+        const int a = sample_array[static_cast<size_t>(idx)];
+        const int b =
+            sample_array[static_cast<size_t>(Wrap(idx + 4 * channels, playback::kSampleArraySize))];
+        const int c =
+            sample_array[static_cast<size_t>(Wrap(idx + 5 * channels, playback::kSampleArraySize))];
+        const int d =
+            sample_array[static_cast<size_t>(Wrap(idx + 9 * channels, playback::kSampleArraySize))];
         const int score = a - d;
         if (b >= 0 && c < 0 && score > bestScore) {
           bestScore = score;
@@ -379,8 +426,8 @@ void TVideoState::VideoAudioDisplay() {
     DrawWave(start, channels);
   else
     DrawSpectrum(start, channels);
-  if (Owner->FScreenHandle)
-    Owner->FScreenHandle->PresentBitmap(audio_canvas, TSurfaceRect{xleft, ytop, w, h});
+  if (surface)
+    surface->PresentBitmap(audio_canvas, TSurfaceRect{xleft, ytop, w, h});
 }
 
 void TVideoState::DrawWave(int AStart, int AChannels) {
@@ -394,7 +441,7 @@ void TVideoState::DrawWave(int AStart, int AChannels) {
     const int centre = ch * band + band / 2;
     int i = Wrap(AStart + ch, playback::kSampleArraySize);
     for (int x = 0; x < w; ++x) {
-      const int y = sample_array[i] * band / 65536;
+      const int y = sample_array[static_cast<size_t>(i)] * band / 65536;
       const int y0 = std::clamp(std::min(centre, centre - y), 0, h - 1);
       const int y1 = std::clamp(std::max(centre, centre - y), 0, h - 1);
       for (int row = y0; row <= y1; ++row)
@@ -413,10 +460,11 @@ void TVideoState::DrawSpectrum(int AStart, int AChannels) {
     int i = Wrap(AStart + ch, playback::kSampleArraySize);
     for (int x = 0; x < 2 * nbFreq; ++x) {
       const double wpos = static_cast<double>(x - nbFreq) / nbFreq;
-      rdft_data[static_cast<size_t>(x)] = static_cast<float>(sample_array[i] * (1.0 - wpos * wpos));
+      rdft_data[static_cast<size_t>(x)] =
+          static_cast<float>(sample_array[static_cast<size_t>(i)] * (1.0 - wpos * wpos));
       i = Wrap(i + AChannels, playback::kSampleArraySize);
     }
-    rdft_fn(rdft, rdft_out.data(), rdft_data.data(), sizeof(float));
+    rdft_fn(rdft.get(), rdft_out.data(), rdft_data.data(), sizeof(float));
     const double scale = 1.0 / std::sqrt(static_cast<double>(nbFreq));
     for (int y = 0; y < h && y <= nbFreq; ++y) {
       const double re = rdft_out[static_cast<size_t>(2 * y)];
@@ -435,26 +483,4 @@ void TVideoState::DrawSpectrum(int AStart, int AChannels) {
   }
   if (!paused && ++xpos >= audio_canvas.Width)
     xpos = 0;
-}
-
-double TVideoState::CaptureCurrent(TRGBBitmap& ABitmap, TRGBConverter& AConverter) {
-  AVFrame* frame = nullptr;
-  double pts = -1;
-  {
-    std::lock_guard<std::mutex> lock(pictq_mutex);
-    const TPictureSlot& head = pictq[pictq_rindex];
-    if (pictq_size > 0 && head.bmp) {
-      frame = av_frame_clone(head.bmp);
-      pts = head.pts;
-    } else if (shown_pic) {
-      frame = av_frame_clone(shown_pic);
-      pts = shown_pts;
-    }
-  }
-  if (!frame)
-    return -1;
-  if (!AConverter.ToRGB(frame, ABitmap))
-    ABitmap.Resize(0, 0);
-  av_frame_free(&frame);
-  return pts;
 }

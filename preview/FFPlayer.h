@@ -2,9 +2,9 @@
 // its sound through SDL, and reports file-open, position and state notifications.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +14,8 @@
 
 #include "core/FFBaseComponent.h"
 #include "core/RGBConverter.h"
+#include "preview/PlaybackOwner.h"
+#include "preview/PlayerSettings.h"
 #include "preview/PlayerTypes.h"
 #include "preview/VideoSurface.h"
 #include "probe/AVProbe.h"
@@ -43,7 +45,7 @@ struct TPlaybackStats {
 // All behaviour of the player. Methods are called from the main thread (the thread that
 // serves TMainThreadQueue); OnFileOpen runs there, OnPosition and OnState there too unless
 // TriggerEventInMainThread is off (then on the event thread), OnHook on the video thread.
-class TCustomPlayer : public TFFBaseComponent {
+class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
  public:
   TCustomPlayer();
   ~TCustomPlayer() override;
@@ -89,16 +91,16 @@ class TCustomPlayer : public TFFBaseComponent {
   TAVProbe& AVProbe() { return *FAVProbe; }
   int64_t CurrentPTS() const { return FCurrentPTS; }
   TPlayState PlayState() const { return FState; }
-  bool Seeking() const { return FSeeking; }
+  bool Seeking();
   bool Paused();
-  bool Playing();
+  bool Playing() const { return FPlaying; }
   int32_t VideoStreamIndex();
   int32_t AudioStreamIndex();
   int32_t SubtitleStreamIndex();
   void SetVideoStreamIndex(int32_t AValue);
   void SetAudioStreamIndex(int32_t AValue);
   void SetSubtitleStreamIndex(int32_t AValue);
-  float AspectRatio() const { return FAspectRatio; }
+  float AspectRatio() const { return FControls.AspectRatio; }
   void SetAspectRatio(float AValue);
   TShowAudio ShowAudio() const { return FShowAudio; }
   void SetShowAudio(TShowAudio AValue);
@@ -125,20 +127,20 @@ class TCustomPlayer : public TFFBaseComponent {
   void SetAudioDriver(TAudioDriver AValue) { FAudioDriver = AValue; }
   TVideoDriver VideoDriver() const { return FVideoDriver; }
   void SetVideoDriver(TVideoDriver AValue) { FVideoDriver = AValue; }
-  TAudioVolume AudioVolume() const { return FAudioVolume; }
+  TAudioVolume AudioVolume() const { return FControls.AudioVolume; }
   void SetAudioVolume(TAudioVolume AValue);
-  bool Mute() const { return FMute; }
-  void SetMute(bool AValue) { FMute = AValue; }
+  bool Mute() const { return FControls.Mute; }
+  void SetMute(bool AValue) { FControls.Mute = AValue; }
   bool Hook() const { return FHook; }
   void SetHook(bool AValue) { FHook = AValue; }
-  int64_t PlayTime() const { return FPlayTime; }
-  void SetPlayTime(int64_t AValue) { FPlayTime = AValue; }
-  TRepeatType RepeatType() const { return FRepeatType; }
-  void SetRepeatType(TRepeatType AValue) { FRepeatType = AValue; }
+  int64_t PlayTime() const { return FControls.PlayTime; }
+  void SetPlayTime(int64_t AValue) { FControls.PlayTime = AValue; }
+  TRepeatType RepeatType() const { return FControls.RepeatType; }
+  void SetRepeatType(TRepeatType AValue) { FControls.RepeatType = AValue; }
   bool TriggerEventInMainThread() const { return FTriggerEventInMainThread; }
   void SetTriggerEventInMainThread(bool AValue) { FTriggerEventInMainThread = AValue; }
-  bool VerticalFlip() const { return FVerticalFlip; }
-  void SetVerticalFlip(bool AValue) { FVerticalFlip = AValue; }
+  bool VerticalFlip() const { return FControls.VerticalFlip; }
+  void SetVerticalFlip(bool AValue) { FControls.VerticalFlip = AValue; }
   const std::string& VideoFilters() const { return Fvfilters; }
   void SetVideoFilters(const std::string& AValue) { Fvfilters = AValue; }
   bool is_full_screen() const { return Fis_full_screen; }
@@ -187,69 +189,44 @@ class TCustomPlayer : public TFFBaseComponent {
   TPlayStateEvent OnState;
 
  private:
-  friend class TVideoState;
+  // What the playback reports (IPlaybackOwner).
+  void PlaybackLog(TLogLevel ALevel, const std::string& AMsg, bool AStore) override;
+  void PlaybackState(TPlayState AState) override;
+  void PlaybackPosition(int64_t APosition, int64_t ADuration) override;
+  void PictureShown(double AAVDiffMs, bool AHasDiff) override;
+  void PictureDropped() override;
+  bool HookWanted() override;
+  bool RunHook(TRGBBitmap& ABitmap, int64_t APTS) override;
 
-  // Play-thread event types (the numbers SDL gave them).
-  enum TQueuedEventType : int32_t {
-    evSDLQuit = 12,
-    evResize = 16,
-    evExpose = 17,
-    evAlloc = 24,
-    evRefresh = 25,
-    evQuit = 26,
-    evRedisplay = 27
-  };
-  struct TQueuedEvent {
-    TQueuedEventType Type = evRefresh;
-    int Width = 0;
-    int Height = 0;
-  };
-
-  // Error report: logs AMsg at ALevel with the player as sender; with AStore keeps it as
-  // LastErrMsg.
+  // Logs AMsg at ALevel with the player as sender; with AStore keeps it as LastErrMsg.
   void ReportError(const std::string& AMsg, TLogLevel ALevel = llError, bool AStore = false);
   // Stores the state and puts it into the event ring.
   void AnnounceState(TPlayState AState);
-  // The position update and end rules, after each refresh that dropped nothing and on the end
-  // marker. Play thread or video thread.
-  void UpdatePosition(TVideoState* AState);
+  // The options as a playback takes them when it opens.
+  TPlayerSettings Settings(const std::string& AFileName, bool APaused) const;
   void PerPlaybackReset();
-  // Makes a seek request of AState unless one is pending. FDataLock held or pipeline thread.
-  void RequestSeek(TVideoState* AState, int64_t ATarget, int64_t ARel, int AFlags);
-  // Waits for the end of a seek (and its picture when AVideo).
-  void WaitSeekEnd(bool AVideo);
-  // Where a seek goes: the target and the relative amount of RequestSeek.
+  // The body of both Seeks: under FDataLock, unless a seek is pending, asks ATarget where to go
+  // and requests the seek; then waits for its end (and its picture) when AWaitForSeekEnd.
   struct TSeekTarget {
     int64_t Target = 0;
     int64_t Rel = 0;
   };
-  // The body of both Seeks: under FDataLock, unless a seek is pending, asks ATarget where to
-  // go and requests the seek; then waits for its end when AWaitForSeekEnd.
   void SeekTo(TSeekFlags ASeekFlags, bool AWaitForSeekEnd,
-              const std::function<TSeekTarget(TVideoState&)>& ATarget);
-  // Takes FDataLock; on the main thread serves main-thread calls while it waits.
-  std::unique_lock<std::timed_mutex> LockData();
+              const std::function<TSeekTarget(const AVFormatContext&, double)>& ATarget);
   bool SwitchStream(int32_t AValue, int AType);
-  // Waits until ADone() is true, serving main-thread calls while waiting on the main thread.
-  void WaitServing(const std::function<bool()>& ADone);
-  void PushEvent(TQueuedEvent AEvent);
-  bool WaitEvent(TQueuedEvent& AEvent);
+  // Posts an event to the play thread of the playback, if there is one.
+  void PostToPlayback(int AType, int AWidth = 0, int AHeight = 0);
   void PlayThread();
   void EventThread();
-  void EventLoop();
-  // Frees the playback (play thread, or Stop forcing it); FDataLock held.
+  // Closes and frees the playback; FDataLock held.
   void ClosePlayback();
-  void JoinPlayThread();
   bool InitAudio();
   void ShutdownAudio();
-  void RecordShown(double AAVDiff, bool AHasDiff);
-  void RecordDropped();
 
+  // Options: main thread; a playback takes a copy when it opens.
   int32_t Fsws_flags = 4;
   const AVInputFormat* Ffile_iformat = nullptr;
   std::string Finput_filename;
-  int32_t Ffs_screen_width = 0;
-  int32_t Ffs_screen_height = 0;
   std::atomic<int32_t> Fscreen_width{0};
   std::atomic<int32_t> Fscreen_height{0};
   int32_t Fframe_width = 0;
@@ -257,14 +234,15 @@ class TCustomPlayer : public TFFBaseComponent {
   int32_t Fframe_pix_fmt = -1;
   bool Faudio_disable = false;
   bool Fvideo_disable = false;
-  int32_t Fwanted_stream[5] = {-1, -1, -1, -1, -1};  // per media type: video, audio, data, ...
-  int32_t Fseek_by_bytes = -1;
+  // Per media type: video, audio, data, subtitle, attachment. These three options go back to
+  // their defaults when a playback closes (on the play thread).
+  std::array<std::atomic<int32_t>, 5> Fwanted_stream{-1, -1, -1, -1, -1};
+  std::atomic<int32_t> Fseek_by_bytes{-1};
   bool Fdisplay_disable = false;
   Tav_sync_type Fav_sync_type = AV_SYNC_AUDIO_MASTER;
-  int64_t Fstart_time;
+  std::atomic<int64_t> Fstart_time;
   int32_t Fdebug = 0;
   int32_t Fdebug_mv = 0;
-  std::atomic<bool> Fstep{false};
   int32_t Fworkaround_bugs = 1;
   bool Ffast = false;
   bool Fgenpts = false;
@@ -280,44 +258,43 @@ class TCustomPlayer : public TFFBaseComponent {
   int32_t Frdftspeed = 20;
   std::string Fvfilters;
   bool Fis_full_screen = false;
-  std::atomic<TVideoState*> FVideoState{nullptr};
-  std::atomic<int64_t> Faudio_callback_time{0};
-  std::atomic<int64_t> FLastPTS;
-  std::atomic<int64_t> FCurrentPTS{-1};
-  std::unique_ptr<TAVProbe> FAVProbe;
-  TVideoSurface* FScreenHandle = nullptr;
-  std::timed_mutex FDataLock;
-  TManualEvent FSeekEvent{true};
-  TManualEvent FPictEvent{true};
-  TManualEvent FStopEvent{true};
-  TPlayEvent FPlayEvent;
-  TPlayState FEventState = psStop;
-  int64_t FEventPTS = 0;
-  std::atomic<bool> FSeeking{false};
-  std::atomic<float> FAspectRatio{0};
-  std::atomic<TAudioVolume> FAudioVolume{kMaxAudioVolume};
   TShowAudio FShowAudio = saWave;
-  std::atomic<bool> FMute{false};
-  std::atomic<int64_t> FPlayTime;
-  std::atomic<TRepeatType> FRepeatType{rtStop};
-  std::atomic<bool> FVerticalFlip{false};
   TAudioDriver FAudioDriver = adDefault;
   TVideoDriver FVideoDriver = vdDefault;
-  std::unique_ptr<TRGBConverter> FRGBContext;  // made on first use
-  TRGBBitmap FRGBBitmap;
-  std::atomic<bool> FHook{false};
   bool FTriggerEventInMainThread = true;
+  std::unique_ptr<TAVProbe> FAVProbe;
+  TVideoSurface* FScreenHandle = nullptr;
+  // CurrentFrame's picture and converter (made on first use): main thread.
+  std::unique_ptr<TRGBConverter> FRGBContext;
+  TRGBBitmap FRGBBitmap;
+
+  // What the user changes while a playback plays; the playback reads it. Any thread.
+  TPlayerControls FControls;
+  std::atomic<bool> FHook{false};
+
+  // The playback: made by Open, closed and freed under FDataLock (by the play thread at its
+  // end, or by Open when it fails). The play thread holds FDataLock while it handles one event,
+  // the main thread while it makes a request; neither waits for the other while holding it.
+  TServedMutex FDataLock;
+  std::unique_ptr<TVideoState> FVideoState;
+  std::atomic<bool> FPlaying{false};  // FVideoState exists
+  std::thread FPlayThread;
+  TManualEvent FStopEvent{true};  // the play thread has ended
+
+  // The position rules: the play thread only (CurrentPTS is read anywhere).
+  std::atomic<int64_t> FLastPTS;
+  std::atomic<int64_t> FCurrentPTS{-1};
+
+  // Notifications: the event ring and the event thread that delivers it.
+  TPlayEvent FPlayEvent;
+  std::thread FEventThread;
+  TManualEvent FEventThreadDone{false};
+  std::atomic<bool> FDestroying{false};
+  TPlayState FEventState = psStop;  // event thread
+  int64_t FEventPTS = 0;            // event thread
   std::atomic<TPlayState> FState{psStop};
 
-  std::mutex FPositionLock;  // the position update runs on the play and the video thread
-  std::mutex FQueueLock;     // the play thread's event queue
-  std::condition_variable FQueueCond;
-  std::deque<TQueuedEvent> FQueue;
-  std::thread FPlayThread;
-  std::thread FEventThread;
-  std::atomic<bool> FEventThreadEnd{false};
-  std::atomic<bool> FDestroying{false};
-  std::mutex FAudioLock;
+  std::mutex FAudioLock;  // SDL's audio subsystem: initialised while a playback exists
   bool FAudioInitialised = false;
   std::mutex FStatsLock;
   TPlaybackStats FStats;

@@ -1,11 +1,8 @@
-// Packet queue between the read thread and the decoding paths.
+// Packet queue between the read thread and a decoder.
 #include "preview/PacketQueue.h"
 
+#include "core/AVHandles.h"
 #include "preview/PlayerTypes.h"
-
-extern "C" {
-#include <libavcodec/packet.h>
-}
 
 TPacketQueue::~TPacketQueue() {
   Flush();
@@ -17,71 +14,76 @@ void TPacketQueue::Init() {
   FAbort = false;
 }
 
+void TPacketQueue::Append(AVPacket* APkt, int ABytes) {
+  FNodes.push_back({APkt, FSerial});
+  ++FPackets;
+  FBytes += ABytes + playback::kPacketNodeBytes;
+  FCond.notify_all();
+}
+
 int TPacketQueue::Put(AVPacket* APkt) {
-  AVPacket* copy = av_packet_alloc();
+  TPacketHandle copy(av_packet_alloc());
   if (!copy)
     return -1;
   // The copy owns its data even when the demuxer lent its own buffer.
-  if (!APkt->buf && APkt->data && av_packet_make_refcounted(APkt) < 0) {
-    av_packet_free(&copy);
+  if (!APkt->buf && APkt->data && av_packet_make_refcounted(APkt) < 0)
     return -1;
-  }
-  av_packet_move_ref(copy, APkt);
+  av_packet_move_ref(copy.get(), APkt);
   std::lock_guard<std::mutex> lock(FMutex);
-  FNodes.push_back({copy});
-  ++FPackets;
-  FBytes += copy->size + playback::kPacketNodeBytes;
-  FCond.notify_all();
+  const int bytes = copy->size;
+  Append(copy.release(), bytes);
   return 0;
 }
 
 void TPacketQueue::PutFlush() {
   std::lock_guard<std::mutex> lock(FMutex);
-  FNodes.push_back({nullptr});
-  ++FPackets;
-  FBytes += playback::kPacketNodeBytes;
-  FCond.notify_all();
+  ++FSerial;
+  Append(nullptr, 0);
 }
 
-void TPacketQueue::PutEmpty(int AStreamIndex) {
-  AVPacket* pkt = av_packet_alloc();
+void TPacketQueue::PutEnd(int AStreamIndex) {
+  TPacketHandle pkt(av_packet_alloc());
   if (!pkt)
     return;
   pkt->stream_index = AStreamIndex;
   std::lock_guard<std::mutex> lock(FMutex);
-  FNodes.push_back({pkt});
-  ++FPackets;
-  FBytes += playback::kPacketNodeBytes;
-  FCond.notify_all();
+  Append(pkt.release(), 0);
 }
 
-TPacketQueue::TGetResult TPacketQueue::Get(AVPacket* APkt, bool ABlock) {
-  std::unique_lock<std::mutex> lock(FMutex);
-  for (;;) {
+TPacketQueue::TGetResult TPacketQueue::Get(AVPacket* APkt, bool ABlock, int* ASerial) {
+  TGetResult result = grNone;
+  {
+    std::unique_lock<std::mutex> lock(FMutex);
+    if (ABlock)
+      FCond.wait(lock, [this] { return FAbort || !FNodes.empty(); });
     if (FAbort)
       return grAborted;
-    if (!FNodes.empty()) {
-      TNode node = FNodes.front();
-      FNodes.pop_front();
-      --FPackets;
-      FBytes -= playback::kPacketNodeBytes;
-      if (!node.Pkt)
-        return grFlush;
-      FBytes -= node.Pkt->size;
-      av_packet_move_ref(APkt, node.Pkt);
-      av_packet_free(&node.Pkt);
-      return grPacket;
-    }
-    if (!ABlock)
+    if (FNodes.empty())
       return grNone;
-    FCond.wait(lock);
+    TNode node = FNodes.front();
+    FNodes.pop_front();
+    --FPackets;
+    FBytes -= playback::kPacketNodeBytes;
+    if (ASerial)
+      *ASerial = node.Serial;
+    if (node.Pkt) {
+      TPacketHandle pkt(node.Pkt);
+      FBytes -= pkt->size;
+      av_packet_move_ref(APkt, pkt.get());
+      result = grPacket;
+    } else {
+      result = grFlush;
+    }
   }
+  if (FOnTaken)
+    FOnTaken();
+  return result;
 }
 
 void TPacketQueue::Flush() {
   std::lock_guard<std::mutex> lock(FMutex);
   for (TNode& node : FNodes)
-    av_packet_free(&node.Pkt);
+    TPacketHandle drop(node.Pkt);
   FNodes.clear();
   FPackets = 0;
   FBytes = 0;
@@ -106,4 +108,9 @@ int TPacketQueue::Packets() const {
 int TPacketQueue::Bytes() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return FBytes;
+}
+
+int TPacketQueue::Serial() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FSerial;
 }

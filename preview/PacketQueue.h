@@ -1,16 +1,18 @@
-// A queue of demultiplexed packets between the read thread and one decoding path.
+// A queue of demultiplexed packets between the read thread and one stream's decoder.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 struct AVPacket;
 
-// Thread-safe. The read thread puts, one decoding thread (or the audio callback) gets. The
-// flush packet is a marker that tells the decoder to drop its buffers; the empty packet
-// (no data) tells it to give out the pictures it still holds.
+// Thread-safe. The read thread puts, one decoding thread (or the audio callback) gets. Every
+// packet carries the queue's serial at the time it was put; a flush marker starts the next
+// serial, so that what was put or decoded before a seek is recognised by its serial. The end
+// marker (a packet without data) tells the decoder to give out what it still holds.
 class TPacketQueue {
  public:
   enum TGetResult { grAborted = -1, grNone = 0, grPacket = 1, grFlush = 2 };
@@ -20,34 +22,43 @@ class TPacketQueue {
   TPacketQueue(const TPacketQueue&) = delete;
   TPacketQueue& operator=(const TPacketQueue&) = delete;
 
+  // Runs after every packet or marker taken (the read thread waits for room with it). Set
+  // before the queue is used; called without the queue's lock.
+  void SetOnTaken(std::function<void()> AOnTaken) { FOnTaken = std::move(AOnTaken); }
   // Empties the queue and clears the abort mark.
   void Init();
   // Takes over the packet's data (APkt is left blank). Returns -1 when out of memory.
   int Put(AVPacket* APkt);
+  // Puts a flush marker, which starts a new serial.
   void PutFlush();
-  // Puts an empty packet of stream AStreamIndex, the end marker.
-  void PutEmpty(int AStreamIndex);
-  // Takes the head packet into APkt (which must be blank). With ABlock waits for one;
-  // returns grAborted as soon as the queue is aborted.
-  TGetResult Get(AVPacket* APkt, bool ABlock);
+  // Puts the end marker: an empty packet of stream AStreamIndex.
+  void PutEnd(int AStreamIndex);
+  // Takes the head packet into APkt (which must be blank) and its serial into ASerial. With
+  // ABlock waits for one; returns grAborted as soon as the queue is aborted.
+  TGetResult Get(AVPacket* APkt, bool ABlock, int* ASerial = nullptr);
   void Flush();
   // Marks the queue aborted and wakes every waiter.
   void Abort();
-  // Flushes the queue (the end of its use by a stream).
-  void End() { Flush(); }
 
   bool Aborted() const;
   int Packets() const;
   int Bytes() const;
+  // The serial of what is put now.
+  int Serial() const;
 
  private:
   struct TNode {
     AVPacket* Pkt = nullptr;  // null for the flush marker
+    int Serial = 0;
   };
+  void Append(AVPacket* APkt, int ABytes);  // FMutex held
+
+  std::function<void()> FOnTaken;
   mutable std::mutex FMutex;
   std::condition_variable FCond;
   std::deque<TNode> FNodes;
   int FPackets = 0;  // nb_packets
   int FBytes = 0;    // size: data bytes plus a node size per packet
+  int FSerial = 0;
   bool FAbort = false;
 };

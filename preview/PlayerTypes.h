@@ -5,6 +5,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 
@@ -59,10 +60,31 @@ inline constexpr int kDefaultWidth = 640;
 inline constexpr int kDefaultHeight = 480;
 }  // namespace playback
 
+// Waits until ADone() holds. On the main thread it serves main-thread calls meanwhile (a
+// playback thread may be waiting for one). The wait is a condition wait: whatever makes ADone()
+// true calls NotifyWaiters afterwards (TManualEvent::Set does).
+void WaitServing(const std::function<bool()>& ADone);
+// Any thread: wakes every WaitServing to look at its condition again.
+void NotifyWaiters();
+
+// A mutex that the main thread waits for while it serves main-thread calls: a thread its holder
+// waits for may itself be waiting for the main thread (a log line, a notification).
+class TServedMutex {
+ public:
+  void lock();
+  bool try_lock() { return FMutex.try_lock(); }
+  // Unlocks and wakes a main thread waiting in lock.
+  void unlock();
+
+ private:
+  std::mutex FMutex;
+};
+
 // A manual-reset event: stays set until reset; waiters see it at once while it is set.
 class TManualEvent {
  public:
   explicit TManualEvent(bool ASignalled) : FSet(ASignalled) {}
+  // Sets the event and wakes its waiters and every WaitServing.
   void Set();
   void Reset();
   bool IsSet() const;
@@ -95,13 +117,21 @@ class TPlayEvent {
   void Put(int32_t AKind, int64_t AValue);
   // The oldest entry, or kind 0 when the ring is empty.
   TPlayEventEntry Get();
+  // Waits for an entry and takes the oldest; false once the ring is closed.
+  bool Wait(TPlayEventEntry& AEntry);
+  // Ends the waiting for good.
+  void Close();
   // Number of entries waiting.
   int Count();
   // Set while entries wait.
   TManualEvent Event{false};
 
  private:
+  TPlayEventEntry TakeOldest();  // Lock held, an entry waiting
+
   std::mutex Lock;
+  std::condition_variable FPut;
+  bool FClosed = false;
   int32_t Header = 0;  // read position
   int32_t Tailer = 0;  // write position
   int32_t FCount = 0;

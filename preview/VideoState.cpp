@@ -1,4 +1,5 @@
-// Playback state: creation, clocks, the pause toggle, opening and closing streams, closing.
+// Playback state: creation and closing, the change counter, clocks, the pause toggle, seek
+// requests, opening and closing streams, capture.
 #include "preview/VideoState.h"
 
 #include <SDL2/SDL.h>
@@ -6,15 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/CodecLock.h"
-#include "core/FFmpegLoader.h"
-#include "preview/FFPlayer.h"
-
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/time.h>
-#include <libavutil/tx.h>
-#include <libswresample/swresample.h>
 }
 
 namespace {
@@ -23,228 +18,244 @@ double NowSeconds() {
   return static_cast<double>(av_gettime_relative()) / 1000000.0;
 }
 
-// The library's error-recognition flags for the player's level (0 none ... 3 aggressive).
-int ErrorRecognitionFlags(int ALevel) {
-  if (ALevel <= 0)
-    return 0;
-  if (ALevel == 1)
-    return AV_EF_CAREFUL;
-  if (ALevel == 2)
-    return AV_EF_CAREFUL | AV_EF_COMPLIANT;
-  return AV_EF_CAREFUL | AV_EF_COMPLIANT | AV_EF_AGGRESSIVE;
-}
-
 }  // namespace
 
-TVideoState::TVideoState(TCustomPlayer* AOwner)
-    : Owner(AOwner),
-      audio_buf1(playback::kAudioBufferBytes),
-      sample_array(playback::kSampleArraySize) {
-  external_clock_time = av_gettime_relative();
+TVideoState::TVideoState(const TPlayerSettings& ASettings, TPlayerControls& AControls,
+                         IPlaybackOwner& AOwner, TVideoSurface* ASurface)
+    : settings(ASettings),
+      controls(AControls),
+      Owner(AOwner),
+      surface(ASurface),
+      audio_buf(playback::kAudioBufferBytes),
+      sample_array(playback::kSampleArraySize),
+      screen_width(ASettings.ScreenWidth),
+      screen_height(ASettings.ScreenHeight) {
+  external_clk.Set(0, NowSeconds(), 0);
+  for (TDecoder* decoder : {&audio_decoder, &video_decoder, &subtitle_decoder})
+    decoder->Queue().SetOnTaken([this] { NotifyChange(); });
+  if (settings.OpenPaused) {
+    paused = true;
+    open_paused = 1;
+    audio_clk.SetPaused(true);
+    video_clk.SetPaused(true);
+  }
 }
 
 TVideoState::~TVideoState() {
-  for (TPictureSlot& slot : pictq)
-    av_frame_free(&slot.bmp);
-  av_frame_free(&shown_pic);
-  for (TSubPicture& sp : subpq)
-    FreeSubpicture(sp);
-  av_packet_free(&audio_pkt);
-  av_frame_free(&audio_frame);
-  swr_free(&reformat_ctx);
-  av_channel_layout_uninit(&audio_src_layout);
-  av_tx_uninit(&rdft);
+  Close();
 }
 
-void TVideoState::Report(const std::string& AMsg, int ALevel) {
-  Owner->ReportError(AMsg, static_cast<TLogLevel>(ALevel));
-}
-
-void TVideoState::StartReadThread() {
+void TVideoState::Start() {
   parse_tid = std::thread([this] { ReadThread(); });
 }
 
-void TVideoState::StartRefreshThread() {
+void TVideoState::StartRefresh() {
   refresh_tid = std::thread([this] { RefreshThread(); });
 }
 
-double TVideoState::GetAudioClock() {
-  if (audio_stream < 0 || audio_rate <= 0 || audio_channels <= 0)
-    return audio_clock;
-  // The time of the sound being heard now: as of the last callback, run on for at most the
-  // buffer it handed over.
-  double heard = audio_heard_clock;
-  if (audio_heard_running && !paused) {
-    const double bufferSec = static_cast<double>(audio_hw_buf_size) /
-                             (static_cast<double>(audio_rate) * 2 * audio_channels);
-    const double since = static_cast<double>(av_gettime_relative() - audio_heard_time) / 1e6;
-    heard += std::clamp(since, 0.0, bufferSec);
+void TVideoState::Close() {
+  abort_request = true;
+  // Wake whatever waits on the queues, so that the read thread can close the streams.
+  for (TDecoder* decoder : {&audio_decoder, &video_decoder, &subtitle_decoder})
+    decoder->Queue().Abort();
+  NotifyChange();
+  {
+    std::lock_guard<std::mutex> lock(pictq.Mutex());
+    pictq.Abort();
   }
-  return heard;
+  {
+    std::lock_guard<std::mutex> lock(subpq.Mutex());
+    subpq.Abort();
+  }
+  if (parse_tid.joinable())
+    parse_tid.join();
+  if (refresh_tid.joinable())
+    refresh_tid.join();
+  ic.reset();
 }
 
-double TVideoState::GetVideoClock() {
-  if (paused)
-    return video_current_pts;
-  const double drift = video_current_pts_drift;
-  if (drift != 0)
-    return drift + NowSeconds();
-  return static_cast<double>(StartTime) / 1000000.0;
+uint64_t TVideoState::Changes() const {
+  std::lock_guard<std::mutex> lock(change_lock);
+  return changes;
 }
 
-double TVideoState::GetExternalClock() {
-  const double now = static_cast<double>(av_gettime_relative());
-  return external_clock + (now - static_cast<double>(external_clock_time)) / 1000000.0;
+void TVideoState::WaitChange(uint64_t ASeen, int AMs) {
+  std::unique_lock<std::mutex> lock(change_lock);
+  const auto moved = [&] { return changes != ASeen; };
+  if (AMs < 0)
+    change_cond.wait(lock, moved);
+  else
+    change_cond.wait_for(lock, std::chrono::milliseconds(AMs), moved);
 }
 
-double TVideoState::GetMasterClock() {
-  switch (av_sync_type) {
+void TVideoState::NotifyChange() {
+  {
+    std::lock_guard<std::mutex> lock(change_lock);
+    ++changes;
+  }
+  change_cond.notify_all();
+}
+
+double TVideoState::GetAudioClock() const {
+  if (audio_stream < 0 || audio_rate <= 0 || audio_channels <= 0)
+    return 0;
+  const double heard = audio_clk.GetAt(NowSeconds());
+  return std::isnan(heard) ? 0 : heard;
+}
+
+double TVideoState::GetVideoClock() const {
+  const double shown = video_clk.GetAt(NowSeconds());
+  // Before the first picture the video clock stands at the file's start.
+  return std::isnan(shown) ? static_cast<double>(StartTime) / 1000000.0 : shown;
+}
+
+double TVideoState::GetExternalClock() const {
+  return external_clk.GetAt(NowSeconds());
+}
+
+double TVideoState::GetMasterClock() const {
+  switch (settings.SyncType) {
     case AV_SYNC_VIDEO_MASTER:
-      return video_st ? GetVideoClock() : GetAudioClock();
+      return video_stream >= 0 ? GetVideoClock() : GetAudioClock();
     case AV_SYNC_AUDIO_MASTER:
-      return audio_st ? GetAudioClock() : GetVideoClock();
+      return audio_stream >= 0 ? GetAudioClock() : GetVideoClock();
     default:
       return GetExternalClock();
   }
 }
 
-void TVideoState::StreamTogglePause() {
-  if (!Owner->FSeekEvent.WaitFor(250))
-    Owner->FSeekEvent.Set();
+bool TVideoState::AudioClockLive() const {
+  return sound_heard && audio_clk.Running() && audio_clk.Serial() == audio_decoder.Queue().Serial();
+}
+
+void TVideoState::TogglePause() {
+  if (!seek_event.WaitFor(250))
+    seek_event.Set();
   if (abort_request)
     return;
   if (paused) {
     // The time spent paused moves the display times on. Before the first picture is on show
     // there is nothing to move: the pictures' times count from when it is shown.
-    if (video_current_pts_drift != 0) {
+    video_clk.SetPaused(false);
+    audio_clk.SetPaused(false);
+    const double shown = video_clk.SetPoint();
+    if (!std::isnan(shown)) {
       const double now = NowSeconds();
-      frame_timer += now + video_current_pts_drift - video_current_pts;
-      if (read_pause_return != AVERROR(ENOSYS))
-        video_current_pts = video_current_pts_drift + now;
-      video_current_pts_drift = video_current_pts - now;
+      const double running = video_clk.GetAt(now);
+      {
+        std::lock_guard<std::mutex> lock(pictq.Mutex());
+        frame_timer += running - shown;
+      }
+      video_clk.Set(read_pause_return != AVERROR(ENOSYS) ? running : shown, now,
+                    video_clk.Serial());
     }
-    paused = 0;
+    paused = false;
   } else {
-    if (video_stream >= 0 && !Owner->FPictEvent.WaitFor(250))
-      Owner->FPictEvent.Set();
-    paused = 1;
+    if (video_stream >= 0 && !pict_event.WaitFor(250))
+      pict_event.Set();
+    paused = true;
+    video_clk.SetPaused(true);
+    audio_clk.SetPaused(true);
+  }
+  NotifyChange();
+}
+
+void TVideoState::RequestSeek(int64_t ATarget, int64_t ARel, int AFlags) {
+  if (seek_req)
+    return;
+  seeking = true;
+  seek_pos = ATarget;
+  seek_rel = ARel;
+  seek_flags = AFlags;
+  seek_event.Reset();
+  seek_req = true;
+  // Set after the request, so that the video thread, which runs on while seek_paused is set,
+  // already sees the request and treats what it decodes meanwhile as stale.
+  seek_paused = paused.load();
+  NotifyChange();
+}
+
+int TVideoState::StreamIndex(int AMediaType) const {
+  switch (AMediaType) {
+    case AVMEDIA_TYPE_AUDIO:
+      return audio_stream;
+    case AVMEDIA_TYPE_VIDEO:
+      return video_stream;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return subtitle_stream;
+    default:
+      return -1;
   }
 }
 
-bool TVideoState::OpenAudioDevice(AVCodecContext* ACtx) {
-  const int channels = ACtx->ch_layout.nb_channels;
-  SDL_AudioSpec wanted{};
-  SDL_AudioSpec obtained{};
-  wanted.freq = ACtx->sample_rate;
-  wanted.format = AUDIO_S16SYS;
-  // Mono and stereo play as they are; more channels are mixed down to stereo.
-  wanted.channels = static_cast<uint8_t>(channels == 1 ? 1 : 2);
-  wanted.samples = playback::kAudioDeviceSamples;
-  wanted.callback = &TVideoState::AudioCallback;
-  wanted.userdata = this;
-  if (wanted.freq <= 0 || channels <= 0) {
-    SDL_SetError("invalid sample rate or channel count");
-    return false;
-  }
-  audio_dev = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (audio_dev == 0)
-    return false;
-  audio_hw_buf_size = static_cast<int>(obtained.size);
-  audio_channels = obtained.channels;
-  audio_rate = obtained.freq;
-  return true;
+bool TVideoState::SwitchStream(int AMediaType, int AIndex) {
+  StreamComponentClose(StreamIndex(AMediaType));
+  return AIndex < 0 || StreamComponentOpen(AIndex);
+}
+
+void TVideoState::FrameSize(int& AWidth, int& AHeight) const {
+  const AVCodecContext* ctx = video_decoder.Context();
+  AWidth = ctx ? ctx->width : -1;
+  AHeight = ctx ? ctx->height : -1;
+}
+
+int64_t TVideoState::ContainerStartTime() const {
+  return ic && ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
 }
 
 bool TVideoState::StreamComponentOpen(int AIndex) {
   if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
     return false;
   AVStream* st = ic->streams[AIndex];
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-  if (!ctx || avcodec_parameters_to_context(ctx, st->codecpar) < 0) {
-    avcodec_free_context(&ctx);
-    Report("avcodec_open() failed.", llError);
+  const int type = st->codecpar->codec_type;
+  TDecoder* decoder = type == AVMEDIA_TYPE_AUDIO      ? &audio_decoder
+                      : type == AVMEDIA_TYPE_VIDEO    ? &video_decoder
+                      : type == AVMEDIA_TYPE_SUBTITLE ? &subtitle_decoder
+                                                      : nullptr;
+  if (!decoder)
+    return false;
+  if (!decoder->Open(ic.get(), AIndex, settings)) {
+    Owner.PlaybackLog(llError, "avcodec_open() failed.");
     return false;
   }
-  ctx->pkt_timebase = st->time_base;
-  ctx->debug = Owner->Fdebug;
-  ctx->workaround_bugs = Owner->Fworkaround_bugs;
-  if (Owner->Flowres > 0)
-    ctx->lowres = std::min(Owner->Flowres, static_cast<int32_t>(codec->max_lowres));
-  ctx->idct_algo = Owner->Fidct_algo;
-  if (Owner->Ffast)
-    ctx->flags2 |= AV_CODEC_FLAG2_FAST;
-  ctx->skip_frame = static_cast<AVDiscard>(Owner->Fskip_frame);
-  ctx->skip_idct = static_cast<AVDiscard>(Owner->Fskip_idct);
-  ctx->skip_loop_filter = static_cast<AVDiscard>(Owner->Fskip_loop_filter);
-  ctx->err_recognition = ErrorRecognitionFlags(Owner->Ferror_recognition);
-  ctx->error_concealment = Owner->Ferror_concealment;
-  ctx->thread_count = 1;
-  int ret = 0;
-  {
-    std::lock_guard<std::mutex> lock(CodecLock());
-    ret = avcodec_open2(ctx, codec, nullptr);
-  }
-  if (ret < 0) {
-    avcodec_free_context(&ctx);
-    Report("avcodec_open() failed.", llError);
-    return false;
-  }
-  if (ctx->codec_type == AVMEDIA_TYPE_AUDIO && !OpenAudioDevice(ctx)) {
-    Report(std::string("SDL_OpenAudio() failed: ") + SDL_GetError(), llError);
-    std::lock_guard<std::mutex> lock(CodecLock());
-    avcodec_free_context(&ctx);
+  if (type == AVMEDIA_TYPE_AUDIO && !OpenAudioDevice(decoder->Context())) {
+    Owner.PlaybackLog(llError, std::string("SDL_OpenAudio() failed: ") + SDL_GetError());
+    decoder->Close();
     return false;
   }
   st->discard = AVDISCARD_DEFAULT;
-  switch (ctx->codec_type) {
+  switch (type) {
     case AVMEDIA_TYPE_AUDIO:
-      audio_st = st;
-      audio_ctx = ctx;
       AudioDuration = st->duration != AV_NOPTS_VALUE
-                          ? av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q)
+                          ? av_rescale_q(st->duration, st->time_base, AVRational{1, AV_TIME_BASE})
                           : -1;
       audio_buf_size = 0;
       audio_buf_index = 0;
-      audio_buf = audio_buf1.data();
       audio_diff_avg_coef = std::exp(std::log10(0.01) / playback::kAudioDiffAverageCount);
       audio_diff_avg_count = 0;
       audio_diff_cum = 0;
-      audio_diff_threshold = 2.0 * playback::kAudioDeviceSamples * 1.0 / audio_rate;
-      if (!audio_pkt)
-        audio_pkt = av_packet_alloc();
-      if (!audio_frame)
-        audio_frame = av_frame_alloc();
-      audio_pkt_pending = false;
+      audio_diff_threshold = 2.0 * playback::kAudioDeviceSamples / audio_rate;
       audio_src_fmt = -1;
-      audioq.Init();
-      audioq.PutFlush();
+      AudioFinished = false;
+      audio_clk.SetRunLimit(static_cast<double>(audio_hw_buf_size) /
+                            (static_cast<double>(audio_rate) * 2 * audio_channels));
       audio_stream = AIndex;
       SDL_PauseAudioDevice(audio_dev, 0);
       break;
-    case AVMEDIA_TYPE_VIDEO:
-      video_st = st;
-      video_ctx = ctx;
-      videoq.Init();
-      ++video_flushes_put;
-      videoq.PutFlush();
+    case AVMEDIA_TYPE_VIDEO: {
+      std::lock_guard<std::mutex> lock(pictq.Mutex());
+      pictq.Restart();
+      VideoFinished = false;
       video_stream = AIndex;
-      video_tid = std::thread([this] { VideoThread(); });
+      video_decoder.Start([this] { VideoThread(); });
       break;
-    case AVMEDIA_TYPE_SUBTITLE:
-      subtitle_st = st;
-      subtitle_ctx = ctx;
-      subtitleq.Init();
-      subtitleq.PutFlush();
-      subtitle_stream = AIndex;
-      subtitle_stream_changed = 0;
-      subtitle_tid = std::thread([this] { SubtitleThread(); });
-      break;
+    }
     default: {
-      std::lock_guard<std::mutex> lock(CodecLock());
-      avcodec_free_context(&ctx);
-      st->discard = AVDISCARD_ALL;
-      return false;
+      std::lock_guard<std::mutex> lock(subpq.Mutex());
+      subpq.Restart();
+      subtitle_stream = AIndex;
+      subtitle_decoder.Start([this] { SubtitleThread(); });
+      break;
     }
   }
   return true;
@@ -253,78 +264,105 @@ bool TVideoState::StreamComponentOpen(int AIndex) {
 void TVideoState::StreamComponentClose(int AIndex) {
   if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
     return;
-  AVStream* st = ic->streams[AIndex];
-  AVCodecContext* ctx = nullptr;
-  switch (st->codecpar->codec_type) {
-    case AVMEDIA_TYPE_AUDIO:
-      if (AIndex != audio_stream)
-        return;
-      audioq.Abort();
-      if (audio_dev != 0)
-        SDL_CloseAudioDevice(audio_dev);  // returns once the callback has left
-      audio_dev = 0;
-      audioq.End();
-      swr_free(&reformat_ctx);
-      av_packet_unref(audio_pkt);
-      ctx = audio_ctx;
-      audio_ctx = nullptr;
-      audio_st = nullptr;
-      audio_stream = -1;
-      AudioDuration = -1;
-      break;
-    case AVMEDIA_TYPE_VIDEO:
-      if (AIndex != video_stream)
-        return;
-      videoq.Abort();
-      {
-        std::lock_guard<std::mutex> lock(pictq_mutex);
-        pictq_cond.notify_all();
-      }
-      if (video_tid.joinable())
-        video_tid.join();
-      videoq.End();
-      ctx = video_ctx;
-      video_ctx = nullptr;
-      video_st = nullptr;
-      video_stream = -1;
-      break;
-    case AVMEDIA_TYPE_SUBTITLE:
-      if (AIndex != subtitle_stream)
-        return;
-      subtitleq.Abort();
-      {
-        std::lock_guard<std::mutex> lock(subpq_mutex);
-        subtitle_stream_changed = 1;
-        subpq_cond.notify_all();
-      }
-      if (subtitle_tid.joinable())
-        subtitle_tid.join();
-      subtitleq.End();
-      ctx = subtitle_ctx;
-      subtitle_ctx = nullptr;
-      subtitle_st = nullptr;
-      subtitle_stream = -1;
-      break;
-    default:
-      return;
+  if (AIndex == audio_stream) {
+    audio_decoder.Queue().Abort();
+    if (audio_dev != 0)
+      SDL_CloseAudioDevice(audio_dev);  // returns once the callback has left
+    audio_dev = 0;
+    audio_decoder.Close();
+    reformat_ctx.reset();
+    audio_stream = -1;
+    AudioDuration = -1;
+  } else if (AIndex == video_stream) {
+    video_decoder.Close([this] {
+      NotifyChange();
+      std::lock_guard<std::mutex> lock(pictq.Mutex());
+      pictq.Abort();
+    });
+    video_stream = -1;
+  } else if (AIndex == subtitle_stream) {
+    subtitle_decoder.Close([this] {
+      NotifyChange();
+      std::lock_guard<std::mutex> lock(subpq.Mutex());
+      subpq.Abort();
+    });
+    subtitle_stream = -1;
+    // The subpictures of the stream go with it.
+    std::lock_guard<std::mutex> lock(subpq.Mutex());
+    for (TSubPicture& sp : subpq.Slots()) {
+      if (sp.used)
+        avsubtitle_free(sp.sub.get());
+      sp.used = false;
+    }
+    subpq.Clear();
+  } else {
+    return;
   }
-  st->discard = AVDISCARD_ALL;
-  std::lock_guard<std::mutex> lock(CodecLock());
-  avcodec_free_context(&ctx);
+  ic->streams[AIndex]->discard = AVDISCARD_ALL;
 }
 
-void TVideoState::Close() {
-  abort_request = 1;
-  // Wake whatever waits on the queues, so the read thread can close the streams.
-  videoq.Abort();
-  audioq.Abort();
-  subtitleq.Abort();
+double TVideoState::CaptureCurrent(TRGBBitmap& ABitmap, TRGBConverter& AConverter) {
+  TFrameHandle frame;
+  double pts = -1;
   {
-    std::lock_guard<std::mutex> lock(pictq_mutex);
-    pictq_cond.notify_all();
+    std::lock_guard<std::mutex> lock(pictq.Mutex());
+    const TPictureSlot& head = pictq.Peek();
+    if (pictq.Size() > 0 && head.bmp) {
+      frame.reset(av_frame_clone(head.bmp.get()));
+      pts = head.pts;
+    } else if (shown_pic) {
+      frame.reset(av_frame_clone(shown_pic.get()));
+      pts = shown_pts;
+    }
   }
-  if (parse_tid.joinable())
-    parse_tid.join();
-  if (refresh_tid.joinable())
-    refresh_tid.join();
+  if (!frame)
+    return -1;
+  if (!AConverter.ToRGB(frame.get(), ABitmap))
+    ABitmap.Resize(0, 0);
+  return pts;
+}
+
+void TVideoState::PostEvent(TEvent AEvent) {
+  std::lock_guard<std::mutex> lock(event_lock);
+  events.push_back(AEvent);
+  event_cond.notify_one();
+}
+
+void TVideoState::RunEvents(TServedMutex& ADataLock) {
+  for (;;) {
+    TEvent event;
+    {
+      std::unique_lock<std::mutex> lock(event_lock);
+      event_cond.wait(lock, [this] { return !events.empty(); });
+      event = events.front();
+      events.pop_front();
+    }
+    std::lock_guard<TServedMutex> lock(ADataLock);
+    switch (event.Type) {
+      case evQuit:
+        return;
+      case evResize:
+        SurfaceResized(event.Width, event.Height);
+        break;
+      case evExpose:
+        if (paused)
+          VideoRefresh(false);
+        else
+          VideoDisplay();
+        break;
+      case evAlloc:
+        AllocPicture();
+        break;
+      case evRefresh:
+        VideoRefresh(true);
+        refresh = false;
+        break;
+      case evRedisplay:
+        VideoOpen(true);
+        if (surface)
+          surface->FillBlack();
+        VideoDisplay();
+        break;
+    }
+  }
 }

@@ -602,6 +602,20 @@ TEST_F(FFPlayerTest, PicturesKeepTheirTimeWhenTheSoundStartsLateOrEndsEarly) {
   }
 }
 
+TEST_F(FFPlayerTest, FromAStartPositionTheSoundStartsWithThePicture) {
+  // 0.44 s lies between two key pictures (0 and 0.48 s): the sound decoded from the key
+  // picture's position would run 0.44 s behind the first picture shown.
+  Player.set_start_time(440000);
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  const TPlaybackStats stats = Player.Stats();
+  ASSERT_GE(stats.AVDiffMs.size(), 20u);
+  const auto [behind, ahead] = std::minmax_element(stats.AVDiffMs.begin(), stats.AVDiffMs.end());
+  EXPECT_GT(*behind, -200.0);
+  EXPECT_LT(*ahead, 200.0);
+}
+
 TEST_F(FFPlayerTest, WithoutADisplayPicturesPlayOnlyWhenThereIsNoSound) {
   Player.SetDisableDisplay(true);
   TRecorder rec(Player);

@@ -4,10 +4,10 @@
 TLogCapture::TLogCapture() {
   TFFLogger& logger = TFFLogger::Instance();
   FPrevious = logger.OnLog;
-  logger.OnLog = [this](void* Sender, uint32_t AThreadID, TLogLevel ALevel,
-                        const std::string& AMsg) {
-    std::lock_guard<std::mutex> g(FLock);
-    FLines.push_back({Sender, AThreadID, ALevel, AMsg});
+  logger.OnLog = [store = FStore](void* Sender, uint32_t AThreadID, TLogLevel ALevel,
+                                  const std::string& AMsg) {
+    std::lock_guard<std::mutex> g(store->Lock);
+    store->Lines.push_back({Sender, AThreadID, ALevel, AMsg});
   };
 }
 
@@ -16,13 +16,13 @@ TLogCapture::~TLogCapture() {
 }
 
 std::vector<TLogLine> TLogCapture::Lines() const {
-  std::lock_guard<std::mutex> g(FLock);
-  return FLines;
+  std::lock_guard<std::mutex> g(FStore->Lock);
+  return FStore->Lines;
 }
 
 bool TLogCapture::Has(TLogLevel ALevel, const std::string& AText) const {
-  std::lock_guard<std::mutex> g(FLock);
-  for (const TLogLine& l : FLines) {
+  std::lock_guard<std::mutex> g(FStore->Lock);
+  for (const TLogLine& l : FStore->Lines) {
     if (l.Level == ALevel && l.Msg.find(AText) != std::string::npos)
       return true;
   }
@@ -30,9 +30,9 @@ bool TLogCapture::Has(TLogLevel ALevel, const std::string& AText) const {
 }
 
 std::vector<std::string> TLogCapture::Errors() const {
-  std::lock_guard<std::mutex> g(FLock);
+  std::lock_guard<std::mutex> g(FStore->Lock);
   std::vector<std::string> out;
-  for (const TLogLine& l : FLines) {
+  for (const TLogLine& l : FStore->Lines) {
     if (l.Level != llQuiet && l.Level <= llError)
       out.push_back(l.Msg);
   }
@@ -40,6 +40,6 @@ std::vector<std::string> TLogCapture::Errors() const {
 }
 
 void TLogCapture::Clear() {
-  std::lock_guard<std::mutex> g(FLock);
-  FLines.clear();
+  std::lock_guard<std::mutex> g(FStore->Lock);
+  FStore->Lines.clear();
 }

@@ -1,6 +1,7 @@
 // Test helper: records every line the logger delivers while it lives.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,7 +31,12 @@ class TLogCapture {
   void Clear();
 
  private:
-  mutable std::mutex FLock;
-  std::vector<TLogLine> FLines;
+  // Shared with the handler: a line delivered late (a thread's line posted to the main thread
+  // before the capture ended, run after) lands here harmlessly.
+  struct TStore {
+    std::mutex Lock;
+    std::vector<TLogLine> Lines;
+  };
+  std::shared_ptr<TStore> FStore = std::make_shared<TStore>();
   TLogEvent FPrevious;
 };
