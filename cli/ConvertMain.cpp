@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/MainThreadQueue.h"
 #include "core/ProgramFolder.h"
 #include "engine/FFEngine.h"
+#include "engine/transcode/PartFile.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +149,14 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
   // One task per input; refused inputs keep their message.
   const std::vector<TPlannedOutput> plan =
       AProfile.Profile != 0 ? PlanProfileOutputs(AArgs, AProfile) : PlanOutputs(AArgs);
+  // What an earlier run that did not end cleanly left unfinished in the output folders goes.
+  std::set<std::string> folders;
+  for (const TPlannedOutput& planned : plan)
+    if (planned.Error.empty() && !planned.Path.empty())
+      folders.insert(fs::path(planned.Path).parent_path().string());
+  for (const std::string& folder : folders)
+    for (const std::string& removed : RemoveStalePartFiles(folder))
+      std::printf("removed %s, an unfinished output of an earlier run\n", removed.c_str());
   const std::string inputText = JoinOptionLines(AArgs.InputOptions);
   const std::string outputText = JoinOptionLines(AArgs.OutputOptions);
   for (size_t i = 0; i < jobs.size(); ++i) {

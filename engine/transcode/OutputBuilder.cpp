@@ -82,28 +82,35 @@ AVRational SampleAspect(double AAspect, int AWidth, int AHeight) {
   return av_d2q(sar, 255);
 }
 
-// Throws what opening the local file AFileName (ALibName as the library gets it) for writing
-// would say when that could not work: a missing folder, a folder in the way, no permission to
-// write. Names of other protocols are left to the run.
-void CheckCreatable(const std::string& AFileName, const std::string& ALibName) {
+// The path of a local file from its name as the library gets it; empty for other protocols.
+std::string LocalFilePath(const std::string& ALibName) {
   const char* protocol = avio_find_protocol_name(ALibName.c_str());
   if (!protocol || std::strcmp(protocol, "file") != 0)
-    return;
-  const std::string path = ALibName.rfind("file:", 0) == 0 ? ALibName.substr(5) : ALibName;
+    return std::string();
+  return ALibName.rfind("file:", 0) == 0 ? ALibName.substr(5) : ALibName;
+}
+
+// Throws what creating the local output APath (named AFileName) would say when that could not
+// work: a missing folder, a folder in the way, no permission to write. A file is created under
+// its part name beside it, so its folder must take new files; a device or a pipe is written in
+// place.
+void CheckCreatable(const std::string& AFileName, const std::string& APath) {
   auto refuse = [&AFileName](int AErrno) {
     throw FFmpegException(MediaErrorText(AFileName, AVERROR(AErrno)));
   };
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
+  if (stat(APath.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode))
       refuse(EISDIR);
-    if (access(path.c_str(), W_OK) != 0)
-      refuse(errno);
-    return;
-  }
-  if (errno != ENOENT)
+    if (!S_ISREG(st.st_mode)) {
+      if (access(APath.c_str(), W_OK) != 0)
+        refuse(errno);
+      return;
+    }
+  } else if (errno != ENOENT) {
     refuse(errno);
-  std::string folder = std::filesystem::path(path).parent_path().string();
+  }
+  std::string folder = std::filesystem::path(APath).parent_path().string();
   if (folder.empty())
     folder = ".";
   if (stat(folder.c_str(), &st) != 0)
@@ -237,15 +244,39 @@ void TOutputBuilder::OpenFile(TOutputFile& AFile, const std::string& AFileName,
                               const std::string& ALibName) {
   if (AFile.Ctx->oformat->flags & AVFMT_NOFILE)
     return;
+  const std::string path = LocalFilePath(ALibName);
   if (FAccess == TFileAccess::Vet) {
-    CheckCreatable(AFileName, ALibName);
+    // Names of other protocols are left to the run.
+    if (!path.empty())
+      CheckCreatable(AFileName, path);
     return;
   }
   struct stat existing {};
-  AFile.ExistedBefore = stat(AFileName.c_str(), &existing) == 0;
-  const int err = avio_open(&AFile.Ctx->pb, ALibName.c_str(), AVIO_FLAG_WRITE);
-  if (err < 0)
+  const bool exists = !path.empty() && stat(path.c_str(), &existing) == 0;
+  std::string written = ALibName;
+  if (!path.empty() && (!exists || S_ISREG(existing.st_mode))) {
+    // A local file is written under its part name and takes its own when it is closed.
+    const int made = AFile.Part.Create(path);
+    if (made == EBUSY)
+      throw FFmpegException(AFileName + ": another conversion is writing this output");
+    if (made != 0)
+      throw FFmpegException(MediaErrorText(AFileName, AVERROR(made)));
+    written = ToLibraryName(AFile.Part.PartName());
+    // A muxer that reads its file back (to move the index to the front) finds it by this name.
+    av_freep(&AFile.Ctx->url);
+    AFile.Ctx->url = av_strdup(written.c_str());
+    if (!AFile.Ctx->url) {
+      AFile.Part.Discard();
+      throw FFmpegException("Out of memory");
+    }
+  } else {
+    AFile.ExistedBefore = exists;
+  }
+  const int err = avio_open(&AFile.Ctx->pb, written.c_str(), AVIO_FLAG_WRITE);
+  if (err < 0) {
+    AFile.Part.Discard();
     throw FFmpegException(MediaErrorText(AFileName, err));
+  }
   AFile.FileOpened = true;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/AudioConverter.h"
 #include "engine/transcode/InputDescription.h"
+#include "engine/transcode/PartFile.h"
 #include "engine/transcode/PictureConverter.h"
 #include "engine/transcode/ProgressReport.h"
 #include "engine/transcode/StreamDecoder.h"
@@ -59,16 +60,19 @@ struct TInputStream {
   int64_t PacketsRead = 0;
 };
 
-// One created output file.
+// One created output file. A local file is written under its part name (Part) and takes its
+// own name when it is closed; other outputs (devices, pipes, other protocols) are written in
+// place.
 struct TOutputFile {
   std::string FileName;
   TOutputFormatHandle Ctx;
+  TPartFile Part;
   bool FileOpened = false;  // we opened Ctx->pb
   bool HeaderWritten = false;
   bool TrailerWritten = false;
   int64_t LimitFileSize = 0;
   TDictionaryHandle MuxOptions;  // handed to the header writer
-  bool ExistedBefore = false;    // the name was taken before the task opened it
+  bool ExistedBefore = false;    // a file written in place existed before the task opened it
   int64_t PacketsWritten = 0;    // packets handed to the muxer
   bool RemoveOnClose = false;    // the task wrote nothing into a file it created
   // Cover pictures copied from the inputs: the output's stream (not an output stream of the
@@ -80,8 +84,15 @@ struct TOutputFile {
   std::vector<TCover> Covers;
 
   TOutputFile() = default;
-  // Closes the file the task opened and removes it when RemoveOnClose is set or it is empty;
-  // the muxer context goes with the handle.
+  // Closes the file the task opened, once. A part file then takes the output's name, unless
+  // RemoveOnClose is set or it is empty: then it is removed, and a file that had the name stays
+  // as it was. A file written in place is removed under the same conditions when it is a
+  // regular file. Throws FFmpegException when the last bytes cannot be written (the file is
+  // kept or removed all the same) or the part file cannot take its name (it is removed).
+  void Close();
+  // The name the file is being written under: the part name, or the output's own.
+  const std::string& WrittenName() const { return Part.Active() ? Part.PartName() : FileName; }
+  // Closes the file as Close does, logging a failure; the muxer context goes with the handle.
   ~TOutputFile();
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;

@@ -62,10 +62,10 @@ class TTranscoder : public IOptionTarget {
   // Closes every encoder and decoder still open (holding the codec lock).
   void CloseEncoders();
   void CloseDecoders();
-  // Frees inputs, outputs, buffers; deletes an output file whose size is 0.
+  // Frees inputs, outputs, buffers; outputs as FreeOutputs does (and throws as it does).
   void FreeResources();
-  // Frees the output streams and closes the output files (the part of FreeResources for a
-  // task that will never run); deletes an output file whose size is 0.
+  // Frees the output streams and closes the output files (TOutputFile::Close): each takes its
+  // name, or goes when it is empty. Throws the first failure once all are closed.
   void FreeOutputs();
 
   // IOptionTarget: what option lines reach.

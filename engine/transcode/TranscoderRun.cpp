@@ -1113,7 +1113,7 @@ std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
     const TOutputFile& of = *FOutputFiles[f];
     // Only files of our own on the local file system can be opened again.
     struct stat st {};
-    if (!of.FileOpened || stat(of.FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!of.FileOpened || stat(of.WrittenName().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
       continue;
     TOutputCheck check;
     check.FileName = of.FileName;
@@ -1184,22 +1184,25 @@ void TTranscoder::FreeResources() {
   FEncoder.Free();
   FHooks.Free();
   FProgress.CloseFiles();
-  FreeOutputs();
   FInputFiles.clear();
   FInputStreams.clear();
   S.FrameHooks.clear();
+  FreeOutputs();
 }
 
 void TTranscoder::FreeOutputs() {
   FOutputStreams.clear();
+  // Every file is closed; the first failure is reported once all of them are.
+  std::exception_ptr failure;
+  for (auto& of : FOutputFiles) {
+    try {
+      of->Close();
+    } catch (...) {
+      if (!failure)
+        failure = std::current_exception();
+    }
+  }
   FOutputFiles.clear();
-}
-
-TOutputFile::~TOutputFile() {
-  if (!FileOpened || !Ctx || !Ctx->pb)
-    return;
-  avio_closep(&Ctx->pb);
-  struct stat st {};
-  if (RemoveOnClose || (stat(FileName.c_str(), &st) == 0 && st.st_size == 0))
-    unlink(FileName.c_str());
+  if (failure)
+    std::rethrow_exception(failure);
 }

@@ -252,18 +252,53 @@ TEST_F(VelnorConvertTool, InputsWithNothingToDecodeFailAndLeaveNoFile) {
   }
 }
 
-TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
-  // A 6 s input read at its own rate: the conversion lasts about as long, so the first
-  // progress line comes while it is still running.
-  const std::string input = FDir.File("long.mp4");
+// A 6 s input in ADir, for a conversion that reads it at its own rate ("-i re=1"): it lasts
+// about as long, so its first progress line comes while it is still running.
+std::string MakeLongClip(const fixtures::TFixtureDir& ADir) {
+  const std::string input = ADir.File("long.mp4");
   fixtures::TClipSpec clipSpec = fixtures::StandardSpec("mp4");
   clipSpec.DurationSec = 6.0;
   fixtures::MakeClip(input, clipSpec);
-  TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
+  return input;
+}
+
+// Reads AChild's output until its first progress line; false when none came.
+bool WaitForProgress(TChild& AChild) {
   std::string line;
-  while (child.ReadLine(line) && line.find('%') == std::string::npos) {
+  while (AChild.ReadLine(line))
+    if (line.find('%') != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST_F(VelnorConvertTool, KilledRunLeavesOnlyItsPartFileAndTheNextRunRemovesIt) {
+  const std::string input = MakeLongClip(FDir);
+  const std::string output = FDir.File("long.avi");
+  const std::string part = FDir.File(".long.avi.velnor-part");
+  {
+    TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
+    ASSERT_TRUE(WaitForProgress(child)) << "no progress line";
+    EXPECT_TRUE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(output)) << "no file under the final name while it converts";
+    child.Signal(SIGKILL);
+    child.Wait();
   }
-  ASSERT_NE(line.find('%'), std::string::npos) << "no progress line";
+  EXPECT_TRUE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(output));
+  // The next start removes the unfinished file and gives the output the same name.
+  const TToolRun run = RunTool(FDir, Concat({"--ext", ".avi", input}, kAviOptions));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("removed " + part + ", an unfinished output of an earlier run"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_GT(MediaDuration(output), 5500000);
+}
+
+TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
+  const std::string input = MakeLongClip(FDir);
+  TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
+  ASSERT_TRUE(WaitForProgress(child)) << "no progress line";
   child.Signal(SIGINT);
   const TToolRun run = child.Wait();
   EXPECT_EQ(run.Status, 130) << run.Out << run.Err;

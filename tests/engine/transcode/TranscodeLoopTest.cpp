@@ -15,8 +15,10 @@
 #include "LogCapture.h"
 #include "OutputInspection.h"
 #include "TaskTestSupport.h"
+#include "ToolRun.h"
 #include "core/MainThreadQueue.h"
 #include "engine/task/FFmpegTask.h"
+#include "engine/transcode/PartFile.h"
 #include "engine/transcode/Transcoder.h"
 
 extern "C" {
@@ -722,8 +724,12 @@ TEST_P(NothingDecoded, FailsNamingTheInputAndLeavesNoEmptyOutput) {
   EXPECT_NE(error.find(input + ": no audio or video could be decoded from it"), std::string::npos)
       << error;
   EXPECT_NE(error.find(out), std::string::npos) << error;
-  // The task's own header-only output goes; a file whose name was taken before stays.
+  // The task's own header-only output goes; a file whose name was taken before stays as it was.
   EXPECT_EQ(FileExists(out), c.OutputExisted);
+  if (c.OutputExisted) {
+    EXPECT_EQ(ReadFileText(out), "older file");
+  }
+  EXPECT_FALSE(FileExists(PartFileName(out)));
   EXPECT_TRUE(FileExists(input));
 }
 

@@ -1,0 +1,39 @@
+// Closing an output file of the tables: its last bytes, then its name or its removal.
+#include "engine/transcode/TranscodeStreams.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/FFLogger.h"
+#include "core/FFmpegException.h"
+#include "core/MediaError.h"
+
+void TOutputFile::Close() {
+  if (!FileOpened || !Ctx || !Ctx->pb)
+    return;
+  const int closed = avio_closep(&Ctx->pb);
+  struct stat st {};
+  const bool regular = stat(WrittenName().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool remove = RemoveOnClose || (regular && st.st_size == 0);
+  int named = 0;
+  if (Part.Active()) {
+    if (remove)
+      Part.Discard();
+    else
+      named = Part.Commit();
+  } else if (remove && regular) {
+    unlink(FileName.c_str());
+  }
+  if (closed < 0)
+    throw FFmpegException(MediaErrorText(FileName, closed));
+  if (named != 0)
+    throw FFmpegException(MediaErrorText(FileName, AVERROR(named)));
+}
+
+TOutputFile::~TOutputFile() {
+  try {
+    Close();
+  } catch (const std::exception& e) {
+    TFFLogger::Instance().Log(nullptr, llError, e.what());
+  }
+}
