@@ -412,6 +412,10 @@ void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
     FTerminateInfo.Exception = ATask->FatalException();
     FTerminateInfo.ExceptionMsg = FTerminateInfo.Exception ? ATask->FatalMessage() : "";
     FTerminateInfo.Verified = ATask->Verified();
+    const TCustomFFmpeg::TEndReason reason = ATask->EndReason();
+    FTerminateInfo.Cause = reason.Cause;
+    FTerminateInfo.RefusedSetting = reason.Setting;
+    FTerminateInfo.OutputProblem = reason.Problem;
     DeliverTerminate(FTerminateInfo, false);
   }
   ++FCompleteTasks;
@@ -440,6 +444,9 @@ void TCustomFFEngine::EndRun() {
   FTerminateInfo.Exception = false;
   FTerminateInfo.ExceptionMsg.clear();
   FTerminateInfo.Verified = false;
+  FTerminateInfo.Cause = TEndCause::Finished;
+  FTerminateInfo.RefusedSetting = TRefusedSetting::Unknown;
+  FTerminateInfo.OutputProblem = TOutputProblem::Unknown;
   DeliverTerminate(FTerminateInfo, true);
 }
 

@@ -116,14 +116,44 @@ struct TProgressInfo {
 };
 using PProgressInfo = TProgressInfo*;
 
+// How a task ended (TTerminateInfo::Cause).
+enum class TEndCause : int32_t {
+  Finished,           // it converted all its input; also the final event of a run
+  Stopped,            // Stop ended it while it converted (its outputs are closed and kept)
+  NotStarted,         // Stop ended the run before the task started
+  InputUnreadable,    // an input cannot be opened, or nothing of it can be decoded
+  EncoderRefused,     // an encoder refused a setting: TTerminateInfo::RefusedSetting
+  OutputUnwritable,   // an output cannot be written: TTerminateInfo::OutputProblem
+  OutputCheckFailed,  // a finished output, read back, does not hold what was converted
+  Other,              // any other error; ExceptionMsg tells it
+};
+
+// The setting an encoder refused to open with (EncoderRefused).
+enum class TRefusedSetting : int32_t {
+  Unknown,
+  FrameSize,
+  FrameRate,
+  BitRate,
+  SampleRate,
+  Channels
+};
+
+// Why an output cannot be written (OutputUnwritable).
+enum class TOutputProblem : int32_t { Unknown, FolderMissing, ReadOnly, DiskFull };
+
 struct TTerminateInfo {
   int32_t TaskIndex = -1;
   bool Finished = false;
   bool Exception = false;
+  // The engine's own text of the error when Exception is true; empty otherwise.
   std::string ExceptionMsg;
   // Every output of the finished task was opened again and held the streams and the duration
   // the task made (false when no output could be checked, or when the task did not finish).
   bool Verified = false;
+  // Finished, Stopped and NotStarted come without Exception; every other cause with it.
+  TEndCause Cause = TEndCause::Finished;
+  TRefusedSetting RefusedSetting = TRefusedSetting::Unknown;  // with EncoderRefused
+  TOutputProblem OutputProblem = TOutputProblem::Unknown;     // with OutputUnwritable
 };
 
 struct TPreviewInfo {

@@ -8,6 +8,7 @@
 
 #include "core/FFLogger.h"
 #include "core/MainThreadQueue.h"
+#include "engine/transcode/TaskFailure.h"
 #include "engine/transcode/Transcoder.h"
 
 namespace {
@@ -141,6 +142,24 @@ std::string TCustomFFmpeg::FatalMessage() const {
   return FFatalMessage;
 }
 
+TCustomFFmpeg::TEndReason TCustomFFmpeg::EndReason() const {
+  std::lock_guard<std::mutex> lock(FStateLock);
+  return FEndReason;
+}
+
+void TCustomFFmpeg::KeepFatalError(const std::exception& AError) {
+  if (FFatalException)
+    return;
+  FFatalMessage = AError.what();
+  FEndReason = TEndReason{.Cause = TEndCause::Other,
+                          .Setting = TRefusedSetting::Unknown,
+                          .Problem = TOutputProblem::Unknown};
+  if (const auto* failure = dynamic_cast<const TTaskFailure*>(&AError))
+    FEndReason = {
+        .Cause = failure->Cause, .Setting = failure->Setting, .Problem = failure->Problem};
+  FFatalException = true;
+}
+
 void TCustomFFmpeg::SetVerbose(int AVerbose) {
   FVerbose = AVerbose;
   FVetted->Settings().Verbose = AVerbose;
@@ -206,9 +225,8 @@ void TCustomFFmpeg::EndWithError(const std::string& AMessage) {
   TFFLogger::Instance().Log(this, llQuiet, AMessage);
   {
     std::lock_guard<std::mutex> lock(FStateLock);
-    FFatalMessage = AMessage;
+    KeepFatalError(FFmpegException(AMessage));
   }
-  FFatalException = true;
   FConverting = true;  // ReportEnd clears it; the task counts as run
   ChangeRunningTaskCount(1);
   ReportEnd();
@@ -222,15 +240,11 @@ void TCustomFFmpeg::RunConversion() {
     } catch (const std::exception& e) {
       TFFLogger::Instance().Log(this, llQuiet, e.what());
       std::lock_guard<std::mutex> lock(FStateLock);
-      if (!FFatalException)
-        FFatalMessage = e.what();
-      FFatalException = true;
+      KeepFatalError(e);
     } catch (...) {
       TFFLogger::Instance().Log(this, llQuiet, "Unknown error");
       std::lock_guard<std::mutex> lock(FStateLock);
-      if (!FFatalException)
-        FFatalMessage = "Unknown error";
-      FFatalException = true;
+      KeepFatalError(FFmpegException("Unknown error"));
     }
   };
   guarded([this] {
@@ -249,6 +263,11 @@ void TCustomFFmpeg::RunConversion() {
   }
   // The outputs are closed now: check what the task made before calling it finished.
   guarded([this] { VerifyOutputs(); });
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    if (!FFatalException)
+      FEndReason.Cause = FFinished ? TEndCause::Finished : TEndCause::Stopped;
+  }
   ReportEnd();
   {
     std::lock_guard<std::mutex> lock(FStateLock);
@@ -262,10 +281,18 @@ void TCustomFFmpeg::OpenFiles() {
       std::make_unique<TTranscoder>(static_cast<ITaskRun&>(*this), FMaxFiles, TFileAccess::Open);
   running->Settings().Verbose = FVerbose;
   for (TSetupStep& step : FSetupSteps) {
-    if (step.IsOutput)
+    if (step.IsOutput) {
       running->AddOutput(step.FileName, step.HasOptions ? &step.Output : nullptr);
-    else
+      continue;
+    }
+    try {
       running->AddInput(step.FileName, step.HasOptions ? &step.Input : nullptr);
+    } catch (const TTaskFailure&) {
+      throw;
+    } catch (const FFmpegException& e) {
+      // The input vetted when it was added cannot be opened now (gone, changed, unreadable).
+      throw TTaskFailure(TEndCause::InputUnreadable, e.what());
+    }
   }
   FRunning = std::move(running);
 }
@@ -279,7 +306,7 @@ void TCustomFFmpeg::VerifyOutputs() {
     if (difference.empty())
       continue;
     FFinished = false;
-    throw FFmpegException(difference);
+    throw TTaskFailure(TEndCause::OutputCheckFailed, difference);
   }
   FVerified = true;
 }
@@ -355,6 +382,10 @@ void TCustomFFmpeg::Stop(bool AWaitFor) {
 
 void TCustomFFmpeg::ReportEndNeverStarted() {
   FFinished = false;
+  {
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FEndReason.Cause = TEndCause::NotStarted;
+  }
   FConverting = true;  // balanced by ReportEnd
   ChangeRunningTaskCount(1);
   ReportEnd();

@@ -125,6 +125,13 @@ class TCustomFFmpeg : private ITaskRun {
   bool Terminated() const { return FTerminated.load(); }
   bool Paused() const { return FPaused.load(); }
   bool FatalException() const { return FFatalException.load(); }
+  // How the task ended, with what exactly for the causes that tell more; Finished until then.
+  struct TEndReason {
+    TEndCause Cause = TEndCause::Finished;
+    TRefusedSetting Setting = TRefusedSetting::Unknown;
+    TOutputProblem Problem = TOutputProblem::Unknown;
+  };
+  TEndReason EndReason() const;
   // Every output of the finished task passed OnVerifyOutput.
   bool Verified() const { return FVerified.load(); }
   std::string FatalMessage() const;
@@ -163,6 +170,9 @@ class TCustomFFmpeg : private ITaskRun {
   void ReportEnd();
   // Ends the task with AMessage as its fatal message without converting.
   void EndWithError(const std::string& AMessage);
+  // Keeps AError as the task's fatal error unless it has one already: its message, and its
+  // cause when it is a TTaskFailure (Other when not). FStateLock held.
+  void KeepFatalError(const std::exception& AError);
   // Reports the end of a task stopped before it started (on the helper thread).
   void ReportEndNeverStarted();
   // Runs OnVerifyOutput over FOutputChecks of a finished task.
@@ -206,8 +216,9 @@ class TCustomFFmpeg : private ITaskRun {
   std::atomic<bool> FPreviewBitmap{false};
   std::atomic<bool> FHasThread{false};
   std::string FFatalMessage;
+  TEndReason FEndReason;
 
-  // Guards the signals, the pause state and FFatalMessage.
+  // Guards the signals, the pause state, FFatalMessage and FEndReason.
   mutable std::mutex FStateLock;
   std::condition_variable FStateChanged;
   bool FStopDone = true;       // no conversion body in progress

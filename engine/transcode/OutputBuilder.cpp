@@ -18,6 +18,7 @@
 #include "core/UnicodeNames.h"
 #include "engine/transcode/AudioConverter.h"
 #include "engine/transcode/CoverArt.h"
+#include "engine/transcode/TaskFailure.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -96,7 +97,7 @@ std::string LocalFilePath(const std::string& ALibName) {
 // place.
 void CheckCreatable(const std::string& AFileName, const std::string& APath) {
   auto refuse = [&AFileName](int AErrno) {
-    throw FFmpegException(MediaErrorText(AFileName, AVERROR(AErrno)));
+    throw TTaskFailure(OutputProblemOf(AErrno), MediaErrorText(AFileName, AVERROR(AErrno)));
   };
   struct stat st {};
   if (stat(APath.c_str(), &st) == 0) {
@@ -258,9 +259,10 @@ void TOutputBuilder::OpenFile(TOutputFile& AFile, const std::string& AFileName,
     // A local file is written under its part name and takes its own when it is closed.
     const int made = AFile.Part.Create(path);
     if (made == EBUSY)
-      throw FFmpegException(AFileName + ": another conversion is writing this output");
+      throw TTaskFailure(TOutputProblem::Unknown,
+                         AFileName + ": another conversion is writing this output");
     if (made != 0)
-      throw FFmpegException(MediaErrorText(AFileName, AVERROR(made)));
+      throw TTaskFailure(OutputProblemOf(made), MediaErrorText(AFileName, AVERROR(made)));
     written = ToLibraryName(AFile.Part.PartName());
     // A muxer that reads its file back (to move the index to the front) finds it by this name.
     av_freep(&AFile.Ctx->url);
@@ -275,7 +277,7 @@ void TOutputBuilder::OpenFile(TOutputFile& AFile, const std::string& AFileName,
   const int err = avio_open(&AFile.Ctx->pb, written.c_str(), AVIO_FLAG_WRITE);
   if (err < 0) {
     AFile.Part.Discard();
-    throw FFmpegException(MediaErrorText(AFileName, err));
+    throw TTaskFailure(OutputProblemOf(AVUNERROR(err)), MediaErrorText(AFileName, err));
   }
   AFile.FileOpened = true;
 }

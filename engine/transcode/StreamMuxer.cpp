@@ -7,6 +7,7 @@
 #include "core/FFmpegException.h"
 #include "core/MediaError.h"
 #include "core/TextFormat.h"
+#include "engine/transcode/TaskFailure.h"
 #include "engine/transcode/TranscodeStreams.h"
 
 void TStreamMuxer::Open(TOutputFile& AFile, AVStream* AStream, AVRational APacketTb,
@@ -86,5 +87,5 @@ void TStreamMuxer::Mux(AVPacket* APkt) {
   ++FFile->PacketsWritten;
   const int err = av_interleaved_write_frame(FFile->Ctx.get(), APkt);
   if (err < 0)
-    throw FFmpegException("av_interleaved_write_frame(): " + MediaErrorReason(err));
+    ThrowOutputFailure("av_interleaved_write_frame(): " + MediaErrorReason(err), FFile->Ctx->pb);
 }

@@ -7,6 +7,7 @@
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
 #include "core/MediaError.h"
+#include "engine/transcode/TaskFailure.h"
 
 void TOutputFile::Close() {
   if (!FileOpened || !Ctx || !Ctx->pb)
@@ -25,9 +26,9 @@ void TOutputFile::Close() {
     unlink(FileName.c_str());
   }
   if (closed < 0)
-    throw FFmpegException(MediaErrorText(FileName, closed));
+    throw TTaskFailure(OutputProblemOf(AVUNERROR(closed)), MediaErrorText(FileName, closed));
   if (named != 0)
-    throw FFmpegException(MediaErrorText(FileName, AVERROR(named)));
+    throw TTaskFailure(OutputProblemOf(named), MediaErrorText(FileName, AVERROR(named)));
 }
 
 TOutputFile::~TOutputFile() {

@@ -20,6 +20,8 @@
 #include "core/MediaError.h"
 #include "core/TextFormat.h"
 #include "engine/transcode/CoverArt.h"
+#include "engine/transcode/EncoderTrial.h"
+#include "engine/transcode/TaskFailure.h"
 #include "engine/transcode/Transcoder.h"
 #include "engine/transcode/VideoSync.h"
 
@@ -322,9 +324,14 @@ void TTranscoder::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
 }
 
 void TTranscoder::OpenDecoders() {
-  for (TInputStream& ist : FInputStreams)
-    if (ist.DecodingNeeded)
-      OpenDecoder(ist);
+  try {
+    for (TInputStream& ist : FInputStreams)
+      if (ist.DecodingNeeded)
+        OpenDecoder(ist);
+  } catch (const FFmpegException& e) {
+    // A stream no decoder opens cannot be decoded.
+    throw TTaskFailure(TEndCause::InputUnreadable, e.what());
+  }
 }
 
 void TTranscoder::OpenDecoder(TInputStream& AIst) {
@@ -367,17 +374,20 @@ void TTranscoder::OpenEncoder(TOutputStream& AOst) {
   if (AOst.Kind == AVMEDIA_TYPE_SUBTITLE)
     TakeSubtitleHeader(AOst);
   ApplyCodecThreads(enc);
+  const TEncoderTrial trial(*enc);
   int err = 0;
   {
     std::lock_guard<std::mutex> lock(CodecLock());
     err = avcodec_open2(enc, codec, nullptr);
   }
   if (err < 0)
-    RaiseFmt(
-        "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters "
-        "such as bit_rate, rate, width or height. Please check error log message to find out "
-        "more detail information.",
-        AOst.FileIndex, AOst.Index, KindName(AOst.Kind));
+    throw TTaskFailure(
+        trial.RefusedSetting(
+            codec, [this](AVCodecContext* ACtx) { FHolders.ApplyCodecOptions(ACtx, true); }),
+        FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                   "parameters such as bit_rate, rate, width or height. Please check error log "
+                   "message to find out more detail information.",
+                   AOst.FileIndex, AOst.Index, KindName(AOst.Kind)));
   AOst.EncoderOpened = true;
   if (avcodec_parameters_from_context(AOst.St->codecpar, enc) < 0)
     throw FFmpegException("Could not copy encoder parameters");
@@ -460,10 +470,10 @@ void TTranscoder::WriteHeaders() {
     const int err = avformat_write_header(of.Ctx.get(), TOutPointer(of.MuxOptions));
     of.MuxOptions.reset();
     if (err < 0) {
-      const std::string msg =
+      ThrowOutputFailure(
           FormatText("Could not write header for output file #%d (incorrect codec parameters ?)",
-                     static_cast<int>(f));
-      throw FFmpegException(msg);
+                     static_cast<int>(f)),
+          of.Ctx->pb);
     }
     of.HeaderWritten = true;
     if (std::strcmp(of.Ctx->oformat->name, "rtp") != 0)
@@ -695,7 +705,7 @@ TTranscoder::TPacketOutcome TTranscoder::TakePacket(TInputFile& AFile) {
   const std::string msg = FormatText("Error while decoding stream #%d.%d (%s)", ist.FileIndex,
                                      ist.StreamIndex, KindName(ist.St->codecpar->codec_type));
   if (S.ExitOnError)
-    throw FFmpegException(msg);
+    throw TTaskFailure(TEndCause::InputUnreadable, msg);
   if (S.Verbose >= 0)
     TFFLogger::Instance().Log(FRun.LogSender(), llVerbose, msg);
   return TPacketOutcome::Skipped;
@@ -1072,7 +1082,7 @@ void TTranscoder::EndOfLoop() {
     of.TrailerWritten = true;
     const int err = av_write_trailer(of.Ctx.get());
     if (err < 0)
-      throw FFmpegException(MediaErrorText(of.FileName, err));
+      ThrowOutputFailure(MediaErrorText(of.FileName, err), of.Ctx->pb);
   }
   ProgressReport(-1, true);
   CloseEncoders();
@@ -1155,7 +1165,8 @@ void TTranscoder::CheckOutputsWritten() {
     if (inputs.empty() && !FInputFiles.empty())
       inputs = FInputFiles[0].FileName;
     of.RemoveOnClose = of.FileOpened && !of.ExistedBefore;
-    throw FFmpegException(
+    throw TTaskFailure(
+        TEndCause::InputUnreadable,
         FormatText("%s: no audio or video could be decoded from it; nothing was written to %s%s",
                    inputs.c_str(), of.FileName.c_str(),
                    of.RemoveOnClose ? " (the empty output was removed)" : ""));

@@ -325,6 +325,35 @@ TEST_F(FFEngineTest, NoThreadsConvertInsideStartOnTheCallingThread) {
   }
 }
 
+TEST_F(FFEngineTest, EachEndEventTellsTheCauseOfItsTasksEnd) {
+  TEventLog log;
+  log.Attach(FEngine);
+  const std::string folder = FDir.File("gone");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(FEngine.AddTask(FClip, nullptr), 0);
+  TOutputOptions o = SmallOutput(false);
+  ASSERT_TRUE(FEngine.SetOutputFile(0, folder + "/out.avi", &o)) << FEngine.LastErrMsg();
+  std::filesystem::remove(folder);
+  ASSERT_EQ(FEngine.AddTask(FClip, nullptr), 1);
+  o = SmallOutput(false);
+  o.VideoCodec = "mpeg1video";
+  o.FrameSize = "4112x4096";
+  ASSERT_TRUE(FEngine.SetOutputFile(1, FDir.File("big.mpg"), &o)) << FEngine.LastErrMsg();
+  FEngine.Start(0);
+  const auto events = log.Terminates();
+  ASSERT_EQ(events.size(), 3u);
+  const TTerminateInfo& gone = events[0].Info;
+  EXPECT_TRUE(gone.Exception);
+  EXPECT_EQ(gone.ExceptionMsg, folder + "/out.avi: No such file or directory");
+  EXPECT_EQ(gone.Cause, TEndCause::OutputUnwritable);
+  EXPECT_EQ(gone.OutputProblem, TOutputProblem::FolderMissing);
+  const TTerminateInfo& big = events[1].Info;
+  EXPECT_TRUE(big.Exception);
+  EXPECT_EQ(big.Cause, TEndCause::EncoderRefused);
+  EXPECT_EQ(big.RefusedSetting, TRefusedSetting::FrameSize);
+  EXPECT_EQ(events[2].Info.Cause, TEndCause::Finished);
+}
+
 TEST_F(FFEngineTest, StopWaitsForTheRunningTaskAndReportsNeverStartedOnes) {
   TEventLog log;
   log.Attach(FEngine);
@@ -343,9 +372,13 @@ TEST_F(FFEngineTest, StopWaitsForTheRunningTaskAndReportsNeverStartedOnes) {
   const auto events = log.Terminates();
   ExpectEachTaskOnceThenFinal(events, 3);
   for (size_t i = 0; i + 1 < events.size(); ++i) {
-    EXPECT_FALSE(events[i].Info.Finished) << "task " << events[i].Info.TaskIndex;
-    EXPECT_FALSE(events[i].Info.Exception) << events[i].Info.ExceptionMsg;
+    const TTerminateInfo& info = events[i].Info;
+    EXPECT_FALSE(info.Finished) << "task " << info.TaskIndex;
+    EXPECT_FALSE(info.Exception) << info.ExceptionMsg;
+    EXPECT_EQ(info.Cause, info.TaskIndex == 0 ? TEndCause::Stopped : TEndCause::NotStarted)
+        << "task " << info.TaskIndex;
   }
+  EXPECT_EQ(events.back().Info.Cause, TEndCause::Finished);
   // The stopped task leaves a shortened output; the never-started ones none, before the list
   // is cleared.
   EXPECT_TRUE(std::filesystem::exists(Output(0)));
