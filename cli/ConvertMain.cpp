@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The signal that asked us to stop (SIGINT, SIGTERM), 0 while none came. Written by the
-// handler, polled by the main loop.
+// The signal that asked us to stop (SIGINT, SIGTERM, SIGHUP), 0 while none came. Written by the
+// handler, polled by the main loop, which then stops the run as a user's stop does: every
+// output is closed properly and takes its name.
 volatile sig_atomic_t gStopSignal = 0;
 
 void OnStopSignal(int ASignal) {
@@ -41,6 +42,7 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 enum class TJobState { jsRefused, jsWaiting, jsRunning, jsFinished, jsFailed, jsStopped };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -295,17 +296,23 @@ TEST_F(VelnorConvertTool, KilledRunLeavesOnlyItsPartFileAndTheNextRunRemovesIt) 
   EXPECT_GT(MediaDuration(output), 5500000);
 }
 
-TEST_F(VelnorConvertTool, CtrlCStopsWithAValidShortenedFile) {
+TEST_F(VelnorConvertTool, StopSignalsStopWithAValidShortenedFileUnderItsName) {
   const std::string input = MakeLongClip(FDir);
-  TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
-  ASSERT_TRUE(WaitForProgress(child)) << "no progress line";
-  child.Signal(SIGINT);
-  const TToolRun run = child.Wait();
-  EXPECT_EQ(run.Status, 130) << run.Out << run.Err;
-  EXPECT_NE(run.Out.find("stopped"), std::string::npos) << run.Out;
-  const int64_t duration = MediaDuration(FDir.File("long.avi"));
-  EXPECT_GT(duration, 0);
-  EXPECT_LT(duration, 5500000);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string output = FDir.File("long.avi");
+    fs::remove(output);
+    TChild child(FDir, Concat({"-i", "re=1", "--ext", ".avi", input}, kAviOptions));
+    ASSERT_TRUE(WaitForProgress(child)) << "no progress line";
+    child.Signal(signal);
+    const TToolRun run = child.Wait();
+    EXPECT_EQ(run.Status, 128 + signal) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("stopped   " + input + " -> " + output), std::string::npos) << run.Out;
+    const int64_t duration = MediaDuration(output);
+    EXPECT_GT(duration, 0);
+    EXPECT_LT(duration, 5500000);
+    EXPECT_FALSE(fs::exists(FDir.File(".long.avi.velnor-part")));
+  }
 }
 
 }  // namespace
