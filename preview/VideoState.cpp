@@ -81,7 +81,8 @@ uint64_t TVideoState::Changes() const {
 
 void TVideoState::WaitChange(uint64_t ASeen, int AMs) {
   std::unique_lock<std::mutex> lock(change_lock);
-  const auto moved = [&] { return changes != ASeen; };
+  // A stop counts as a change even when it came before ASeen was read: it must end every wait.
+  const auto moved = [&] { return changes != ASeen || abort_request; };
   if (AMs < 0)
     change_cond.wait(lock, moved);
   else

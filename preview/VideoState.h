@@ -140,8 +140,8 @@ class TVideoState {
   bool StreamComponentOpen(int AIndex);
   void StreamComponentClose(int AIndex);
   // The change counter the read, video and subtitle threads wait on: packets taken, requests
-  // (seek, pause, abort). WaitChange returns once it moved past ASeen, or after AMs (never
-  // when negative).
+  // (seek, pause, abort). WaitChange returns once it moved past ASeen or the playback is
+  // stopping, or after AMs (never when negative).
   uint64_t Changes() const;
   void WaitChange(uint64_t ASeen, int AMs = -1);
   void NotifyChange();
