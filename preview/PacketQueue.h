@@ -53,8 +53,8 @@ class TPacketQueue {
   };
   void Append(AVPacket* APkt, int ABytes);  // FMutex held
 
-  std::function<void()> FOnTaken;
-  mutable std::mutex FMutex;
+  std::function<void()> FOnTaken;  // set before use, then only read
+  mutable std::mutex FMutex;       // guards everything below
   std::condition_variable FCond;
   std::deque<TNode> FNodes;
   int FPackets = 0;  // nb_packets
