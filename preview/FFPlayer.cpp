@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/FFLogger.h"
 #include "core/MainThreadQueue.h"
@@ -197,7 +198,15 @@ bool TCustomPlayer::Open(const std::string& AFileName, TVideoSurface* ASurface, 
     FPlaying = true;
   }
   FStopEvent.Reset();
-  FPlayThread = std::thread([this] { PlayThread(); });
+  try {
+    FPlayThread = std::thread([this] { PlayThread(); });
+  } catch (const std::system_error& e) {
+    std::lock_guard<TServedMutex> lock(FDataLock);
+    ClosePlayback();
+    FStopEvent.Set();
+    ReportError(std::string("could not start the playback: ") + e.what(), llError, true);
+    return false;
+  }
   return true;
 }
 
