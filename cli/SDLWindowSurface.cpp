@@ -11,30 +11,24 @@ bool TSDLWindowSurface::Create(const char* ATitle) {
   FPaintEvent = SDL_RegisterEvents(1);
   if (FPaintEvent == static_cast<uint32_t>(-1))
     return false;
-  FWindow = SDL_CreateWindow(ATitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  FWindow.reset(SDL_CreateWindow(ATitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
   if (!FWindow)
     return false;
-  FRenderer = SDL_CreateRenderer(FWindow, -1, 0);
+  FRenderer.reset(SDL_CreateRenderer(FWindow.get(), -1, 0));
   if (!FRenderer)
     return false;
   return true;
 }
 
 void TSDLWindowSurface::Destroy() {
-  if (FTexture)
-    SDL_DestroyTexture(FTexture);
-  if (FRenderer)
-    SDL_DestroyRenderer(FRenderer);
-  if (FWindow)
-    SDL_DestroyWindow(FWindow);
-  FTexture = nullptr;
-  FRenderer = nullptr;
-  FWindow = nullptr;
+  FTexture.reset();
+  FRenderer.reset();
+  FWindow.reset();
 }
 
 uint32_t TSDLWindowSurface::WindowID() const {
-  return FWindow ? SDL_GetWindowID(FWindow) : 0;
+  return FWindow ? SDL_GetWindowID(FWindow.get()) : 0;
 }
 
 void TSDLWindowSurface::RequestPaint() {
@@ -135,35 +129,33 @@ void TSDLWindowSurface::Paint() {
     }
   }
   if (wantedWidth > 0) {
-    SDL_SetWindowFullscreen(FWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_SetWindowSize(FWindow, wantedWidth, wantedHeight);
-    SDL_ShowWindow(FWindow);
+    SDL_SetWindowFullscreen(FWindow.get(), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowSize(FWindow.get(), wantedWidth, wantedHeight);
+    SDL_ShowWindow(FWindow.get());
   }
-  SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(FRenderer);
+  SDL_SetRenderDrawColor(FRenderer.get(), 0, 0, 0, 255);
+  SDL_RenderClear(FRenderer.get());
   if (FPaint.Kind == TKind::Picture || FPaint.Kind == TKind::Bitmap) {
     const uint32_t format =
         FPaint.Kind == TKind::Picture ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGB24;
     if (!FTexture || FTextureWidth != FPaint.Width || FTextureHeight != FPaint.Height ||
         FTextureFormat != format) {
-      if (FTexture)
-        SDL_DestroyTexture(FTexture);
-      FTexture = SDL_CreateTexture(FRenderer, format, SDL_TEXTUREACCESS_STREAMING, FPaint.Width,
-                                   FPaint.Height);
+      FTexture.reset(SDL_CreateTexture(FRenderer.get(), format, SDL_TEXTUREACCESS_STREAMING,
+                                       FPaint.Width, FPaint.Height));
       FTextureWidth = FPaint.Width;
       FTextureHeight = FPaint.Height;
       FTextureFormat = format;
     }
     if (FTexture) {
       if (FPaint.Kind == TKind::Picture)
-        SDL_UpdateYUVTexture(FTexture, nullptr, FPaint.Planes[0].data(), FPaint.Strides[0],
+        SDL_UpdateYUVTexture(FTexture.get(), nullptr, FPaint.Planes[0].data(), FPaint.Strides[0],
                              FPaint.Planes[1].data(), FPaint.Strides[1], FPaint.Planes[2].data(),
                              FPaint.Strides[2]);
       else
-        SDL_UpdateTexture(FTexture, nullptr, FPaint.Planes[0].data(), FPaint.Strides[0]);
+        SDL_UpdateTexture(FTexture.get(), nullptr, FPaint.Planes[0].data(), FPaint.Strides[0]);
       const SDL_Rect dst{FPaint.Rect.X, FPaint.Rect.Y, FPaint.Rect.Width, FPaint.Rect.Height};
-      SDL_RenderCopy(FRenderer, FTexture, nullptr, &dst);
+      SDL_RenderCopy(FRenderer.get(), FTexture.get(), nullptr, &dst);
     }
   }
-  SDL_RenderPresent(FRenderer);
+  SDL_RenderPresent(FRenderer.get());
 }

@@ -5,10 +5,22 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "preview/VideoSurface.h"
+
+// Owns an SDL object and destroys it with AFree.
+template <typename T, void (*AFree)(T*)>
+struct TSDLDestroy {
+  void operator()(T* AObject) const { AFree(AObject); }
+};
+using TSDLWindowHandle = std::unique_ptr<SDL_Window, TSDLDestroy<SDL_Window, SDL_DestroyWindow>>;
+using TSDLRendererHandle =
+    std::unique_ptr<SDL_Renderer, TSDLDestroy<SDL_Renderer, SDL_DestroyRenderer>>;
+using TSDLTextureHandle =
+    std::unique_ptr<SDL_Texture, TSDLDestroy<SDL_Texture, SDL_DestroyTexture>>;
 
 class TSDLWindowSurface : public TVideoSurface {
  public:
@@ -37,9 +49,9 @@ class TSDLWindowSurface : public TVideoSurface {
   enum class TKind { None, Black, Picture, Bitmap };
   void RequestPaint();
 
-  SDL_Window* FWindow = nullptr;
-  SDL_Renderer* FRenderer = nullptr;
-  SDL_Texture* FTexture = nullptr;
+  TSDLWindowHandle FWindow;
+  TSDLRendererHandle FRenderer;
+  TSDLTextureHandle FTexture;
   int FTextureWidth = 0;
   int FTextureHeight = 0;
   uint32_t FTextureFormat = 0;

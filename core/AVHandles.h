@@ -124,6 +124,8 @@ class TSubtitle {
   TSubtitle(const TSubtitle&) = delete;
   TSubtitle& operator=(const TSubtitle&) = delete;
 
+  // Frees what the decoder put in and leaves the subtitle empty, to be filled again.
+  void Clear() { avsubtitle_free(&FSubtitle); }
   AVSubtitle* get() { return &FSubtitle; }
   AVSubtitle& operator*() { return FSubtitle; }
   AVSubtitle* operator->() { return &FSubtitle; }

@@ -94,11 +94,19 @@ void TFFLogger::InstallAVLogCallback() {
   av_log_set_level(gAVLogLevel);
 }
 
-void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
+bool TFFLogger::Passes(TLogLevel ALevel) const {
   const TLogLevel level = FLogLevel.load();
-  const bool pass = ALevel <= level || (ALevel == llVerbose && level != llQuiet);
-  if (pass)
+  return ALevel <= level || (ALevel == llVerbose && level != llQuiet);
+}
+
+void TFFLogger::Log(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
+  if (Passes(ALevel))
     Deliver(Sender, CurrentThreadID(), ALevel, AMsg, true);
+}
+
+void TFFLogger::Post(void* Sender, TLogLevel ALevel, const std::string& AMsg) {
+  if (Passes(ALevel))
+    Deliver(Sender, CurrentThreadID(), ALevel, AMsg, false);
 }
 
 void TFFLogger::LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...) {

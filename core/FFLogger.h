@@ -56,6 +56,9 @@ class TFFLogger {
   void Log(void* Sender, TLogLevel ALevel, const std::string& AMsg);
   void LogFmt(void* Sender, TLogLevel ALevel, const char* AFormat, ...)
       __attribute__((format(printf, 4, 5)));
+  // As Log, but off the main thread the message is queued for the main thread without waiting
+  // for it: for threads that the main thread may itself be waiting for.
+  void Post(void* Sender, TLogLevel ALevel, const std::string& AMsg);
 
   // Told by the library loader whether the utility library is bound; while it is,
   // SetLogLevel also sets the library's own level.
@@ -72,6 +75,8 @@ class TFFLogger {
 
  private:
   TFFLogger();
+  // An engine message at ALevel is delivered under the current level.
+  bool Passes(TLogLevel ALevel) const;
   // Calls OnLog; off the main thread with TriggerEventInMainThread the call is marshalled,
   // waiting for it when AWait is set.
   void Deliver(void* Sender, uint32_t AThreadID, TLogLevel ALevel, const std::string& AMsg,

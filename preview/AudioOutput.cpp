@@ -30,8 +30,7 @@ bool TVideoState::OpenAudioDevice(AVCodecContext* ACtx) {
   wanted.samples = playback::kAudioDeviceSamples;
   wanted.callback = &TVideoState::AudioCallback;
   wanted.userdata = this;
-  audio_dev = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (audio_dev == 0)
+  if (!audio_dev.Open(wanted, obtained))
     return false;
   audio_hw_buf_size = static_cast<int>(obtained.size);
   audio_channels = obtained.channels;
@@ -177,7 +176,7 @@ int TVideoState::ConvertAudioFrame() {
       swr_convert(reformat_ctx.get(), out, maxSamples,
                   const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (samples < 0) {
-    Owner.PlaybackLog(llError, "av_audio_convert() failed");
+    Owner.PlaybackLog(llError, "swr_convert() failed");
     return -1;
   }
   return samples * frameBytes;
@@ -199,7 +198,7 @@ int TVideoState::AudioDecodeFrame(double& APts) {
         continue;
       case TDecoder::drRefused:
         // The packet is dropped and the next one plays.
-        Owner.PlaybackLog(llInfo, "avcodec_decode_audio2() failed");
+        Owner.PlaybackLog(llInfo, "avcodec_send_packet() failed");
         continue;
       case TDecoder::drPacket:
         // A packet with a time sets the clock of the sound decoded from it.

@@ -179,7 +179,7 @@ void TVideoState::ExpireSubpictures(double APts) {
   TSubPicture* next = subpq.Size() > 1 ? &subpq.Peek(1) : nullptr;
   if (APts > sp.pts + sp.sub->end_display_time / 1000.0 ||
       (next && APts > next->pts + next->sub->start_display_time / 1000.0)) {
-    avsubtitle_free(sp.sub.get());
+    sp.sub.Clear();
     sp.used = false;
     subpq.Pop();
   }

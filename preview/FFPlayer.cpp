@@ -155,6 +155,9 @@ bool TCustomPlayer::Open(const std::string& AFileName, TVideoSurface* ASurface, 
   }
   TVideoState& playback = *is;
   WaitServing([&playback] { return playback.Opened != 0; });
+  // What the opening logged is delivered before Open returns.
+  if (TMainThreadQueue::IsMainThread())
+    TMainThreadQueue::Instance().CheckSynchronize(0);
   if (playback.Opened != 1) {
     const std::string reason = playback.open_error;
     is.reset();  // joins the read thread

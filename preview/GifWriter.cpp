@@ -56,8 +56,9 @@ bool Encode(const TRGBBitmap& ABitmap, AVFormatContext* AOutput, std::string& AE
   stream->time_base = encoder->time_base;
   // A still picture: no loop block.
   TDictionaryHandle options;
-  av_dict_set(TOutPointer(options), "loop", "-1", 0);
-  err = avformat_write_header(AOutput, TOutPointer(options));
+  err = av_dict_set(TOutPointer(options), "loop", "-1", 0);
+  if (err >= 0)
+    err = avformat_write_header(AOutput, TOutPointer(options));
   if (err < 0) {
     AError = "gif header: " + MediaErrorReason(err);
     return false;

@@ -17,7 +17,11 @@ void TCustomPlayer::ReportError(const std::string& AMsg, TLogLevel ALevel, bool 
 }
 
 void TCustomPlayer::PlaybackLog(TLogLevel ALevel, const std::string& AMsg, bool AStore) {
-  ReportError(AMsg, ALevel, AStore);
+  if (AStore)
+    FLastErrMsg = AMsg;
+  // Queued, not waited for: the main thread may be waiting for this thread (closing a stream
+  // it switches, or the audio device).
+  TFFLogger::Instance().Post(this, ALevel, AMsg);
 }
 
 void TCustomPlayer::PlaybackState(TPlayState AState) {
@@ -61,9 +65,9 @@ bool TCustomPlayer::RunHook(TRGBBitmap& ABitmap, int64_t APTS) {
     OnHook(this, ABitmap, APTS);
     return true;
   } catch (const std::exception& e) {
-    ReportError(std::string("Error occurs OnHook: ") + e.what());
+    PlaybackLog(llError, std::string("Error occurs OnHook: ") + e.what(), false);
   } catch (...) {
-    ReportError("Error occurs OnHook: unknown exception");
+    PlaybackLog(llError, "Error occurs OnHook: unknown exception", false);
   }
   return false;
 }

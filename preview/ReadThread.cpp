@@ -78,16 +78,19 @@ bool TVideoState::OpenInput() {
   ic->interrupt_callback.callback = &TVideoState::DecodeInterrupt;
   ic->interrupt_callback.opaque = this;
   TDictionaryHandle opts;
+  int err = 0;
   if (settings.FrameWidth > 0 && settings.FrameHeight > 0)
-    av_dict_set(TOutPointer(opts), "video_size",
-                FormatText("%dx%d", settings.FrameWidth, settings.FrameHeight).c_str(), 0);
-  if (settings.FramePixFmt >= 0)
-    av_dict_set(TOutPointer(opts), "pixel_format",
-                av_get_pix_fmt_name(static_cast<AVPixelFormat>(settings.FramePixFmt)), 0);
-  av_dict_set(TOutPointer(opts), "framerate", "25", 0);
+    err = av_dict_set(TOutPointer(opts), "video_size",
+                      FormatText("%dx%d", settings.FrameWidth, settings.FrameHeight).c_str(), 0);
+  if (err >= 0 && settings.FramePixFmt >= 0)
+    err = av_dict_set(TOutPointer(opts), "pixel_format",
+                      av_get_pix_fmt_name(static_cast<AVPixelFormat>(settings.FramePixFmt)), 0);
+  if (err >= 0)
+    err = av_dict_set(TOutPointer(opts), "framerate", "25", 0);
   // avformat_open_input frees the context when it fails.
-  int err = avformat_open_input(TOutPointer(ic), ToLibraryName(name).c_str(), settings.InputFormat,
-                                TOutPointer(opts));
+  if (err >= 0)
+    err = avformat_open_input(TOutPointer(ic), ToLibraryName(name).c_str(), settings.InputFormat,
+                              TOutPointer(opts));
   if (err < 0) {
     open_error = MediaErrorText(name, err);
     return false;
@@ -278,7 +281,10 @@ void TVideoState::ExecuteSeek() {
       std::lock_guard<std::mutex> lock(pict_event_lock);
       video_decoder.Queue().Flush();
       video_decoder.Queue().PutFlush();
-      pict_event.Reset();
+      if (pictures_ended)
+        seeking = false;
+      else
+        pict_event.Reset();
       // From here the serial marks the pictures from before the seek.
       seek_req = false;
     }

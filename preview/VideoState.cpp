@@ -216,11 +216,11 @@ bool TVideoState::StreamComponentOpen(int AIndex) {
   if (!decoder)
     return false;
   if (!decoder->Open(ic.get(), AIndex, settings)) {
-    Owner.PlaybackLog(llError, "avcodec_open() failed.");
+    Owner.PlaybackLog(llError, "avcodec_open2() failed.");
     return false;
   }
   if (type == AVMEDIA_TYPE_AUDIO && !OpenAudioDevice(decoder->Context())) {
-    Owner.PlaybackLog(llError, std::string("SDL_OpenAudio() failed: ") + SDL_GetError());
+    Owner.PlaybackLog(llError, std::string("SDL_OpenAudioDevice() failed: ") + SDL_GetError());
     decoder->Close();
     return false;
   }
@@ -241,9 +241,13 @@ bool TVideoState::StreamComponentOpen(int AIndex) {
       audio_clk.SetRunLimit(static_cast<double>(audio_hw_buf_size) /
                             (static_cast<double>(audio_rate) * 2 * audio_channels));
       audio_stream = AIndex;
-      SDL_PauseAudioDevice(audio_dev, 0);
+      audio_dev.Start();
       break;
     case AVMEDIA_TYPE_VIDEO: {
+      {
+        std::lock_guard<std::mutex> lock(pict_event_lock);
+        pictures_ended = false;
+      }
       std::lock_guard<std::mutex> lock(pictq.Mutex());
       pictq.Restart();
       VideoFinished = false;
@@ -267,9 +271,7 @@ void TVideoState::StreamComponentClose(int AIndex) {
     return;
   if (AIndex == audio_stream) {
     audio_decoder.Queue().Abort();
-    if (audio_dev != 0)
-      SDL_CloseAudioDevice(audio_dev);  // returns once the callback has left
-    audio_dev = 0;
+    audio_dev.Close();
     audio_decoder.Close();
     reformat_ctx.reset();
     audio_stream = -1;
@@ -292,7 +294,7 @@ void TVideoState::StreamComponentClose(int AIndex) {
     std::lock_guard<std::mutex> lock(subpq.Mutex());
     for (TSubPicture& sp : subpq.Slots()) {
       if (sp.used)
-        avsubtitle_free(sp.sub.get());
+        sp.sub.Clear();
       sp.used = false;
     }
     subpq.Clear();

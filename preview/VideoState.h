@@ -14,6 +14,7 @@
 
 #include "core/AVHandles.h"
 #include "core/RGBConverter.h"
+#include "preview/AudioDevice.h"
 #include "preview/Clock.h"
 #include "preview/Decoder.h"
 #include "preview/FrameQueue.h"
@@ -243,6 +244,9 @@ class TVideoState {
   // Held while a seek makes the pictures decoded so far stale and while the video thread says
   // a picture was queued, so that a stale picture never answers a seek's wait.
   std::mutex pict_event_lock;
+  // Under pict_event_lock: the video thread has ended, so no picture will come: a seek leaves
+  // pict_event set and ends at once.
+  bool pictures_ended = false;
 
   // --- Read thread only, except the two flags (any thread).
   bool last_paused = false;
@@ -267,7 +271,7 @@ class TVideoState {
   TClock external_clk;
 
   // --- Sound: SDL's audio thread, except where said.
-  uint32_t audio_dev = 0;  // opened and closed with the stream (read or player's thread)
+  TAudioDevice audio_dev;  // opened and closed with the stream (read or player's thread)
   int audio_hw_buf_size = 0;
   int audio_channels = 0;          // output channels
   int audio_rate = 0;              // output sample rate

@@ -64,6 +64,8 @@ bool TVideoState::ConfigureVideoFilters(const AVFrame* AFrame) {
   if (!graph)
     return false;
   graph->scale_sws_opts = av_strdup(FormatText("flags=%d", settings.SwsFlags).c_str());
+  if (!graph->scale_sws_opts)
+    return false;
   const AVRational tb = video_decoder.Stream()->time_base;
   const AVRational sar =
       AFrame->sample_aspect_ratio.num > 0 ? AFrame->sample_aspect_ratio : AVRational{0, 1};
@@ -91,6 +93,8 @@ bool TVideoState::ConfigureVideoFilters(const AVFrame* AFrame) {
     inputs->name = av_strdup("out");
     inputs->filter_ctx = graph_sink;
     inputs->pad_idx = 0;
+    if (!outputs->name || !inputs->name)
+      return false;
     ret = avfilter_graph_parse_ptr(graph.get(), settings.VideoFilters.c_str(), TOutPointer(inputs),
                                    TOutPointer(outputs), nullptr);
   } else {
@@ -142,10 +146,15 @@ void TVideoState::VideoThread() {
         break;
     }
   }
-  // Whatever ended the thread, no picture will come any more.
+  // Whatever ended the thread, no picture will come any more: neither the sound nor a seek
+  // waits for one.
   sound_held = false;
   VideoFinished = true;
   graph.reset();
+  std::lock_guard<std::mutex> lock(pict_event_lock);
+  pictures_ended = true;
+  seeking = false;
+  pict_event.Set();
 }
 
 bool TVideoState::FilterAndQueue(AVFrame* ADecoded, AVFrame* AFiltered) {
@@ -390,7 +399,7 @@ void TVideoState::SubtitleThread() {
     if (got != TDecoder::drFrame)
       continue;
     if (sp->sub->format != 0) {
-      avsubtitle_free(sp->sub.get());  // text subtitles have no pictures to blend
+      sp->sub.Clear();  // text subtitles have no pictures to blend
       continue;
     }
     sp->pts = pts;

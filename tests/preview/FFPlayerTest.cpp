@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -80,6 +82,37 @@ class TRecorder {
   std::mutex FLock;
   std::vector<TPlayState> FStates;
   std::vector<int64_t> FPositions;
+};
+
+// Ends the test process with a message when the test has not finished in time: a wait that
+// misses its wake-up would otherwise hold the whole run.
+class TWatchdog {
+ public:
+  TWatchdog(int ASeconds, std::function<std::string()> AWhere) {
+    FThread = std::thread([this, ASeconds, AWhere = std::move(AWhere)] {
+      std::unique_lock<std::mutex> lock(FLock);
+      if (!FDone.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return FFinished; })) {
+        std::fprintf(stderr, "hung: %s\n", AWhere().c_str());
+        std::abort();
+      }
+    });
+  }
+  ~TWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FFinished = true;
+    }
+    FDone.notify_all();
+    FThread.join();
+  }
+  TWatchdog(const TWatchdog&) = delete;
+  TWatchdog& operator=(const TWatchdog&) = delete;
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FDone;
+  bool FFinished = false;
+  std::thread FThread;
 };
 
 class FFPlayerTest : public ::testing::Test {
@@ -727,6 +760,71 @@ TEST_F(FFPlayerTest, StepShowsTheNextPictureAndPausesAgain) {
   EXPECT_TRUE(Player.Paused());
   EXPECT_LE(Surface.Pictures().size(), shown + 2);
   EXPECT_LT(Player.CurrentPTS(), 300000);
+}
+
+TEST_F(FFPlayerTest, ASeekThatWaitsForItsPictureReturnsWhenNoPictureWillCome) {
+  // Filters that cannot be set up end the video thread at the first picture: no picture will
+  // come, and a seek waiting for its picture must not wait for ever.
+  TLogCapture log;
+  Player.SetVideoFilters("no_such_filter");
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return log.Has(llError, "Cannot set up the video filters"); }));
+  TWatchdog watchdog(60, [] { return std::string("a seek waiting for a picture"); });
+  Player.Seek(kSecond, {}, true);
+  Player.Seek(-0.5, {}, true);
+  EXPECT_FALSE(Player.Seeking());
+  EXPECT_TRUE(Surface.Pictures().empty());
+}
+
+TEST_F(FFPlayerTest, StoppingAtAnyMomentNeverHangs) {
+  // A stop lands wherever the playback's threads are: opening the streams, reading, decoding the
+  // first pictures, waiting for room or for a seek, paused, switching streams. Each stop must
+  // end every thread; a wait that misses it hangs Stop, and the watchdog ends the test.
+  struct TAction {
+    const char* Name;
+    std::function<void()> Do;
+  };
+  const TAction actions[] = {
+      {"none", [] {}},
+      {"pause", [&] { Player.TogglePause(); }},
+      {"seek", [&] { Player.Seek(kSecond, {}, false); }},
+      {"seek back", [&] { Player.Seek(-0.5, {}, false); }},
+      {"step", [&] { Player.StepToNextFrame(); }},
+      {"switch streams",
+       [&] {
+         Player.SetSubtitleStreamIndex(-1);
+         if (Player.AudioStreamIndex() == 1)
+           Player.SetAudioStreamIndex(2);
+       }},
+      {"stop without waiting", [&] { Player.Stop(false); }},
+  };
+  const char* clips[] = {"mkv", "broadcast.ts", "pictures only.mp4", "short.wav"};
+  std::string where;
+  std::mutex whereLock;
+  TWatchdog watchdog(120, [&] {
+    std::lock_guard<std::mutex> lock(whereLock);
+    return where;
+  });
+  for (const char* clip : clips) {
+    for (const TAction& action : actions) {
+      for (bool paused : {false, true}) {
+        for (int delayMs : {0, 3, 17}) {
+          {
+            std::lock_guard<std::mutex> lock(whereLock);
+            where = std::string(clip) + ", " + action.Name + (paused ? ", paused" : "") +
+                    ", after " + std::to_string(delayMs) + " ms";
+          }
+          SCOPED_TRACE(where);
+          ASSERT_TRUE(Player.Open(Clip(clip), &Surface, paused)) << Player.LastErrMsg();
+          action.Do();
+          if (delayMs > 0)
+            Serve(delayMs);
+          Player.Stop(true);
+          EXPECT_FALSE(Player.Playing());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
