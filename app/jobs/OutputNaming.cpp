@@ -62,9 +62,11 @@ std::string FreeOutputName(const std::string& AFolder, const std::string& AName,
 }
 
 std::optional<std::string> TypedNameProblem(const std::string& AText) {
+  if (AText.empty())
+    return std::string("输出文件名不能为空！");
   if (AText.find('/') != std::string::npos)
     return std::string("输出文件名不能包含“/”！");
-  if (!AText.empty() && AText.find_first_not_of(' ') == std::string::npos)
+  if (AText.find_first_not_of(' ') == std::string::npos)
     return std::string("输出文件名不能只包含空格！");
   return std::nullopt;
 }

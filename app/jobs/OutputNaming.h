@@ -33,8 +33,8 @@ TFileExists TakenCheck(const TTakenPaths& ATaken, TIfExistsPolicy APolicy,
 std::string FreeOutputName(const std::string& AFolder, const std::string& AName,
                            const TFileExists& AIsTaken);
 
-// Why a name typed in the rename editor is refused, or nothing when it may be used. An empty
-// text is not refused here: the editor then simply stays open.
+// Why a name typed in the rename editor is refused (empty, only spaces, or with a "/"), or
+// nothing when it may be used.
 std::optional<std::string> TypedNameProblem(const std::string& AText);
 
 // One job as the run sees it: its input and the output path it plans to write.

@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -426,7 +427,7 @@ QWidget* TMainWindow::BuildJobPanel() {
   edtRename->setObjectName(QStringLiteral("edtRename"));
   edtRename->hide();
   edtRename->installEventFilter(this);
-  connect(edtRename, &QLineEdit::returnPressed, this, [this] { lvFiles->setFocus(); });
+  connect(edtRename, &QLineEdit::returnPressed, this, &TMainWindow::edtExit);
 
   struct TListButton {
     const char* Name;
@@ -825,7 +826,7 @@ bool TMainWindow::AddFileList(const QStringList& AFiles) {
     progress->setValue(0);
   }
   int done = 0;
-  for (auto it = AFiles.crbegin(); it != AFiles.crend(); ++it) {
+  for (auto it = AFiles.cbegin(); it != AFiles.cend(); ++it) {
     if (progress) {
       QCoreApplication::processEvents();
       if (progress->wasCanceled()) {
@@ -965,19 +966,20 @@ void TMainWindow::StartRename() {
 void TMainWindow::edtExit() {
   if (!edtRename->isVisible())
     return;
-  const QString text = edtRename->text();
+  const std::string text = ToS(edtRename->text());
   const int row = SelectedRow();
-  if (text.isEmpty() || row < 0)
+  // The editor closes whatever the text: a refused name is said, not left to be mended.
+  CancelRename();
+  lvFiles->setFocus();
+  if (row < 0)
     return;
-  if (const auto problem = TypedNameProblem(ToS(text))) {
+  if (const auto problem = TypedNameProblem(text)) {
     ShowMessage(ToQ(*problem));
     return;
   }
-  const std::string ext = ExtensionFromCaption(FControls.FormatList.Text());
-  std::string name = ToS(text) + ext;
+  std::string name = text + FJobs->Plan(row).Extension;
   if (name != FJobs->Job(row).OutputName)
     name = FreeOutputName(ToS(OutputFolder()), name, TakenCheckFor(row));
-  edtRename->hide();
   FJobs->SetOutputName(row, name);
 }
 
@@ -1166,6 +1168,12 @@ bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
   if (AWatched == edtRename && type == QEvent::FocusOut) {
     edtExit();
     return false;
+  }
+  if (AWatched == edtRename && type == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape) {
+    CancelRename();
+    lvFiles->setFocus();
+    return true;
   }
   if (AWatched == Video_OutPut_Folder_Edit && type == QEvent::MouseButtonPress) {
     lvFiles->setFocus();

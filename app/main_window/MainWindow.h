@@ -82,7 +82,9 @@ class TMainWindow : public QMainWindow {
   void MoveUp();          // move the selected job up
   void MoveDown();        // move the selected job down
   void StartRename();     // open the rename editor over the selected job's output name
-  void edtExit();         // commit the rename (the editor lost the focus)
+  // Commits the rename (Enter, or the editor lost the focus) and closes the editor; a refused
+  // name is said in a message and changes nothing. Escape closes it without committing.
+  void edtExit();
   void lvFilesSelectItem();
   void lvFilesClick();
   // Files and folders from the command line or a drop: files as "add several files" adds them,
@@ -156,8 +158,8 @@ class TMainWindow : public QMainWindow {
   bool EnsureLibraries();
   // Steps 4 to 15 of adding one file.
   TAddResult AddOneFile(const QString& APath);
-  // Processes AFiles from the last to the first with the stop and skip rules of adding several
-  // files; false when the operation stopped early.
+  // Processes AFiles in their order with the stop and skip rules of adding several files;
+  // false when the operation stopped early.
   bool AddFileList(const QStringList& AFiles);
   void AfterJobAdded();
   void UpdateCommandSets();

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <tuple>
 
 #include "AppSettings.h"
@@ -116,21 +118,21 @@ TEST_F(TMainWindowTest, AddingOneFileFillsItsRowAndSelectsIt) {
   EXPECT_EQ(Window->Jobs().Count(), 1);
 }
 
-TEST_F(TMainWindowTest, SeveralFilesAreAddedLastFirstWithTheStopAndSkipRules) {
+TEST_F(TMainWindowTest, SeveralFilesAreAddedInTheirOrderWithTheStopAndSkipRules) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
   const QString c = QString::fromStdString(CopyClip("wav", "in/c.wav"));
   const QString junk = QString::fromStdString(TestPath("in/notes.txt"));
   std::ofstream(junk.toStdString()) << "not a media file";
 
-  AddFiles({a, junk, b, c});
+  AddFiles({c, junk, a, b});
   ASSERT_EQ(Window->Jobs().Count(), 3);
   EXPECT_EQ(Cell(0, jcInputFile), c);
-  EXPECT_EQ(Cell(1, jcInputFile), b);
-  EXPECT_EQ(Cell(2, jcInputFile), a);
+  EXPECT_EQ(Cell(1, jcInputFile), a);
+  EXPECT_EQ(Cell(2, jcInputFile), b);
   EXPECT_EQ(Window->SelectedRow(), 2);
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***File load error: ")));
-  EXPECT_EQ(Cell(2, jcOutputFile), QStringLiteral("a.mp4"));
+  EXPECT_EQ(Cell(1, jcOutputFile), QStringLiteral("a.mp4"));
 
   // A vanished file ends the operation: it and the files after it are not added, nothing is
   // selected by the operation.
@@ -138,8 +140,54 @@ TEST_F(TMainWindowTest, SeveralFilesAreAddedLastFirstWithTheStopAndSkipRules) {
   const QString gone = QString::fromStdString(TestPath("in/gone.wav"));
   AddFiles({a, gone, c});
   ASSERT_EQ(Window->Jobs().Count(), 1);
-  EXPECT_EQ(Cell(0, jcInputFile), c);
+  EXPECT_EQ(Cell(0, jcInputFile), a);
   EXPECT_EQ(Window->SelectedRow(), -1);
+}
+
+TEST_F(TMainWindowTest, EveryWayOfAddingKeepsTheGivenOrder) {
+  // A folder gives its files in natural name order: x2 before x10.
+  for (const char* name : {"x10.wav", "x2.wav", "x1.wav"})
+    CopyClip("wav", std::string("folder/") + name);
+  const QString folder = QString::fromStdString(TestPath("folder"));
+  const QString z = QString::fromStdString(CopyClip("wav", "in/z.wav"));
+  const QString m = QString::fromStdString(CopyClip("wav", "in/m.wav"));
+  const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
+  const auto inputs = [this] {
+    QStringList names;
+    for (int row = 0; row < Window->Jobs().Count(); ++row)
+      names.push_back(QFileInfo(Cell(row, jcInputFile)).fileName());
+    return names.join(QLatin1Char(' '));
+  };
+  const auto drop = [this](const QList<QUrl>& AUrls) {
+    QMimeData mime;
+    mime.setUrls(AUrls);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Find<QLabel>("imgEmptyList"), &event);
+  };
+  const struct {
+    const char* Way;
+    std::function<void()> Add;
+    const char* Rows;
+  } cases[] = {
+      {"command line", [&] { Window->AddPaths({z, folder, a}); },
+       "z.wav x1.wav x2.wav x10.wav a.wav"},
+      {"several files", [&] { AddFiles({m, z, a}); }, "m.wav z.wav a.wav"},
+      {"drop",
+       [&] { drop({QUrl::fromLocalFile(z), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(m)}); },
+       "z.wav x1.wav x2.wav x10.wav m.wav"},
+      {"folder",
+       [&] {
+         NextFolder = folder;
+         Window->Button12Click();
+       },
+       "x1.wav x2.wav x10.wav"},
+  };
+  for (const auto& c : cases) {
+    Window->btnClearClick();
+    c.Add();
+    EXPECT_EQ(inputs(), QString::fromUtf8(c.Rows)) << c.Way;
+    EXPECT_EQ(Window->SelectedRow(), Window->Jobs().Count() - 1) << c.Way;
+  }
 }
 
 TEST_F(TMainWindowTest, FolderIsAddedInNameOrderWithoutSubfolders) {
@@ -150,9 +198,9 @@ TEST_F(TMainWindowTest, FolderIsAddedInNameOrderWithoutSubfolders) {
   NextFolder = QString::fromStdString(TestPath("folder"));
   Window->Button12Click();
   ASSERT_EQ(Window->Jobs().Count(), 2);
-  // Listed as take2, take10 and processed from the last to the first.
-  EXPECT_TRUE(Cell(0, jcInputFile).endsWith(QStringLiteral("take10.wav")));
-  EXPECT_TRUE(Cell(1, jcInputFile).endsWith(QStringLiteral("take2.wav")));
+  // In name order: take2, take10.
+  EXPECT_TRUE(Cell(0, jcInputFile).endsWith(QStringLiteral("take2.wav")));
+  EXPECT_TRUE(Cell(1, jcInputFile).endsWith(QStringLiteral("take10.wav")));
   EXPECT_TRUE(Messages.isEmpty());
 
   std::filesystem::create_directories(TestPath("nothing/sub"));
@@ -164,23 +212,24 @@ TEST_F(TMainWindowTest, FolderIsAddedInNameOrderWithoutSubfolders) {
 }
 
 TEST_F(TMainWindowTest, FolderProgressCanBeCancelled) {
-  std::filesystem::create_directories(TestPath("many"));
-  for (int i = 0; i < 12; ++i)
-    std::ofstream(TestPath("many/file" + std::to_string(i) + ".txt")) << "x";
-  CopyClip("wav", "many/zz.wav");
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i)
+    CopyClip("wav", "many/take" + std::to_string(i) + ".wav");
   NextFolder = QString::fromStdString(TestPath("many"));
-  // The first file (zz.wav, the last in name order) is added, then Cancel is pressed.
-  int probed = 0;
+  // Cancel is pressed as soon as the first jobs are in the list.
   QObject::connect(&Window->Jobs(), &QAbstractItemModel::rowsInserted, [&] {
-    ++probed;
     QTimer::singleShot(0, [&] {
       if (auto* progress = Window->findChild<QProgressDialog*>("dlgAddProgress"))
         progress->cancel();
     });
   });
   Window->Button12Click();
-  EXPECT_EQ(probed, 1);
-  EXPECT_EQ(Window->Jobs().Count(), 1);
+  const int added = Window->Jobs().Count();
+  EXPECT_GE(added, 1);
+  EXPECT_LT(added, kFiles);
+  // The jobs added are the first ones, in name order.
+  for (int row = 0; row < added; ++row)
+    EXPECT_TRUE(Cell(row, jcInputFile).endsWith(QStringLiteral("/take%1.wav").arg(row))) << row;
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Adding cancelled.")));
 }
 
@@ -188,14 +237,14 @@ TEST_F(TMainWindowTest, RemoveRenumbersAndClearReturnsToStart) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
   const QString c = QString::fromStdString(CopyClip("wav", "in/c.wav"));
-  AddFiles({a, b, c});  // rows c, b, a
+  AddFiles({a, b, c});
   ASSERT_EQ(Window->Jobs().Count(), 3);
   Window->SelectRow(1);
   Find<QPushButton>("btnRemove")->click();
   ASSERT_EQ(Window->Jobs().Count(), 2);
-  EXPECT_EQ(Cell(0, jcInputFile), c);
-  EXPECT_EQ(Cell(1, jcInputFile), a);
-  EXPECT_EQ(Window->Jobs().Job(1).OutputName, "a.mp4");
+  EXPECT_EQ(Cell(0, jcInputFile), a);
+  EXPECT_EQ(Cell(1, jcInputFile), c);
+  EXPECT_EQ(Window->Jobs().Job(1).OutputName, "c.mp4");
   EXPECT_EQ(Window->SelectedRow(), 0);
 
   Window->SelectRow(-1);
@@ -222,7 +271,7 @@ TEST_F(TMainWindowTest, RemoveRenumbersAndClearReturnsToStart) {
 TEST_F(TMainWindowTest, MovingSwapsWholeJobsAndStopsAtTheEnds) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("mp4", "in/b.mp4"));
-  AddFiles({a, b});  // rows b, a
+  AddFiles({b, a});  // rows b, a
   ASSERT_EQ(Window->Jobs().Count(), 2);
   // Each row shows its own job: input, output name and profile.
   const auto job = [this](int ARow) {
@@ -258,35 +307,50 @@ TEST_F(TMainWindowTest, MovingSwapsWholeJobsAndStopsAtTheEnds) {
 TEST_F(TMainWindowTest, RenameTakesTheFormatExtensionAndAFreeName) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
-  AddFiles({a, b});  // rows b (b.mp4), a (a.mp4)
   auto* editor = Find<QLineEdit>("edtRename");
+  const auto key = [editor](Qt::Key AKey) {
+    QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+  };
+  const auto leave = [editor] {
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(editor, &out);
+  };
+  const auto enter = [&] { key(Qt::Key_Return); };
+  // How the editor is left: Enter and leaving it commit, Escape cancels; a refused name is said
+  // and the editor closes all the same.
   const struct {
     const char* Typed;
+    std::function<void()> End;
     const char* Name;  // nullptr: unchanged
-    bool Message;
+    const char* Message;
   } cases[] = {
-      {"clip", "clip.mp4", false}, {"", nullptr, false},  // the editor stays
-      {"x/y", nullptr, true},      {"   ", nullptr, true},
-      {"a", "a_1.mp4", false},  // planned for the other job
-      {"b", "b.mp4", false},    // its own name stays its own
+      {"clip", enter, "clip.mp4", nullptr},
+      {"left", leave, "left.mp4", nullptr},
+      {"escaped", [&] { key(Qt::Key_Escape); }, nullptr, nullptr},
+      {"", enter, nullptr, "输出文件名不能为空！"},
+      {"   ", leave, nullptr, "输出文件名不能只包含空格！"},
+      {"x/y", enter, nullptr, "输出文件名不能包含“/”！"},
+      {"b", enter, "b_1.mp4", nullptr},  // planned for the other job
+      {"a", enter, "a.mp4", nullptr},    // its own name stays its own
   };
   for (const auto& c : cases) {
     Window->btnClearClick();
     AddFiles({a, b});
     Window->SelectRow(0);
-    const QString before = Cell(0, jcOutputFile);
+    const std::string before = Window->Jobs().Job(0).OutputName;
     Messages.clear();
     Window->StartRename();
     ASSERT_TRUE(editor->isVisible()) << c.Typed;
-    EXPECT_EQ(editor->text(), QFileInfo(before).completeBaseName());
+    EXPECT_EQ(editor->text(), QStringLiteral("a"));
     editor->setText(QString::fromUtf8(c.Typed));
-    Window->edtExit();
-    EXPECT_EQ(Cell(0, jcOutputFile), c.Name ? QString::fromUtf8(c.Name) : before) << c.Typed;
-    EXPECT_EQ(!Messages.isEmpty(), c.Message) << c.Typed;
-    EXPECT_EQ(editor->isVisible(), c.Name == nullptr) << c.Typed;
-    if (c.Name) {
-      EXPECT_EQ(Window->Jobs().Job(0).OutputName, c.Name);
-    }
+    c.End();
+    EXPECT_FALSE(editor->isVisible()) << c.Typed;
+    // Nothing is committed later either: the editor is gone when the focus moves on.
+    leave();
+    EXPECT_EQ(Window->Jobs().Job(0).OutputName, c.Name ? c.Name : before) << c.Typed;
+    EXPECT_EQ(Messages, c.Message ? QStringList{QString::fromUtf8(c.Message)} : QStringList())
+        << c.Typed;
   }
 }
 

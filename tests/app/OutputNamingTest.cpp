@@ -41,7 +41,7 @@ TEST(OutputNaming, TypedNames) {
     const char* Text;
     bool Refused;
   } cases[] = {{"clip", false}, {"a/b", true}, {"/", true},       {"   ", true},
-               {" a ", false},  {"", false},   {"视频 1", false}, {"..", false}};
+               {" a ", false},  {"", true},   {"视频 1", false}, {"..", false}};
   for (const auto& c : cases)
     EXPECT_EQ(TypedNameProblem(c.Text).has_value(), c.Refused) << '"' << c.Text << '"';
 }
