@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "MainWindow.h"
-#include "OptionIni.h"
-#include "RunStatus.h"
-#include "Skins.h"
-#include "SplashWindow.h"
+#include "app/main_window/MainWindow.h"
+#include "app/main_window/SplashWindow.h"
+#include "app/run/RunStatus.h"
+#include "app/settings/OptionIni.h"
+#include "app/settings/Skins.h"
 #include "core/MainThreadQueue.h"
 
 namespace {

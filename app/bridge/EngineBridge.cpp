@@ -1,5 +1,5 @@
 // Draining the main-thread call queue on the Qt event loop and forwarding log lines.
-#include "EngineBridge.h"
+#include "app/bridge/EngineBridge.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,5 +1,5 @@
 // Listing a folder in name order.
-#include "FolderFiles.h"
+#include "app/jobs/FolderFiles.h"
 
 #include <QDir>
 #include <algorithm>

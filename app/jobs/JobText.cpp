@@ -1,5 +1,5 @@
 // Time and size texts of the job rows.
-#include "JobText.h"
+#include "app/jobs/JobText.h"
 
 #include <cstdio>
 

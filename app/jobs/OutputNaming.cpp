@@ -1,26 +1,30 @@
 // Free output names for jobs and the run.
-#include "OutputNaming.h"
+#include "app/jobs/OutputNaming.h"
 
-#include <algorithm>
 #include <filesystem>
 
 std::string NormalPath(const std::string& APath) {
   return std::filesystem::path(APath).lexically_normal().string();
 }
 
+void TTakenPaths::AddPlanned(const std::string& APath) {
+  FPlanned.insert(NormalPath(APath));
+}
+
+void TTakenPaths::AddInput(const std::string& APath) {
+  FInputs.insert(NormalPath(APath));
+}
+
 bool TTakenPaths::Contains(const std::string& APath, bool AWithPlanned) const {
   const std::string path = NormalPath(APath);
-  const auto same = [&path](const std::string& AOther) { return NormalPath(AOther) == path; };
-  if (std::any_of(Inputs.begin(), Inputs.end(), same))
-    return true;
-  return AWithPlanned && std::any_of(PlannedOutputs.begin(), PlannedOutputs.end(), same);
+  return FInputs.count(path) > 0 || (AWithPlanned && FPlanned.count(path) > 0);
 }
 
 TFileExists TakenCheck(const TTakenPaths& ATaken, TIfExistsPolicy APolicy,
                        const TFileExists& AExists) {
-  return [ATaken, APolicy, AExists](const std::string& APath) {
+  return [&ATaken, APolicy, AExists](const std::string& APath) {
     if (APolicy == TIfExistsPolicy::AutoRename)
-      return AExists(APath) || ATaken.Contains(APath, true);
+      return ATaken.Contains(APath, true) || AExists(APath);
     return ATaken.Contains(APath, false);
   };
 }
@@ -74,28 +78,21 @@ std::optional<std::string> TypedNameProblem(const std::string& AText) {
 std::vector<TRunOutputChange> ResolveRunOutputs(std::vector<TRunOutput>& AJobs,
                                                 const TFileExists& AExists) {
   std::vector<TRunOutputChange> changes;
-  std::vector<std::string> inputs;
-  inputs.reserve(AJobs.size());
+  TTakenPaths taken;  // every input, and the outputs of the jobs before
   for (const TRunOutput& job : AJobs)
-    inputs.push_back(NormalPath(job.Input));
-  std::vector<std::string> used;
-  const auto listed = [](const std::vector<std::string>& AList, const std::string& APath) {
-    return std::find(AList.begin(), AList.end(), APath) != AList.end();
-  };
+    taken.AddInput(job.Input);
   for (size_t row = 0; row < AJobs.size(); ++row) {
-    const std::string output = NormalPath(AJobs[row].Output);
-    if (!listed(inputs, output) && !listed(used, output)) {
-      used.push_back(output);
+    if (!taken.Contains(AJobs[row].Output, true)) {
+      taken.AddPlanned(AJobs[row].Output);
       continue;
     }
-    const std::filesystem::path path(output);
+    const std::filesystem::path path(NormalPath(AJobs[row].Output));
     const std::string name = FreeOutputName(
         path.parent_path().string(), path.filename().string(), [&](const std::string& ACandidate) {
-          const std::string candidate = NormalPath(ACandidate);
-          return listed(inputs, candidate) || listed(used, candidate) || AExists(candidate);
+          return taken.Contains(ACandidate, true) || AExists(NormalPath(ACandidate));
         });
     AJobs[row].Output = (path.parent_path() / name).string();
-    used.push_back(NormalPath(AJobs[row].Output));
+    taken.AddPlanned(AJobs[row].Output);
     changes.push_back({static_cast<int32_t>(row), AJobs[row].Output});
   }
   return changes;

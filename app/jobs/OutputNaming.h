@@ -6,24 +6,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "profiles/ProfileParameters.h"
 
-// Paths that a job's output must not take: the outputs planned for the other jobs (folder +
-// their output names) and the inputs of all jobs.
-struct TTakenPaths {
-  std::vector<std::string> PlannedOutputs;
-  std::vector<std::string> Inputs;
-
+// Paths that a job's output must not take: the outputs planned for the jobs of the list (folder
+// + their output names) and the inputs of all jobs. Paths are kept and compared in their
+// lexically normal form; a look-up costs the same however many jobs there are.
+class TTakenPaths {
+ public:
+  void AddPlanned(const std::string& APath);
+  void AddInput(const std::string& APath);
   // Whether APath names one of the inputs, or (when AWithPlanned) one of the planned outputs.
-  // Paths are compared in their lexically normal form.
   bool Contains(const std::string& APath, bool AWithPlanned) const;
+
+ private:
+  std::unordered_set<std::string> FPlanned;
+  std::unordered_set<std::string> FInputs;
 };
 
-// The existence check for a new job's output under APolicy: with "自动重命名" a path counts as
-// taken when a file exists there or another job plans it; under either policy an input path is
-// always taken.
+// The existence check for a job's output under APolicy: with "自动重命名" a path counts as
+// taken when a file exists there or a job plans it; under either policy an input path is always
+// taken. The check refers to ATaken, which must outlive it.
 TFileExists TakenCheck(const TTakenPaths& ATaken, TIfExistsPolicy APolicy,
                        const TFileExists& AExists = PathExists);
 

@@ -1,5 +1,5 @@
 // About box layout.
-#include "AboutBox.h"
+#include "app/main_window/AboutBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "LinkLabel.h"
-#include "VendorLinks.h"
+#include "app/main_window/VendorLinks.h"
+#include "app/widgets/LinkLabel.h"
 
 namespace {
 

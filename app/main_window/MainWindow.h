@@ -1,67 +1,32 @@
-// The main window "VelnorMP4/MPG格式转换器": menus, toolbar, the job list with its operations,
-// the preview group, the six tabs with the profile controls and settings lists, the run panel
-// and the status bar. It owns the engine component, the per-job records and the current profile
-// parameters, and ties the controls to the operations.
+// The main window "VelnorMP4/MPG格式转换器": it owns the engine component, the job list, the
+// profile controls and the run, builds its layout (MainWindowLayout.h) and ties the commands of
+// its menus, toolbar and buttons to them.
 #pragma once
 
 #include <QMainWindow>
 #include <QStringList>
-#include <QUrl>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "CommandSet.h"
-#include "OptionIni.h"
 #include "app/jobs/JobListModel.h"
+#include "app/jobs/OutputNaming.h"
 #include "app/jobs/ScratchFolder.h"
+#include "app/main_window/CommandSet.h"
+#include "app/main_window/MainWindowLayout.h"
+#include "app/main_window/WindowDialogs.h"
+#include "app/settings/OptionIni.h"
 #include "engine/FFEngine.h"
 #include "profiles/ProfileControls.h"
-#include "profiles/ProfileParameters.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
-class QStackedWidget;
-class QToolButton;
-class QTreeView;
 class TAboutBox;
 class TEngineBridge;
 class TOptionsDialog;
 class TPreviewPanel;
+class TProfileEditor;
+class TRunController;
 class TRunPanel;
 class TRunStatus;
-
-// What the window asks of the user and of the desktop. The defaults use Qt's dialogs, message
-// boxes and QDesktopServices; tests replace them.
-struct TWindowDialogs {
-  // One existing file, or empty when cancelled.
-  std::function<QString(const QString& ATitle, const QString& AFilter)> OpenFile;
-  // Several files in the dialog's order, or none.
-  std::function<QStringList(const QString& ATitle, const QString& AFilter)> OpenFiles;
-  // A folder, or empty when cancelled.
-  std::function<QString(const QString& ATitle, const QString& AStart)> SelectFolder;
-  // An information box with an OK button.
-  std::function<void(const QString& AText, const QString& ATitle)> Message;
-  std::function<void(const QUrl& AUrl)> OpenUrl;
-  // The skin dialog: shows ACurrent and returns the chosen skin, or -1 when cancelled.
-  std::function<int(int ACurrent)> SelectSkin;
-  // An application-modal warning with an OK button (a failed task's message).
-  std::function<void(const QString& AText, const QString& ATitle)> Warning;
-  // Asks the system to power off (the completion action "关闭计算机").
-  std::function<void()> PowerOff;
-  // Runs the options dialog modally.
-  std::function<void(TOptionsDialog& ADialog)> RunOptions;
-  // A desktop notification (org.freedesktop.Notifications) with a summary and a body.
-  std::function<void(const QString& ASummary, const QString& ABody)> Notify;
-  // The notice sound at the end of a run.
-  std::function<void()> PlayNotice;
-};
 
 // All operations run on the UI thread.
 class TMainWindow : public QMainWindow {
@@ -82,13 +47,10 @@ class TMainWindow : public QMainWindow {
   void MoveUp();          // move the selected job up
   void MoveDown();        // move the selected job down
   void StartRename();     // open the rename editor over the selected job's output name
-  // Commits the rename (Enter, or the editor lost the focus) and closes the editor; a refused
-  // name is said in a message and changes nothing. Escape closes it without committing.
-  void edtExit();
   void lvFilesSelectItem();
   void lvFilesClick();
-  // Files and folders from the command line or a drop: files as "add several files" adds them,
-  // folders as "add a folder" adds their files.
+  // Files and folders from the command line or a drop, in their order: a folder's files in
+  // name order in its place.
   void AddPaths(const QStringList& APaths);
 
   // --- Run control ---
@@ -96,11 +58,9 @@ class TMainWindow : public QMainWindow {
   void btnStopClick();
   void btnPauseClick();
   void btnResumeClick();
-  // The engine's events, on the UI thread.
-  void FFEngineProgress(const TProgressInfo& AInfo);
-  void FFEngineTerminate(const TTerminateInfo& AInfo);
   // Workers of the next run: the count list's number while the multi-thread switch is on.
   int RunThreadCount() const;
+  TRunController& Run() { return *FRun; }
   // Time left, title progress and the tally of the current or last run.
   const TRunStatus& RunStatus() const { return *FRunStatus; }
 
@@ -118,7 +78,7 @@ class TMainWindow : public QMainWindow {
   void ShowLog();
   int SkinIndex() const { return FSkinIndex; }
 
-  // --- State for the run control and tests ---
+  // --- State for tests ---
   TJobListModel& Jobs() { return *FJobs; }
   TProfileControls& ProfileControls() { return FControls; }
   TFFEngine& Engine() { return *FEngine; }
@@ -144,51 +104,37 @@ class TMainWindow : public QMainWindow {
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
  private:
-  enum class TAddResult { Added, Skipped, Stop };
-
-  void BuildMenus();
-  void BuildToolBar();
-  QWidget* BuildJobPanel();
-  QWidget* BuildTabs();
+  // Menu items and buttons to the operations they reach.
+  void WireCommands();
+  void MakeCommandSets();
+  // The list's, the format list's and the settings controls' signals.
+  void WireControls();
   void BindProfileControls();
+  // The options dialog and what follows its settings.
+  void MakeOptions();
+  void MakeRun();
   void ApplyOptionsToLists();
 
   void Log(const QString& ALine);
-  void LogBlock(const QString& ALine);  // an empty line, the line, an empty line
+  void LogLines(const QStringList& ALines);
   bool EnsureLibraries();
-  // Steps 4 to 15 of adding one file.
-  TAddResult AddOneFile(const QString& APath);
-  // Processes AFiles in their order with the stop and skip rules of adding several files;
-  // false when the operation stopped early.
+  // Adds AFiles in their order as "add several files" does; false when the operation stopped
+  // early (a file vanished or was refused, or the list is full).
   bool AddFileList(const QStringList& AFiles);
-  void AfterJobAdded();
+  // Selects the last row and focuses the list (after adding).
+  void SelectLastRow();
   void UpdateCommandSets();
   void ShowEmptyPicture(bool AShow);
   void ShowMessage(const QString& AText);
-  // Whether a path is taken for the output of row ARow (-1 for a new job): by a file, by the
-  // output planned for another job, or by an input. ANewInput is the input of a job being
-  // added.
-  std::function<bool(const std::string&)> TakenCheckFor(int ARow,
-                                                        const std::string& ANewInput = {}) const;
-  // The profile the controls show: the selected profile number and choices.
-  std::optional<TJobProfile> ControlsProfile() const;
-  // The choice boxes show the values the controls' profile really uses.
-  void ShowUsedValues();
-  void SwapRows(int ARow, int AOther);
-  void CancelRename();
-  // Run control.
-  bool BuildTasks();
-  // The engine refused the row's job when the run started.
-  void MarkRefused(int ARow, const QString& AMessage);
-  // Every job in state AFrom goes to ATo (pause and resume of the run).
-  void SetConvertingState(TJobState AFrom, TJobState ATo);
+  // The inputs and planned outputs of the list, except ARow's output.
+  TTakenPaths TakenPaths(int ARow = -1) const;
+  // The free output name for ARow's job (the free-name rule).
+  std::string FreeName(int ARow, const std::string& AName) const;
+  void CommitRename(int ARow, const QString& AText);
+  // The run's phases as the command sets and settings show them.
+  void RunStarted();
+  void RunEnding();
   void LockSettings(bool ALocked);
-
-  // Profile handlers.
-  void bsSkinImagesMenu1Change();
-  void bsSkinOfficeComboBox1Change();
-  void ChoiceChanged(TChoiceKind AKind);
-  void SelectCategoryFromMenu(int ACategory);
 
   TOptionIni FIni;
   std::string FExeDir;
@@ -196,37 +142,20 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TEngineBridge> FBridge;
   std::unique_ptr<TFFEngine> FEngine;
   TProfileControls FControls;
-  QString FFileOutPutPath;
+  std::unique_ptr<TProfileEditor> FEditor;
   QString FOpenFilter;
   int FSkinIndex = 0;
-  bool FSelecting = false;       // inside the job-selected handling
-  bool FFillingChoices = false;  // the format handling fills the choice boxes
+  bool FClosing = false;
   // Where the engine vets a new job's output settings.
   TScratchFolder FScratch;
-  bool FClosing = false;
-  bool FUserStopped = false;
-  // The row of each engine task of the current run, by task index.
-  std::vector<int> FTaskRows;
 
   TJobListModel* FJobs = nullptr;
-  QTreeView* lvFiles = nullptr;
-  QStackedWidget* FListStack = nullptr;
-  QLabel* FEmptyPicture = nullptr;
-  QLineEdit* edtRename = nullptr;
-  QLineEdit* Video_OutPut_Folder_Edit = nullptr;
-  QToolButton* bsSkinMenuSpeedButton2 = nullptr;
-  QMenu* bsSkinImagesMenu1 = nullptr;
-  QComboBox* bsSkinOfficeComboBox1 = nullptr;
-  QComboBox* FAfterDoneBox = nullptr;  // bsSkinComboBox5
-  QComboBox* FIfExistsBox = nullptr;   // bsSkinComboBox6
-  QComboBox* FPriorityBox = nullptr;   // bsSkinComboBox7
-  QComboBox* FCountBox = nullptr;      // bsSkinComboBox8
-  QCheckBox* FPreviewBox = nullptr;
-  QMenu* FAddMenu = nullptr;
+  TMainWindowUi FUi;
   QPlainTextEdit* mmoLog = nullptr;
   TPreviewPanel* FPreview = nullptr;
   TRunPanel* FRunPanel = nullptr;
   TRunStatus* FRunStatus = nullptr;
+  TRunController* FRun = nullptr;
   TOptionsDialog* FOptions = nullptr;
   TAboutBox* FAbout = nullptr;
 };

@@ -1,5 +1,5 @@
 // Drawing the splash picture.
-#include "SplashWindow.h"
+#include "app/main_window/SplashWindow.h"
 
 #include <QIcon>
 #include <QLinearGradient>

@@ -1,5 +1,5 @@
 // The position slider.
-#include "PositionSlider.h"
+#include "app/preview/PositionSlider.h"
 
 #include <QMouseEvent>
 #include <QStyle>

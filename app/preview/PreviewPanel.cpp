@@ -1,5 +1,5 @@
 // The preview group: the player's file, buttons, slider, notifications and snapshots.
-#include "PreviewPanel.h"
+#include "app/preview/PreviewPanel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "HintedButton.h"
-#include "PositionSlider.h"
-#include "Snapshots.h"
-#include "VideoSurfaceWidget.h"
+#include "app/preview/PositionSlider.h"
+#include "app/preview/Snapshots.h"
+#include "app/preview/VideoSurfaceWidget.h"
+#include "app/widgets/HintedButton.h"
 
 namespace {
 
@@ -46,7 +46,29 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
   Slider->setSingleStep(kSliderIncrement);
   connect(Slider, &TPositionSlider::MouseDown, this, &TPreviewPanel::SliderMouseDown);
   connect(Slider, &TPositionSlider::MouseUp, this, &TPreviewPanel::SliderMouseUp);
+  BuildMenus();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(Surface, 1);
+  layout->addWidget(Slider);
+  layout->addLayout(BuildButtons());
 
+  FFPlayer->OnFileOpen = [this](void*, int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
+                                int32_t& AScreenWidth, int32_t& AScreenHeight) {
+    if (!FShutDown)
+      FFPlayerFileOpen(ADuration, AFrameWidth, AFrameHeight, AScreenWidth, AScreenHeight);
+  };
+  FFPlayer->OnPosition = [this](void*, int64_t APTS) {
+    if (!FShutDown)
+      FFPlayerPosition(APTS);
+  };
+  FFPlayer->OnState = [this](void*, TPlayState AState) {
+    if (!FShutDown)
+      FFPlayerState(AState);
+  };
+}
+
+void TPreviewPanel::BuildMenus() {
   // The snapshot menu.
   SnapshotMenu = new QMenu(this);
   SnapshotMenu->setObjectName(QStringLiteral("bsSkinPopupMenu2"));
@@ -82,7 +104,9 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
     if (!StreamMenu->isEmpty())
       StreamMenu->popup(Surface->mapToGlobal(AAt));
   });
+}
 
+QHBoxLayout* TPreviewPanel::BuildButtons() {
   // The picture buttons: the tooltip is the button's hint, the status bar and the accessible
   // name get its status text.
   struct TButtonInfo {
@@ -121,26 +145,7 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
   }
   FSoundButton->setVisible(false);
   buttons->addStretch();
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(Surface, 1);
-  layout->addWidget(Slider);
-  layout->addLayout(buttons);
-
-  FFPlayer->OnFileOpen = [this](void*, int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
-                                int32_t& AScreenWidth, int32_t& AScreenHeight) {
-    if (!FShutDown)
-      FFPlayerFileOpen(ADuration, AFrameWidth, AFrameHeight, AScreenWidth, AScreenHeight);
-  };
-  FFPlayer->OnPosition = [this](void*, int64_t APTS) {
-    if (!FShutDown)
-      FFPlayerPosition(APTS);
-  };
-  FFPlayer->OnState = [this](void*, TPlayState AState) {
-    if (!FShutDown)
-      FFPlayerState(AState);
-  };
+  return buttons;
 }
 
 TPreviewPanel::~TPreviewPanel() {

@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "OptionIni.h"
+#include "app/settings/OptionIni.h"
 #include "preview/FFPlayer.h"
 
 class QAction;
+class QHBoxLayout;
 class QMenu;
 class QToolButton;
 class TPositionSlider;
@@ -85,6 +86,10 @@ class TPreviewPanel : public QGroupBox {
   void LogLine(const QString& ALine);
 
  private:
+  // The snapshot menu and the surface's stream menu.
+  void BuildMenus();
+  // The row of picture buttons.
+  QHBoxLayout* BuildButtons();
   void OpenPreview();
   void SliderMouseDown();
   void SliderMouseUp();

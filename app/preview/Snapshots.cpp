@@ -1,5 +1,5 @@
 // Snapshot folder, type, names and writers.
-#include "Snapshots.h"
+#include "app/preview/Snapshots.h"
 
 #include <QDir>
 #include <QFileInfo>

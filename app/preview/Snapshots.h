@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "OptionIni.h"
+#include "app/settings/OptionIni.h"
 #include "engine/options/OptionRecords.h"
 
 // The snapshot types in the menu's order, as option.ini stores them.

@@ -1,5 +1,5 @@
 // The video surface widget: paints the latest picture of its canvas surface.
-#include "VideoSurfaceWidget.h"
+#include "app/preview/VideoSurfaceWidget.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-#include "app/main_window/HintedButton.h"
+#include "app/widgets/HintedButton.h"
 
 TChoiceComboBox::TChoiceComboBox(QWidget* AParent) : QComboBox(AParent) {}
 

@@ -1,9 +1,9 @@
 // Widget bindings of the profile controls.
-#include "ProfileBinding.h"
+#include "app/profiles/ProfileBinding.h"
 
 #include <QSignalBlocker>
 
-#include "ProfileIcons.h"
+#include "app/profiles/ProfileIcons.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Category icons: a coloured tile with the category's short name; film for video categories,
 // a note for sound categories.
-#include "ProfileIcons.h"
+#include "app/profiles/ProfileIcons.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // A desktop notification through org.freedesktop.Notifications.
-#include "DesktopNotification.h"
+#include "app/run/DesktopNotification.h"
 
 #include <QDBusMessage>
 #include <QStringList>

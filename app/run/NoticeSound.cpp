@@ -1,5 +1,5 @@
 // The notice sound at the end of a run.
-#include "NoticeSound.h"
+#include "app/run/NoticeSound.h"
 
 #include <SDL2/SDL.h>
 

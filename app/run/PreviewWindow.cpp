@@ -1,5 +1,5 @@
 // The conversion preview window of one running task.
-#include "PreviewWindow.h"
+#include "app/run/PreviewWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 // The whole list's progress and time left during a run.
-#include "RunEstimate.h"
+#include "app/run/RunEstimate.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // Run panel layout.
-#include "RunPanel.h"
+#include "app/run/RunPanel.h"
 
 #include <QGridLayout>
 #include <QIcon>
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "HintedButton.h"
+#include "app/widgets/HintedButton.h"
 
 namespace {
 

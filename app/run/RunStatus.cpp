@@ -1,5 +1,5 @@
 // The state of a run beside the rows: time left, title progress, the tally of ended tasks.
-#include "RunStatus.h"
+#include "app/run/RunStatus.h"
 
 #include <QLabel>
 #include <QMainWindow>

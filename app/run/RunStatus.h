@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RunEstimate.h"
+#include "app/run/RunEstimate.h"
 
 class QLabel;
 class QMainWindow;

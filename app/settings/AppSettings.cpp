@@ -1,5 +1,5 @@
 // Defaults, validation and write-back of the settings in option.ini.
-#include "AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 #include <charconv>
 #include <cstdlib>

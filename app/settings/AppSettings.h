@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "OptionIni.h"
+#include "app/settings/OptionIni.h"
 
 inline constexpr const char* kSectionOutPath = "OutPath";
 inline constexpr const char* kKeyOutPath = "OutPath";

@@ -1,5 +1,5 @@
 // Reading and writing option.ini key by key.
-#include "OptionIni.h"
+#include "app/settings/OptionIni.h"
 
 #include <unistd.h>
 

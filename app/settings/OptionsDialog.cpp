@@ -1,5 +1,5 @@
 // The options dialog's controls and its load and save.
-#include "OptionsDialog.h"
+#include "app/settings/OptionsDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -52,25 +52,7 @@ TOptionsDialog::TOptionsDialog(TOptionIni& AIni, QWidget* AParent) : QDialog(APa
   layout->addWidget(RadioGroup<2>(QStringLiteral("如果输出文件存在时"),
                                   {"直接覆盖输出文件", "自动重命名输出文件"}, FOverwrite, 2));
 
-  auto* params = new QGroupBox(QStringLiteral("转换参数"));
-  auto* paramsLayout = new QGridLayout(params);
-  FMultiThread = new QCheckBox(QStringLiteral("启用多线程模式   （同时进行转换的视频个数）"));
-  FMultiThread->setObjectName(QStringLiteral("chkMultiThread"));
-  FMultiThread->setChecked(true);
-  FMultiThread->setVisible(false);
-  paramsLayout->addWidget(FMultiThread, 0, 0, 1, 2);
-  paramsLayout->addWidget(
-      new QLabel(QStringLiteral("程序最大运行线程数--（同时进行转换的文件个数）")), 1, 0);
-  FCount = new QComboBox;
-  FCount->setObjectName(QStringLiteral("cbThreadCount"));
-  for (int i = 1; i <= kMaxThreadCount; ++i)
-    FCount->addItem(QString::number(i));
-  paramsLayout->addWidget(FCount, 1, 1);
-  FPreview = new QCheckBox(QStringLiteral("转换时进行实时视频预览"));
-  FPreview->setObjectName(QStringLiteral("chkShowPreview"));
-  paramsLayout->addWidget(FPreview, 2, 0, 1, 2);
-  layout->addWidget(params);
-
+  layout->addWidget(BuildParameters());
   layout->addWidget(RadioGroup<4>(
       QStringLiteral("转换时CPU利用方式"),
       {"系统空闲时进行", "最低优先级进行", "较低优先级进行", "正常优先级进行"}, FPriority, 2));
@@ -99,6 +81,27 @@ TOptionsDialog::TOptionsDialog(TOptionIni& AIni, QWidget* AParent) : QDialog(APa
 
   setFixedSize(561, 537);
   Load();
+}
+
+QGroupBox* TOptionsDialog::BuildParameters() {
+  auto* params = new QGroupBox(QStringLiteral("转换参数"));
+  auto* paramsLayout = new QGridLayout(params);
+  FMultiThread = new QCheckBox(QStringLiteral("启用多线程模式   （同时进行转换的视频个数）"));
+  FMultiThread->setObjectName(QStringLiteral("chkMultiThread"));
+  FMultiThread->setChecked(true);
+  FMultiThread->setVisible(false);
+  paramsLayout->addWidget(FMultiThread, 0, 0, 1, 2);
+  paramsLayout->addWidget(
+      new QLabel(QStringLiteral("程序最大运行线程数--（同时进行转换的文件个数）")), 1, 0);
+  FCount = new QComboBox;
+  FCount->setObjectName(QStringLiteral("cbThreadCount"));
+  for (int i = 1; i <= kMaxThreadCount; ++i)
+    FCount->addItem(QString::number(i));
+  paramsLayout->addWidget(FCount, 1, 1);
+  FPreview = new QCheckBox(QStringLiteral("转换时进行实时视频预览"));
+  FPreview->setObjectName(QStringLiteral("chkShowPreview"));
+  paramsLayout->addWidget(FPreview, 2, 0, 1, 2);
+  return params;
 }
 
 void TOptionsDialog::Load() {

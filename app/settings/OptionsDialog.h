@@ -5,9 +5,10 @@
 #include <QDialog>
 #include <array>
 
-#include "AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QRadioButton;
 
@@ -32,6 +33,8 @@ class TOptionsDialog : public QDialog {
   void ThreadCountChanged(int ACount);
 
  private:
+  // The group "转换参数": the thread switch and count, the preview switch.
+  QGroupBox* BuildParameters();
   void Load();
   void Save();
 

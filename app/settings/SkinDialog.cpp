@@ -1,5 +1,5 @@
 // The skin selection dialog with its preview pane.
-#include "SkinDialog.h"
+#include "app/settings/SkinDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Skins.h"
+#include "app/settings/Skins.h"
 
 TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("SkinDialog"));

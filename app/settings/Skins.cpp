@@ -1,5 +1,5 @@
 // Skin names and their style sheets.
-#include "Skins.h"
+#include "app/settings/Skins.h"
 
 #include <QApplication>
 #include <QColor>

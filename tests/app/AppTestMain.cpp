@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "Skins.h"
+#include "app/settings/Skins.h"
 #include "core/MainThreadQueue.h"
 
 int main(int argc, char** argv) {

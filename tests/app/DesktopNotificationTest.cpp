@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "DesktopNotification.h"
-#include "LogCapture.h"
+#include "app/run/DesktopNotification.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Time and size texts of the job rows.
 #include <gtest/gtest.h>
 
-#include "JobText.h"
+#include "app/jobs/JobText.h"
 
 TEST(JobText, SecToDate) {
   const struct {

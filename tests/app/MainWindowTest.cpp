@@ -25,12 +25,12 @@
 #include <functional>
 #include <tuple>
 
-#include "AppSettings.h"
-#include "OptionsDialog.h"
-#include "Skins.h"
-#include "WindowTestSupport.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/OptionsDialog.h"
+#include "app/settings/Skins.h"
 #include "core/FFLogger.h"
 #include "profiles/ProfileJob.h"
+#include "tests/app/WindowTestSupport.h"
 
 namespace {
 
@@ -169,11 +169,20 @@ TEST_F(TMainWindowTest, EveryWayOfAddingKeepsTheGivenOrder) {
     std::function<void()> Add;
     const char* Rows;
   } cases[] = {
-      {"command line", [&] { Window->AddPaths({z, folder, a}); },
+      {"command line",
+       [&] {
+         Window->AddPaths({z, folder, a});
+       },
        "z.wav x1.wav x2.wav x10.wav a.wav"},
-      {"several files", [&] { AddFiles({m, z, a}); }, "m.wav z.wav a.wav"},
+      {"several files",
+       [&] {
+         AddFiles({m, z, a});
+       },
+       "m.wav z.wav a.wav"},
       {"drop",
-       [&] { drop({QUrl::fromLocalFile(z), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(m)}); },
+       [&] {
+         drop({QUrl::fromLocalFile(z), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(m)});
+       },
        "z.wav x1.wav x2.wav x10.wav m.wav"},
       {"folder",
        [&] {

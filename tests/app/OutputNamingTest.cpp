@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "OutputNaming.h"
+#include "app/jobs/OutputNaming.h"
 
 namespace {
 
@@ -15,8 +15,10 @@ TFileExists OnDisk(std::set<std::string> APaths) {
 
 TEST(OutputNaming, FreeNameCountsFilesPlannedNamesAndInputs) {
   TTakenPaths taken;
-  taken.PlannedOutputs = {"/out/clip.mp4", "/out/clip_2.mp4"};
-  taken.Inputs = {"/out/movie.mp4", "/in/clip.avi"};
+  for (const char* planned : {"/out/clip.mp4", "/out/./clip_2.mp4"})
+    taken.AddPlanned(planned);
+  for (const char* input : {"/out/movie.mp4", "/in/clip.avi"})
+    taken.AddInput(input);
   const auto disk = OnDisk({"/out/clip_1.mp4", "/out/song.mp3"});
   const struct {
     const char* Name;
@@ -41,7 +43,7 @@ TEST(OutputNaming, TypedNames) {
     const char* Text;
     bool Refused;
   } cases[] = {{"clip", false}, {"a/b", true}, {"/", true},       {"   ", true},
-               {" a ", false},  {"", true},   {"视频 1", false}, {"..", false}};
+               {" a ", false},  {"", true},    {"视频 1", false}, {"..", false}};
   for (const auto& c : cases)
     EXPECT_EQ(TypedNameProblem(c.Text).has_value(), c.Refused) << '"' << c.Text << '"';
 }

@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "WindowTestSupport.h"
 #include "app/profiles/ChoiceComboBox.h"
 #include "profiles/ChoiceLists.h"
+#include "tests/app/WindowTestSupport.h"
 
 namespace {
 

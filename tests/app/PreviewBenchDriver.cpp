@@ -13,10 +13,10 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "MainWindow.h"
-#include "PreviewPanel.h"
-#include "Skins.h"
-#include "VideoSurfaceWidget.h"
+#include "app/main_window/MainWindow.h"
+#include "app/preview/PreviewPanel.h"
+#include "app/preview/VideoSurfaceWidget.h"
+#include "app/settings/Skins.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

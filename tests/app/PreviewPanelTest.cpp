@@ -17,11 +17,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "PositionSlider.h"
-#include "PreviewPanel.h"
-#include "VideoSurfaceWidget.h"
-#include "WindowTestSupport.h"
+#include "app/preview/PositionSlider.h"
+#include "app/preview/PreviewPanel.h"
+#include "app/preview/VideoSurfaceWidget.h"
 #include "core/MainThreadQueue.h"
+#include "tests/app/WindowTestSupport.h"
 
 namespace fs = std::filesystem;
 

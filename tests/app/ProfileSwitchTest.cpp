@@ -1,10 +1,10 @@
 // A job's output comes from its profile as it is, never from the profiles it had before: a
 // job added under one profile and switched to another converts exactly as a job added under
 // the second, and as velnor-convert converts with that profile.
-#include "WindowTestSupport.h"
 #include "app/jobs/JobPlan.h"
 #include "profiles/ProfileCatalogue.h"
 #include "profiles/ProfileJob.h"
+#include "tests/app/WindowTestSupport.h"
 
 class TProfileSwitchTest : public TWindowTest {
  protected:

@@ -16,12 +16,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "OptionsDialog.h"
-#include "OutputInspection.h"
-#include "PreviewWindow.h"
-#include "RunStatus.h"
-#include "WindowTestSupport.h"
+#include "app/run/PreviewWindow.h"
+#include "app/run/RunController.h"
+#include "app/run/RunStatus.h"
+#include "app/settings/OptionsDialog.h"
 #include "core/MainThreadQueue.h"
+#include "tests/app/WindowTestSupport.h"
+#include "tests/support/OutputInspection.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
     info.Exception = c.Exception;
     info.ExceptionMsg = c.Message;
     info.Verified = c.Finished;
-    Window->FFEngineTerminate(info);
+    Window->Run().FFEngineTerminate(info);
     EXPECT_EQ(Window->Jobs().Job(1).State, c.State) << c.Name;
     EXPECT_EQ(Cell(1, jcProgress), c.Progress) << c.Name;
     EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%")) << c.Name;
@@ -368,10 +369,10 @@ TEST_F(TRunControlTest, TheTitleAndTheStatusBarFollowTheWholeList) {
     info.TotalDuration = 2000000;
     info.TaskIndex = 0;
     info.CurrentDuration = s.First;
-    Window->FFEngineProgress(info);
+    Window->Run().FFEngineProgress(info);
     info.TaskIndex = 1;
     info.CurrentDuration = s.Second;
-    Window->FFEngineProgress(info);
+    Window->Run().FFEngineProgress(info);
     EXPECT_EQ(Window->windowTitle(), s.Title);
   }
   Button("btnResume")->click();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "NoticeSound.h"
-#include "RunEstimate.h"
+#include "app/run/NoticeSound.h"
+#include "app/run/RunEstimate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppSettings.h"
-#include "MediaFixtures.h"
+#include "app/settings/AppSettings.h"
+#include "tests/support/MediaFixtures.h"
 
 namespace {
 

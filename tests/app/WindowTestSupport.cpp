@@ -1,12 +1,12 @@
 // The window test fixture.
-#include "WindowTestSupport.h"
+#include "tests/app/WindowTestSupport.h"
 
 #include <QAbstractItemView>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
-#include "AppSettings.h"
+#include "app/settings/AppSettings.h"
 
 const std::string& TWindowTest::Clip(const std::string& AName) {
   static fixtures::TFixtureDir dir;

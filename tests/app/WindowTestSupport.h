@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "MainWindow.h"
-#include "MediaFixtures.h"
+#include "app/main_window/MainWindow.h"
+#include "tests/support/MediaFixtures.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& AText, std::ostream* AOut) {

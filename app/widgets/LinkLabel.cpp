@@ -1,5 +1,5 @@
 // Link labels.
-#include "LinkLabel.h"
+#include "app/widgets/LinkLabel.h"
 
 #include <QApplication>
 #include <QLabel>

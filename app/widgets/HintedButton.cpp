@@ -1,5 +1,5 @@
 // Hints of controls.
-#include "HintedButton.h"
+#include "app/widgets/HintedButton.h"
 
 #include <QIcon>
 #include <QToolButton>

@@ -1,0 +1,119 @@
+// The main window's side of a run: the run commands, the command sets and settings a run
+// locks, and the run controller's wiring.
+#include <QComboBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "app/jobs/JobListView.h"
+#include "app/main_window/MainWindow.h"
+#include "app/profiles/ProfileEditor.h"
+#include "app/run/RunController.h"
+#include "app/run/RunPanel.h"
+#include "app/settings/OptionsDialog.h"
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("VelnorMP4/MPG格式转换器");
+
+}  // namespace
+// ---------------------------------------------------------------------------------------------
+// Run
+
+int TMainWindow::RunThreadCount() const {
+  return FOptions->MultiThread() ? FUi.CountBox->currentIndex() + 1 : 1;
+}
+
+void TMainWindow::MakeRun() {
+  TRunActions actions;
+  actions.OpenOutputFolder = [this] { FDialogs.OpenUrl(QUrl::fromLocalFile(OutputFolder())); };
+  actions.PowerOff = [this] { FDialogs.PowerOff(); };
+  actions.Notify = [this](const QString& ASummary, const QString& ABody) {
+    FDialogs.Notify(ASummary, ABody);
+  };
+  actions.PlayNotice = [this] { FDialogs.PlayNotice(); };
+  actions.Completion = [this] {
+    switch (FUi.AfterDoneBox->currentIndex()) {
+      case 0:
+        return TCompletion::OpenFolder;
+      case 1:
+        return TCompletion::PowerOff;
+      default:
+        // The list has no item of its own for the options dialog's sound; the dialog's choice
+        // shows there as "不进行任何操作".
+        return FOptions->Values().AfterDone == 2 ? TCompletion::PlayNotice : TCompletion::Nothing;
+    }
+  };
+  actions.WindowActive = [this] { return isActiveWindow(); };
+  FRun = new TRunController(*FEngine, *FJobs, *FRunStatus, std::move(actions), this);
+  connect(FRun, &TRunController::LogLine, this, &TMainWindow::Log);
+  connect(FRun, &TRunController::Warning, this,
+          [this](const QString& AText) { FDialogs.Warning(AText, kAppTitle); });
+  connect(FRun, &TRunController::Ending, this, &TMainWindow::RunEnding);
+  connect(FRun, &TRunController::Ended, this, &TMainWindow::RunEnded);
+}
+
+void TMainWindow::LockSettings(bool ALocked) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(FUi.AfterDoneBox), static_cast<QWidget*>(FUi.IfExistsBox),
+        static_cast<QWidget*>(FUi.PriorityBox), static_cast<QWidget*>(FUi.CountBox),
+        findChild<QWidget*>(QStringLiteral("btnBrowse"))})
+    widget->setEnabled(!ALocked);
+  FEditor->SetLocked(ALocked);
+  // Rows keep the positions the run's events address while it goes on.
+  MoveSet.SetEnabled(!ALocked);
+}
+
+void TMainWindow::btnStartClick() {
+  TRunRequest request;
+  request.Priority = static_cast<TThreadPriority>(FUi.PriorityBox->currentIndex());
+  request.Threads = RunThreadCount();
+  request.OutputFolder = OutputFolder().toStdString();
+  FUi.lvFiles->CancelRename();
+  if (FRun->Start(request))
+    RunStarted();
+}
+
+void TMainWindow::RunStarted() {
+  for (const TCommandSet* set : {&AddSet, &RemoveSet, &RenameSet, &ClearSet, &StartSet})
+    set->SetEnabled(false);
+  LockSettings(true);
+  StopSet.SetEnabled(true);
+  PauseSet.SetEnabled(true);
+  ResumeSet.SetEnabled(false);
+  FRunPanel->ShowPauseButton(true);
+}
+
+void TMainWindow::btnStopClick() {
+  StopSet.SetEnabled(false);
+  FRunPanel->btnStart->setEnabled(true);
+  LockSettings(false);
+  FRun->Stop();
+}
+
+void TMainWindow::btnPauseClick() {
+  PauseSet.SetEnabled(false);
+  ResumeSet.SetEnabled(true);
+  FRunPanel->ShowPauseButton(false);
+  FRun->Pause();
+}
+
+void TMainWindow::btnResumeClick() {
+  PauseSet.SetEnabled(true);
+  ResumeSet.SetEnabled(false);
+  FRunPanel->ShowPauseButton(true);
+  FRun->Resume();
+}
+
+void TMainWindow::RunEnding() {
+  RemoveSet.SetEnabled(false);
+  RenameSet.SetEnabled(false);
+  ClearSet.SetEnabled(true);
+  StopSet.SetEnabled(false);
+  PauseSet.SetEnabled(false);
+  ResumeSet.SetEnabled(false);
+  LockSettings(false);
+  statusBar()->showMessage(
+      QStringLiteral("所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表"
+                     "，然后进行添加文件。"));
+  FUi.lvFiles->setFocus();
+}

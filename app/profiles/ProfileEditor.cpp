@@ -1,0 +1,107 @@
+// The profile controls and the selected job.
+#include "app/profiles/ProfileEditor.h"
+
+#include <utility>
+
+#include "app/jobs/JobListModel.h"
+#include "app/jobs/JobListView.h"
+#include "app/jobs/JobPlan.h"
+#include "app/profiles/ChoiceComboBox.h"
+#include "profiles/ProfileControls.h"
+#include "profiles/ProfileParameters.h"
+
+TProfileEditor::TProfileEditor(
+    TProfileControls& AControls, TJobListModel& AJobs, TJobListView& AView,
+    const std::array<TChoiceComboBox*, kChoiceBoxCount>& ABoxes,
+    std::function<std::string(int ARow, const std::string& AName)> AFreeName)
+    : FControls(AControls),
+      FJobs(AJobs),
+      FView(AView),
+      FBoxes(ABoxes),
+      FFreeName(std::move(AFreeName)) {}
+
+void TProfileEditor::CategoryChosen() {
+  // Selects the category's first format, whose handling follows.
+  FillFormatList(FControls);
+}
+
+void TProfileEditor::FormatChosen() {
+  // The defaults the lists select belong to the new format: no job takes them one by one.
+  FFillingChoices = true;
+  FillChoiceLists(FControls);
+  FFillingChoices = false;
+  if (FShowingJob)
+    return;
+  ShowUsedValues();
+  const int row = FView.SelectedRow();
+  const auto profile = ControlsProfile();
+  if (row < 0 || !profile)
+    return;
+  FJobs.SetProfile(row, *profile);
+  const std::string& current = FJobs.Job(row).OutputName;
+  const std::string name = ReplaceExtension(current, FJobs.Plan(row).Extension);
+  if (name != current)
+    FJobs.SetOutputName(row, FFreeName(row, name));
+  FView.setFocus();
+}
+
+void TProfileEditor::ChoiceChanged() {
+  if (FFillingChoices || FShowingJob)
+    return;
+  ShowUsedValues();
+  const int row = FView.SelectedRow();
+  const auto profile = ControlsProfile();
+  if (row < 0 || !profile)
+    return;
+  // Only the box's own choice changes: the format stays the job's.
+  TJobProfile changed = FJobs.Job(row).Profile;
+  changed.Choices = profile->Choices;
+  FJobs.SetProfile(row, changed);
+  FView.setFocus();
+}
+
+bool TProfileEditor::ShowJob(int ARow) {
+  const TJobProfile profile = FJobs.Job(ARow).Profile;
+  const auto position = DecodeProfileNumber(profile.ProfileNumber);
+  if (!position)
+    return false;
+  FShowingJob = true;
+  const bool shown = FControls.CategoryMenu.SetItemIndexSilently(position->Category) &&
+                     FillFormatList(FControls) &&
+                     FControls.FormatList.SetItemIndex(position->Format) &&
+                     SelectChoiceIndexes(FControls, profile.Choices);
+  FShowingJob = false;
+  if (shown)
+    ShowUsedValues();
+  return shown;
+}
+
+void TProfileEditor::SetLocked(bool ALocked) {
+  FControls.FormatList.SetEnabled(!ALocked);
+  const auto position = SelectedProfile(FControls);
+  const TProfileFormat* format = position ? FindProfileFormat(*position) : nullptr;
+  const bool audioOnly = format != nullptr && IsAudioOnly(*format);
+  for (const TChoiceKind kind : kFillOrder) {
+    const bool video = kind == TChoiceKind::Resolution || kind == TChoiceKind::VideoBitrate ||
+                       kind == TChoiceKind::Aspect || kind == TChoiceKind::FrameRate;
+    FControls.Box(kind).SetEnabled(!ALocked && !(video && audioOnly));
+  }
+}
+
+std::optional<TJobProfile> TProfileEditor::ControlsProfile() const {
+  const auto position = SelectedProfile(FControls);
+  if (!position)
+    return std::nullopt;
+  return TJobProfile{ProfileNumber(*position), SelectedChoiceIndexes(FControls)};
+}
+
+void TProfileEditor::ShowUsedValues() {
+  const auto profile = ControlsProfile();
+  const TJobPlan plan = profile ? PlanJob(*profile) : TJobPlan();
+  for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
+    const auto fixed = FixedChoiceText(plan, info.Kind);
+    FBoxes[ChoiceSlot(info.Kind)]->SetShownText(
+        fixed ? QString::fromStdString(*fixed) : QString(),
+        fixed ? QString::fromStdString(FixedChoiceHint(plan, *fixed)) : QString());
+  }
+}

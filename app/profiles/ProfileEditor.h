@@ -1,0 +1,55 @@
+// Ties the profile controls to the job list: a category, format or choice the user picks goes
+// into the selected job at once, a selected job shows its profile in the controls, and the
+// choice boxes show the values the profile really uses.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/jobs/Job.h"
+#include "profiles/ChoiceLists.h"
+
+class TChoiceComboBox;
+class TJobListModel;
+class TJobListView;
+struct TProfileControls;
+
+// UI thread only. Lives as long as the controls, the list and the boxes it is given.
+class TProfileEditor {
+ public:
+  // ABoxes are the six choice boxes by ChoiceSlot. AFreeName gives the output name a row's job
+  // takes when its extension changes (the free-name rule).
+  TProfileEditor(TProfileControls& AControls, TJobListModel& AJobs, TJobListView& AView,
+                 const std::array<TChoiceComboBox*, kChoiceBoxCount>& ABoxes,
+                 std::function<std::string(int ARow, const std::string& AName)> AFreeName);
+
+  // The handlings of the controls' changes (each runs also when the program selects).
+  void CategoryChosen();
+  void FormatChosen();
+  void ChoiceChanged();
+  // Shows ARow's profile in the controls, leaving the job as it is. False when its profile is
+  // not one of the catalogue's (the controls may then show part of it).
+  bool ShowJob(int ARow);
+
+  // While a run goes on the format list and the choice boxes are locked; unlocked, the video
+  // boxes stay disabled for an audio-only format.
+  void SetLocked(bool ALocked);
+
+  // The profile the controls show, or nothing when no format is selected.
+  std::optional<TJobProfile> ControlsProfile() const;
+
+ private:
+  // The boxes show the values the controls' profile uses, with a hint where a disc standard
+  // fixes one.
+  void ShowUsedValues();
+
+  TProfileControls& FControls;
+  TJobListModel& FJobs;
+  TJobListView& FView;
+  std::array<TChoiceComboBox*, kChoiceBoxCount> FBoxes;
+  std::function<std::string(int ARow, const std::string& AName)> FFreeName;
+  bool FShowingJob = false;      // inside ShowJob
+  bool FFillingChoices = false;  // the format handling fills the choice boxes
+};
