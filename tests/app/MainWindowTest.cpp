@@ -242,6 +242,26 @@ TEST_F(TMainWindowTest, FolderProgressCanBeCancelled) {
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***Adding cancelled.")));
 }
 
+TEST_F(TMainWindowTest, AFolderKeepsNameOrderAndItsJobsHoldNoFiles) {
+  constexpr int kFiles = 40;
+  for (int i = kFiles; i >= 1; --i)
+    CopyClip("wav", "big/clip" + std::to_string(i) + ".wav");
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = openFiles();
+  NextFolder = QString::fromStdString(TestPath("big"));
+  Window->Button12Click();
+  ASSERT_EQ(Window->Jobs().Count(), kFiles);
+  for (int row = 0; row < kFiles; ++row)
+    EXPECT_TRUE(Cell(row, jcInputFile).endsWith(QStringLiteral("/clip%1.wav").arg(row + 1)))
+        << row;
+  // The preview has the selected job's file open; the list itself holds nothing per job.
+  EXPECT_LT(openFiles() - before, 10);
+  EXPECT_TRUE(std::filesystem::is_empty(Window->OutputFolder().toStdString()));
+}
+
 TEST_F(TMainWindowTest, RemoveRenumbersAndClearReturnsToStart) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
