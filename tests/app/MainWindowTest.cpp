@@ -161,8 +161,11 @@ TEST_F(TMainWindowTest, EveryWayOfAddingKeepsTheGivenOrder) {
   const auto drop = [this](const QList<QUrl>& AUrls) {
     QMimeData mime;
     mime.setUrls(AUrls);
+    QWidget* picture = Find<QLabel>("imgEmptyList");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &enter);
     QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Find<QLabel>("imgEmptyList"), &event);
+    QApplication::sendEvent(picture, &event);
   };
   const struct {
     const char* Way;
@@ -255,8 +258,7 @@ TEST_F(TMainWindowTest, AFolderKeepsNameOrderAndItsJobsHoldNoFiles) {
   Window->Button12Click();
   ASSERT_EQ(Window->Jobs().Count(), kFiles);
   for (int row = 0; row < kFiles; ++row)
-    EXPECT_TRUE(Cell(row, jcInputFile).endsWith(QStringLiteral("/clip%1.wav").arg(row + 1)))
-        << row;
+    EXPECT_TRUE(Cell(row, jcInputFile).endsWith(QStringLiteral("/clip%1.wav").arg(row + 1))) << row;
   // The preview has the selected job's file open; the list itself holds nothing per job.
   EXPECT_LT(openFiles() - before, 10);
   EXPECT_TRUE(std::filesystem::is_empty(Window->OutputFolder().toStdString()));
