@@ -36,61 +36,65 @@ std::unique_ptr<QProgressDialog> ProgressDialog(size_t ACount, QWidget* AParent)
 TAddingSession::TAddingSession(TJobListModel& AJobs, QWidget* ADialogParent)
     : FJobs(AJobs), FDialogParent(ADialogParent) {}
 
+TAddingSession::~TAddingSession() = default;
+
 TAddingResult TAddingSession::Run(TAddSequence& ASequence) {
-  TAddingResult result;
-  std::unique_ptr<QProgressDialog> progress;
+  FResult = {};
   if (ASequence.Count() > kProgressThreshold)
-    progress = ProgressDialog(ASequence.Count(), FDialogParent);
-  std::vector<TJob> batch;
-  QStringList lines;
-  const auto flush = [&] {
-    result.Added += FJobs.Append(std::move(batch));
-    batch.clear();
-    if (!lines.isEmpty() && Log)
-      Log(lines);
-    lines.clear();
-    if (progress)
-      progress->setValue(static_cast<int>(ASequence.Processed()));
-  };
+    FProgress = ProgressDialog(ASequence.Count(), FDialogParent);
   QElapsedTimer sinceFlush;
   sinceFlush.start();
   while (!ASequence.Done()) {
-    if (progress && progress->wasCanceled()) {
-      lines.push_back(QStringLiteral("***Adding cancelled."));
-      result.Cancelled = true;
+    if (FProgress && FProgress->wasCanceled()) {
+      FLines.push_back(QStringLiteral("***Adding cancelled."));
+      FResult.Cancelled = true;
       break;
     }
     std::optional<TAddStep> step = ASequence.Next(10);
-    if (step) {
-      for (const std::string& line : step->Log)
-        lines.push_back(QString::fromStdString(line));
-      if (step->Kind == TAddStep::TKind::Stopped) {
-        result.Stopped = true;
-        break;
-      }
-      if (step->Kind == TAddStep::TKind::Added) {
-        if (FJobs.Count() + static_cast<int>(batch.size()) >= kMaxJobs) {
-          if (Message)
-            Message(QStringLiteral("转换列表最多只能容纳%1个文件！").arg(kMaxJobs));
-          lines << QString()
-                << QStringLiteral("***List full, file not added: ") +
-                       QString::fromStdString(step->Job.Input.Path)
-                << QString();
-          result.Stopped = true;
-          break;
-        }
-        batch.push_back(std::move(step->Job));
-      }
-    }
+    if (step && !Take(*step))
+      break;
     TMainThreadQueue::Instance().CheckSynchronize(0);
     // The first job shows at once, the others in batches.
-    if (sinceFlush.elapsed() >= kBatchMs || (result.Added == 0 && !batch.empty())) {
-      flush();
-      QCoreApplication::processEvents(progress ? QEventLoop::AllEvents
-                                               : QEventLoop::ExcludeUserInputEvents);
+    if (sinceFlush.elapsed() >= kBatchMs || (FResult.Added == 0 && !FBatch.empty())) {
+      Flush(ASequence.Processed());
+      QCoreApplication::processEvents(FProgress ? QEventLoop::AllEvents
+                                                : QEventLoop::ExcludeUserInputEvents);
       sinceFlush.restart();
     }
   }
-  flush();
-  return result;
+  Flush(ASequence.Processed());
+  FProgress.reset();
+  return FResult;
+}
+
+bool TAddingSession::Take(TAddStep& AStep) {
+  for (const std::string& line : AStep.Log)
+    FLines.push_back(QString::fromStdString(line));
+  if (AStep.Kind == TAddStep::TKind::Skipped)
+    return true;
+  if (AStep.Kind == TAddStep::TKind::Added &&
+      FJobs.Count() + static_cast<int>(FBatch.size()) < kMaxJobs) {
+    FBatch.push_back(std::move(AStep.Job));
+    return true;
+  }
+  if (AStep.Kind == TAddStep::TKind::Added) {
+    if (Message)
+      Message(QStringLiteral("转换列表最多只能容纳%1个文件！").arg(kMaxJobs));
+    FLines << QString()
+           << QStringLiteral("***List full, file not added: ") +
+                  QString::fromStdString(AStep.Job.Input.Path)
+           << QString();
+  }
+  FResult.Stopped = true;
+  return false;
+}
+
+void TAddingSession::Flush(size_t AProcessed) {
+  FResult.Added += FJobs.Append(std::move(FBatch));
+  FBatch.clear();
+  if (!FLines.isEmpty() && Log)
+    Log(FLines);
+  FLines.clear();
+  if (FProgress)
+    FProgress->setValue(static_cast<int>(AProcessed));
 }

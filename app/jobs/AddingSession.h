@@ -5,9 +5,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "app/jobs/Job.h"
+
+class QProgressDialog;
 class QWidget;
 class TAddSequence;
+struct TAddStep;
 class TJobListModel;
 
 struct TAddingResult {
@@ -21,6 +27,7 @@ class TAddingSession {
  public:
   // The dialog, when one shows, is window-modal over ADialogParent.
   TAddingSession(TJobListModel& AJobs, QWidget* ADialogParent);
+  ~TAddingSession();
 
   // Lines for the diagnostic log, given in batches.
   std::function<void(const QStringList& ALines)> Log;
@@ -32,6 +39,15 @@ class TAddingSession {
   TAddingResult Run(TAddSequence& ASequence);
 
  private:
+  // Takes one step's job (into the batch) and log lines; false when the operation ends with it.
+  bool Take(TAddStep& AStep);
+  // The batch into the list, the lines into the log, the count into the dialog.
+  void Flush(size_t AProcessed);
+
   TJobListModel& FJobs;
   QWidget* FDialogParent;
+  std::unique_ptr<QProgressDialog> FProgress;
+  std::vector<TJob> FBatch;
+  QStringList FLines;
+  TAddingResult FResult;
 };

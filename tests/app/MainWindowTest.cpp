@@ -264,7 +264,7 @@ TEST_F(TMainWindowTest, AFolderKeepsNameOrderAndItsJobsHoldNoFiles) {
   EXPECT_TRUE(std::filesystem::is_empty(Window->OutputFolder().toStdString()));
 }
 
-TEST_F(TMainWindowTest, RemoveRenumbersAndClearReturnsToStart) {
+TEST_F(TMainWindowTest, RemoveSelectsTheFirstJobAndClearReturnsToStart) {
   const QString a = QString::fromStdString(CopyClip("wav", "in/a.wav"));
   const QString b = QString::fromStdString(CopyClip("wav", "in/b.wav"));
   const QString c = QString::fromStdString(CopyClip("wav", "in/c.wav"));
