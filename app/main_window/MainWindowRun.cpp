@@ -16,8 +16,6 @@ namespace {
 const QString kAppTitle = QStringLiteral("VelnorMP4/MPG格式转换器");
 
 }  // namespace
-// ---------------------------------------------------------------------------------------------
-// Run
 
 int TMainWindow::RunThreadCount() const {
   return FOptions->MultiThread() ? FUi.CountBox->currentIndex() + 1 : 1;
