@@ -49,8 +49,6 @@ class TInputChecker {
   // The result of the next file in order, waiting at most ATimeoutMs for it; nothing when it is
   // not ready yet or every result has been taken.
   std::optional<TCheckedInput> Next(int ATimeoutMs);
-  // Results taken so far.
-  size_t Taken() const { return FTaken; }
 
  private:
   void Work(int AWorker);
