@@ -30,9 +30,7 @@
 #include "app/main_window/VendorLinks.h"
 #include "app/preview/PreviewPanel.h"
 #include "app/profiles/ChoiceComboBox.h"
-#include "app/profiles/ProfileBinding.h"
 #include "app/profiles/ProfileEditor.h"
-#include "app/profiles/ProfileIcons.h"
 #include "app/run/PreviewWindow.h"
 #include "app/run/RunController.h"
 #include "app/run/RunPanel.h"
@@ -223,31 +221,7 @@ void TMainWindow::BindProfileControls() {
   FEditor = std::make_unique<TProfileEditor>(
       FControls, *FJobs, *FUi.lvFiles, FUi.ChoiceBoxes,
       [this](int ARow, const std::string& AName) { return FreeName(ARow, AName); });
-  BindCategoryButton(FControls.CategoryMenu, FUi.bsSkinMenuSpeedButton2);
-  const auto items = FUi.bsSkinImagesMenu1->findChildren<QToolButton*>();
-  for (QToolButton* item : items) {
-    const int category = item->objectName().mid(8).toInt();
-    connect(item, &QToolButton::clicked, this, [this, category] {
-      FUi.bsSkinImagesMenu1->close();
-      FControls.CategoryMenu.SetItemIndex(category);
-    });
-  }
-  const auto showCategory = FControls.CategoryMenu.OnUpdate;
-  FControls.CategoryMenu.OnUpdate = [this, items, showCategory] {
-    showCategory();
-    const QString selected = QStringLiteral("category%1").arg(FControls.CategoryMenu.ItemIndex());
-    for (QToolButton* item : items)
-      item->setChecked(item->objectName() == selected);
-  };
-  FControls.CategoryMenu.OnChange = [this] { FEditor->CategoryChosen(); };
-  BindComboBox(FControls.FormatList, FUi.bsSkinOfficeComboBox1,
-               [](int AImage) { return FormatImage(AImage); });
-  FControls.FormatList.OnChange = [this] { FEditor->FormatChosen(); };
-  for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
-    TListControl& control = FControls.Box(info.Kind);
-    BindComboBox(control, FUi.ChoiceBoxes[ChoiceSlot(info.Kind)]);
-    control.OnChange = [this] { FEditor->ChoiceChanged(); };
-  }
+  FEditor->Bind(FUi.bsSkinMenuSpeedButton2, FUi.bsSkinImagesMenu1, FUi.bsSkinOfficeComboBox1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,16 @@
 // The profile controls and the selected job.
 #include "app/profiles/ProfileEditor.h"
 
+#include <QMenu>
+#include <QToolButton>
 #include <utility>
 
 #include "app/jobs/JobListModel.h"
 #include "app/jobs/JobListView.h"
 #include "app/jobs/JobPlan.h"
 #include "app/profiles/ChoiceComboBox.h"
+#include "app/profiles/ProfileBinding.h"
+#include "app/profiles/ProfileIcons.h"
 #include "profiles/ProfileControls.h"
 #include "profiles/ProfileParameters.h"
 
@@ -19,6 +23,33 @@ TProfileEditor::TProfileEditor(
       FView(AView),
       FBoxes(ABoxes),
       FFreeName(std::move(AFreeName)) {}
+
+void TProfileEditor::Bind(QToolButton* ACategoryButton, QMenu* ACategoryMenu, QComboBox* AFormats) {
+  BindCategoryButton(FControls.CategoryMenu, ACategoryButton);
+  const auto items = ACategoryMenu->findChildren<QToolButton*>();
+  for (QToolButton* item : items) {
+    const int category = item->objectName().mid(8).toInt();
+    QObject::connect(item, &QToolButton::clicked, ACategoryMenu, [this, ACategoryMenu, category] {
+      ACategoryMenu->close();
+      FControls.CategoryMenu.SetItemIndex(category);
+    });
+  }
+  const auto showCategory = FControls.CategoryMenu.OnUpdate;
+  FControls.CategoryMenu.OnUpdate = [this, items, showCategory] {
+    showCategory();
+    const QString selected = QStringLiteral("category%1").arg(FControls.CategoryMenu.ItemIndex());
+    for (QToolButton* item : items)
+      item->setChecked(item->objectName() == selected);
+  };
+  FControls.CategoryMenu.OnChange = [this] { CategoryChosen(); };
+  BindComboBox(FControls.FormatList, AFormats, [](int AImage) { return FormatImage(AImage); });
+  FControls.FormatList.OnChange = [this] { FormatChosen(); };
+  for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
+    TListControl& control = FControls.Box(info.Kind);
+    BindComboBox(control, FBoxes[ChoiceSlot(info.Kind)]);
+    control.OnChange = [this] { ChoiceChanged(); };
+  }
+}
 
 void TProfileEditor::CategoryChosen() {
   // Selects the category's first format, whose handling follows.

@@ -11,6 +11,9 @@
 #include "app/jobs/Job.h"
 #include "profiles/ChoiceLists.h"
 
+class QComboBox;
+class QMenu;
+class QToolButton;
 class TChoiceComboBox;
 class TJobListModel;
 class TJobListView;
@@ -24,6 +27,11 @@ class TProfileEditor {
   TProfileEditor(TProfileControls& AControls, TJobListModel& AJobs, TJobListView& AView,
                  const std::array<TChoiceComboBox*, kChoiceBoxCount>& ABoxes,
                  std::function<std::string(int ARow, const std::string& AName)> AFreeName);
+
+  // Binds the controls to their widgets (the category button, the category menu with its
+  // buttons "category0"..., the format list and the choice boxes) and their changes to the
+  // handlings below.
+  void Bind(QToolButton* ACategoryButton, QMenu* ACategoryMenu, QComboBox* AFormats);
 
   // The handlings of the controls' changes (each runs also when the program selects).
   void CategoryChosen();
