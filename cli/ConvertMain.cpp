@@ -56,6 +56,7 @@ struct TJob {
   std::string Message;
   TProgressInfo Last;
   bool Verified = false;  // the engine read the finished output back and found it whole
+  std::string Warning;    // what the engine says of a finished job (an input ending early)
 };
 
 // The progress lines of the running tasks: redrawn in place on a terminal, printed as plain
@@ -226,6 +227,7 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
         job.State = info.Finished ? TJobState::jsFinished : TJobState::jsStopped;
       }
       job.Verified = info.Verified;
+      job.Warning = info.WarningMsg;
       const char* word = job.State == TJobState::jsFinished  ? "done"
                          : job.State == TJobState::jsStopped ? "stopped"
                                                              : "failed";
@@ -257,8 +259,9 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
                                 ProgressSizeText(ec ? 0 : static_cast<int64_t>(size));
     switch (job.State) {
       case TJobState::jsFinished:
-        std::printf("[%zu] finished  %s -> %s  %s%s\n", i + 1, job.Input.c_str(),
-                    job.Output.c_str(), figures.c_str(), job.Verified ? "  verified" : "");
+        std::printf("[%zu] finished  %s -> %s  %s%s%s\n", i + 1, job.Input.c_str(),
+                    job.Output.c_str(), figures.c_str(), job.Verified ? "  verified" : "",
+                    job.Warning.empty() ? "" : ("  warning: " + job.Warning).c_str());
         break;
       case TJobState::jsStopped:
       case TJobState::jsWaiting:

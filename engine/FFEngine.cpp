@@ -416,6 +416,7 @@ void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
     FTerminateInfo.Cause = reason.Cause;
     FTerminateInfo.RefusedSetting = reason.Setting;
     FTerminateInfo.OutputProblem = reason.Problem;
+    FTerminateInfo.WarningMsg = FTerminateInfo.Finished ? ATask->WarningMessage() : "";
     DeliverTerminate(FTerminateInfo, false);
   }
   ++FCompleteTasks;
@@ -447,6 +448,7 @@ void TCustomFFEngine::EndRun() {
   FTerminateInfo.Cause = TEndCause::Finished;
   FTerminateInfo.RefusedSetting = TRefusedSetting::Unknown;
   FTerminateInfo.OutputProblem = TOutputProblem::Unknown;
+  FTerminateInfo.WarningMsg.clear();
   DeliverTerminate(FTerminateInfo, true);
 }
 

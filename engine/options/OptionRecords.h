@@ -154,6 +154,9 @@ struct TTerminateInfo {
   TEndCause Cause = TEndCause::Finished;
   TRefusedSetting RefusedSetting = TRefusedSetting::Unknown;  // with EncoderRefused
   TOutputProblem OutputProblem = TOutputProblem::Unknown;     // with OutputUnwritable
+  // A finished task's warning: what the user should know although everything was converted
+  // (an input that ends well before the duration it announces). Empty otherwise.
+  std::string WarningMsg;
 };
 
 struct TPreviewInfo {

@@ -160,6 +160,11 @@ void TCustomFFmpeg::KeepFatalError(const std::exception& AError) {
   FFatalException = true;
 }
 
+std::string TCustomFFmpeg::WarningMessage() const {
+  std::lock_guard<std::mutex> lock(FStateLock);
+  return FWarningMessage;
+}
+
 void TCustomFFmpeg::SetVerbose(int AVerbose) {
   FVerbose = AVerbose;
   FVetted->Settings().Verbose = AVerbose;
@@ -251,8 +256,14 @@ void TCustomFFmpeg::RunConversion() {
     OpenFiles();
     FRunning->Transcode();
     FFinished = !FBroken.load();
-    if (FFinished)
-      FOutputChecks = FRunning->OutputChecks();
+    if (!FFinished)
+      return;
+    FOutputChecks = FRunning->OutputChecks();
+    const std::string warning = FRunning->InputShortfalls();
+    if (!warning.empty())
+      TFFLogger::Instance().Log(this, llWarning, warning);
+    std::lock_guard<std::mutex> lock(FStateLock);
+    FWarningMessage = warning;
   });
   if (FFatalException)
     FFinished = false;

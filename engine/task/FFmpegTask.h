@@ -135,6 +135,9 @@ class TCustomFFmpeg : private ITaskRun {
   // Every output of the finished task passed OnVerifyOutput.
   bool Verified() const { return FVerified.load(); }
   std::string FatalMessage() const;
+  // What a finished task has to say although it finished: an input that ended well before the
+  // duration it announces (everything there was converted). Empty otherwise.
+  std::string WarningMessage() const;
 
   // Minimum time between two progress reports, µs (500,000 by default).
   int64_t ProgressInterval = 500000;
@@ -217,8 +220,9 @@ class TCustomFFmpeg : private ITaskRun {
   std::atomic<bool> FHasThread{false};
   std::string FFatalMessage;
   TEndReason FEndReason;
+  std::string FWarningMessage;
 
-  // Guards the signals, the pause state, FFatalMessage and FEndReason.
+  // Guards the signals, the pause state, FFatalMessage, FEndReason and FWarningMessage.
   mutable std::mutex FStateLock;
   std::condition_variable FStateChanged;
   bool FStopDone = true;       // no conversion body in progress

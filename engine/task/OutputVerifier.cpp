@@ -1,8 +1,6 @@
 // The check of a finished task's output through the media probe.
 #include "engine/task/OutputVerifier.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "core/TextFormat.h"
@@ -16,10 +14,6 @@ std::string StreamsText(int ACount, const char* AKind) {
 }
 
 }  // namespace
-
-int64_t DurationTolerance(int64_t AExpected) {
-  return std::max<int64_t>(500000, AExpected / 50);
-}
 
 std::string VerifyOutput(const TOutputCheck& ACheck) {
   const std::string kept = " (the file was kept)";
@@ -46,7 +40,7 @@ std::string VerifyOutput(const TOutputCheck& ACheck) {
   }
   const int64_t duration = probe.FileStreamInfo().Duration;
   if (ACheck.ExpectedDuration > 0 && duration >= 0 &&
-      std::llabs(duration - ACheck.ExpectedDuration) > DurationTolerance(ACheck.ExpectedDuration)) {
+      ACheck.ExpectedDuration - duration > DurationTolerance(ACheck.ExpectedDuration)) {
     differences.push_back(FormatText("it lasts %.2f s where %.2f s were expected",
                                      static_cast<double>(duration) / 1e6,
                                      static_cast<double>(ACheck.ExpectedDuration) / 1e6));

@@ -8,13 +8,10 @@
 #include "engine/task/FFmpegTask.h"
 
 // Opens ACheck.FileName with a probe (no decoding) and compares it with what the task made:
-// at least the video, audio and subtitle streams it created, and, when the expected duration
-// and the file's are both known, a duration within max(0.5 s, 2 %) of the expected one.
+// at least the video, audio and subtitle streams it created, and, when the converted duration
+// and the file's are both known, a duration that falls short of the converted one by no more
+// than DurationTolerance (a longer file has lost nothing).
 // Returns an empty text when the file is as expected, else a message that names the file and
 // says what differed and that the file was kept. Any thread; takes the codec lock like every
 // stream-information probe.
 std::string VerifyOutput(const TOutputCheck& ACheck);
-
-// The largest difference (µs) between an output's duration and the expected one that still
-// passes: 2 % of AExpected, at least 0.5 s.
-int64_t DurationTolerance(int64_t AExpected);

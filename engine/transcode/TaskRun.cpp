@@ -1,6 +1,8 @@
-// The process-wide state that running tasks share: the post-hook lock and the running count.
+// The process-wide state that running tasks share (the post-hook lock and the running count),
+// and the tolerance of duration comparisons.
 #include "engine/transcode/TaskRun.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -18,4 +20,8 @@ int RunningTaskCount() {
 
 void ChangeRunningTaskCount(int ADelta) {
   gRunningTasks += ADelta;
+}
+
+int64_t DurationTolerance(int64_t AExpected) {
+  return std::max<int64_t>(500000, AExpected / 50);
 }

@@ -15,8 +15,15 @@ struct TOutputCheck {
   int VideoStreams = 0;
   int AudioStreams = 0;
   int SubtitleStreams = 0;
-  int64_t ExpectedDuration = -1;  // µs; -1 when it cannot be told in advance
+  // µs: how long the converted sound and pictures last (what the run decoded of its sources,
+  // not what the inputs announce); -1 when a limit of frames or size decides it.
+  int64_t ExpectedDuration = -1;
 };
+
+// The largest difference (µs) between two durations that still counts as the same: 2 % of
+// AExpected, at least 0.5 s. Used by the output check and by the warning about inputs that end
+// before their announced duration.
+int64_t DurationTolerance(int64_t AExpected);
 
 class ITaskRun {
  public:

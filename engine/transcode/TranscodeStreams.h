@@ -52,6 +52,8 @@ struct TInputStream {
   TStreamDecoder Decoder;            // when DecodingNeeded, from the run's preparation on
   int64_t NextPts = AV_NOPTS_VALUE;  // µs
   int64_t Pts = 0;                   // µs, of the last decoded frame
+  // µs: where the last frame decoded (or packet copied) ends; what the stream has given.
+  int64_t DecodedEnd = AV_NOPTS_VALUE;
   bool SawFirstPacket = false;
   bool IsStart = true;  // no audio sync correction yet
   bool IsPastRecordingTime = false;
@@ -127,7 +129,11 @@ struct TOutputStream {
   AVRational CopySar{0, 1};   // sample aspect for a copied video stream
 
   TPictureConverter Pictures;  // video
-  TPictureQuality Quality;     // video
-  TAudioConverter Sound;       // audio
+  // Video: the last picture sent to the encoder and when its display ends (µs), so that the
+  // stream can show it for its whole time when no picture follows.
+  TFrameHandle LastPicture;
+  int64_t LastPictureEnd = AV_NOPTS_VALUE;
+  TPictureQuality Quality;  // video
+  TAudioConverter Sound;    // audio
   TStreamMuxer Muxer;
 };

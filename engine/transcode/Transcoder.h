@@ -59,6 +59,11 @@ class TTranscoder : public IOptionTarget {
   // For each output file the run created: the streams made and the duration the output should
   // have, for the check after the file is closed. Before FreeResources.
   std::vector<TOutputCheck> OutputChecks() const;
+  // After a run that ended by itself: a warning for each input that ended well before the
+  // duration it announces ("the input ends at 0:11.75 although it announces 1:00.02; everything
+  // there was converted"), joined by "; ", the file named when the task has several inputs;
+  // empty when every input gave what it announced, or when a limit cut the reading short.
+  std::string InputShortfalls() const;
   // Closes every encoder and decoder still open (holding the codec lock).
   void CloseEncoders();
   void CloseDecoders();
@@ -154,6 +159,11 @@ class TTranscoder : public IOptionTarget {
   // the video synchronisation; moves the stream's position where the sync says so.
   int64_t PictureRepeats(TOutputStream& AOst, int64_t APts);
   void VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts);
+  // Sends APicture ACount times at the stream's next slots; APts (µs) is its time for previews.
+  void SendPicture(TOutputStream& AOst, AVFrame* APicture, int64_t ACount, int64_t APts);
+  // At the end of AOst's pictures (or of a joined input): its last picture keeps its display
+  // time, repeated or shown once more by the video synchronisation (LastPictureRepeats).
+  void FinishLastPicture(TOutputStream& AOst);
   void AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame);
   // Encodes the sound queued in AOst's converter; AFlush: all of it.
   void EncodeQueuedSound(TOutputStream& AOst, bool AFlush);
@@ -173,10 +183,17 @@ class TTranscoder : public IOptionTarget {
   // Throws when an output received no packet: the task made nothing. Such an output is
   // removed when it is closed, unless its name was taken before the task.
   void CheckOutputsWritten();
-  // The duration (µs) every output should have: the inputs' (their sum when joined) after
-  // the start time, cut to the recording time; -1 when a limit of frames or size, "shortest",
-  // a looped input or unknown input durations leave it open.
-  int64_t ExpectedOutputDuration() const;
+  // The duration (µs) of what the run converted into output AFileIndex: the end of the last
+  // frame decoded (or packet copied) of its longest audio or video source, from the start
+  // time, cut to the recording time; -1 when nothing was decoded or a limit of frames or size,
+  // or "shortest", ends the output before its sources.
+  int64_t ConvertedDuration(int AFileIndex) const;
+  // Where AFile's announced duration ends on the task's time line (µs, packet times with the
+  // file's offset); AV_NOPTS_VALUE when the file announces none.
+  int64_t AnnouncedEnd(const TInputFile& AFile) const;
+  // A limit (recording time, frames, size, "shortest") or a looped input decides where the
+  // inputs' reading ends, not the inputs themselves.
+  bool ReadingCutShort() const;
   void ApplyCodecThreads(AVCodecContext* ACtx) const;
   const char* KindName(AVMediaType AKind) const;
   void Fail(const std::string& AMessage, bool AExitOnError);

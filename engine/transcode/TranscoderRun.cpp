@@ -47,6 +47,26 @@ int64_t DecodedPts(const AVFrame* AFrame, const TInputStream& AIst) {
   return AIst.NextPts != AV_NOPTS_VALUE ? AIst.NextPts : AIst.Pts;
 }
 
+// "0:11.75", "1:00.02", "1:02:03.40": a time (µs) in hours, minutes and seconds to the
+// hundredth, the hours only when there are any.
+std::string ClockText(int64_t AMicros) {
+  const int64_t cs = std::llround(static_cast<double>(std::max<int64_t>(0, AMicros)) / 1e4);
+  const int64_t hours = cs / 360000;
+  const int minutes = static_cast<int>(cs / 6000 % 60);
+  const int seconds = static_cast<int>(cs / 100 % 60);
+  const int hundredths = static_cast<int>(cs % 100);
+  if (hours > 0)
+    return FormatText("%lld:%02d:%02d.%02d", static_cast<long long>(hours), minutes, seconds,
+                      hundredths);
+  return FormatText("%d:%02d.%02d", minutes, seconds, hundredths);
+}
+
+// The stream has given a frame (or copied packet) that ends at AEnd (µs).
+void ReachEnd(TInputStream& AIst, int64_t AEnd) {
+  if (AIst.DecodedEnd == AV_NOPTS_VALUE || AEnd > AIst.DecodedEnd)
+    AIst.DecodedEnd = AEnd;
+}
+
 // Scales ACount floating-point samples by AVolume / 256.
 template <typename T>
 void ScaleSamples(T* ASamples, int ACount, int AVolume) {
@@ -734,6 +754,9 @@ bool TTranscoder::SwitchJoinInput() {
       ist.DecoderFlushed = true;
     }
   }
+  for (auto& o : FOutputStreams)
+    if (o->Kind == AVMEDIA_TYPE_VIDEO && o->EncoderOpened)
+      FinishLastPicture(*o);
   int64_t position = 0;
   for (auto& o : FOutputStreams) {
     // An audio stream's position counts the samples still waiting to be encoded.
@@ -780,6 +803,7 @@ bool TTranscoder::ProcessPacket(int AIstIndex, AVPacket* APkt) {
           ist.St->avg_frame_rate.num > 0)
         dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(ist.St->avg_frame_rate));
       ist.NextPts = pts + dur;
+      ReachEnd(ist, ist.NextPts);
       CopyPacket(ist, AIstIndex, APkt);
     }
     return true;
@@ -832,6 +856,7 @@ bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
       dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(fr) * (1.0 + AFrame->repeat_pict * 0.5));
     }
     AIst.NextPts = APts + dur;
+    ReachEnd(AIst, AIst.NextPts);
     RateEmulate(AIst);
     HandleDecodedPicture(AIstIndex, AFrame, APts);
   });
@@ -839,9 +864,11 @@ bool TTranscoder::DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt)
 
 bool TTranscoder::DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt) {
   return DecodeFrames(AIst, APkt, [&](AVFrame* AFrame, int64_t APts) {
-    if (AFrame->sample_rate > 0)
+    if (AFrame->sample_rate > 0) {
       AIst.NextPts =
           APts + static_cast<int64_t>(AFrame->nb_samples) * AV_TIME_BASE / AFrame->sample_rate;
+      ReachEnd(AIst, AIst.NextPts);
+    }
     if (S.AudioVolume != 256) {
       if (av_frame_make_writable(AFrame) < 0)
         throw FFmpegException("Out of memory in do_audio_out");
@@ -914,6 +941,7 @@ void TTranscoder::HandleDecodedPicture(int AIstIndex, AVFrame* AFrame, int64_t A
     TOutputStream& ost = *o;
     if (ost.SourceIndex != AIstIndex || !ost.EncodingNeeded || ost.Kind != AVMEDIA_TYPE_VIDEO)
       continue;
+    ost.LastPictureEnd = FInputStreams[AIstIndex].NextPts;
     if (ost.Pictures.Filtering())
       FilterPicture(ost, picture, APts);
     else
@@ -946,21 +974,54 @@ void TTranscoder::VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts)
   AVFrame* out = AOst.Pictures.Filtering() ? APicture : AOst.Pictures.Convert(APicture);
   if (!out)
     return;
-  const int interlaced = APicture->interlaced_frame;
-  const int tff = S.TopFieldFirst >= 0 ? S.TopFieldFirst : APicture->top_field_first;
-  for (int64_t i = 0; i < frames && !FRun.StopRequested(); ++i) {
-    out->pts = AOst.SyncOpts;
-    out->pict_type = AV_PICTURE_TYPE_NONE;
-    out->key_frame = 0;
-    out->interlaced_frame = interlaced;
-    out->top_field_first = tff;
+  out->interlaced_frame = APicture->interlaced_frame;
+  out->top_field_first = S.TopFieldFirst >= 0 ? S.TopFieldFirst : APicture->top_field_first;
+  SendPicture(AOst, out, frames, APts);
+  // Kept (by reference) for the end of the stream.
+  if (!AOst.LastPicture)
+    AOst.LastPicture.reset(av_frame_alloc());
+  av_frame_unref(AOst.LastPicture.get());
+  if (!AOst.LastPicture || av_frame_ref(AOst.LastPicture.get(), out) < 0)
+    throw FFmpegException("Out of memory");
+}
+
+void TTranscoder::SendPicture(TOutputStream& AOst, AVFrame* APicture, int64_t ACount,
+                              int64_t APts) {
+  for (int64_t i = 0; i < ACount && !FRun.StopRequested(); ++i) {
+    APicture->pts = AOst.SyncOpts;
+    APicture->pict_type = AV_PICTURE_TYPE_NONE;
+    APicture->key_frame = 0;
     if (S.VideoQScale > 0.0f)
-      out->quality = AOst.Enc->global_quality;
-    SendFrameToEncoder(AOst, out);
-    FHooks.Preview(out, APts);
+      APicture->quality = AOst.Enc->global_quality;
+    SendFrameToEncoder(AOst, APicture);
+    FHooks.Preview(APicture, APts);
     ++AOst.FrameNumber;
     ++AOst.SyncOpts;
   }
+}
+
+void TTranscoder::FinishLastPicture(TOutputStream& AOst) {
+  AVFrame* last = AOst.LastPicture.get();
+  int64_t end = AOst.LastPictureEnd;
+  if (!last || !last->buf[0] || end == AV_NOPTS_VALUE)
+    return;
+  // A last picture claiming more time than its file announces (a broken duration) is shown up
+  // to the file's end at most; a recording time cuts it too.
+  const int64_t announced = AnnouncedEnd(FInputFiles[FInputStreams[AOst.SourceIndex].FileIndex]);
+  if (announced != AV_NOPTS_VALUE)
+    end = std::min(end, announced);
+  if (S.RecordingTime != std::numeric_limits<int64_t>::max())
+    end = std::min(end, S.StartTime + S.RecordingTime);
+  const double slot =
+      static_cast<double>(end - S.StartTime) / AV_TIME_BASE / av_q2d(AOst.Enc->time_base);
+  const bool vfr = (FOutputFiles[AOst.FileIndex]->Ctx->oformat->flags & AVFMT_VARIABLE_FPS) != 0;
+  const int64_t repeats = std::min<int64_t>(
+      LastPictureRepeats(S.VideoSyncMethod, vfr, std::llrint(slot), AOst.SyncOpts),
+      S.MaxFrames[AVMEDIA_TYPE_VIDEO] - AOst.FrameNumber);
+  if (repeats > 0)
+    FProgress.CountDuplicated(repeats);
+  SendPicture(AOst, last, repeats, end);
+  av_frame_unref(last);
 }
 
 // ---------------------------------------------------------------- audio
@@ -1063,6 +1124,7 @@ void TTranscoder::FlushEncoder(TOutputStream& AOst) {
   if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
     if (AOst.Pictures.Filtering())
       FilterPicture(AOst, nullptr, 0);
+    FinishLastPicture(AOst);
     SendFrameToEncoder(AOst, nullptr);
   } else if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
     EncodeQueuedSound(AOst, true);
@@ -1091,34 +1153,54 @@ void TTranscoder::EndOfLoop() {
     CheckOutputsWritten();
 }
 
-int64_t TTranscoder::ExpectedOutputDuration() const {
-  if (S.Shortest || S.LoopInput || S.LimitFileSize > 0)
+bool TTranscoder::ReadingCutShort() const {
+  if (S.Shortest || S.LoopInput || S.LimitFileSize > 0 ||
+      S.RecordingTime != std::numeric_limits<int64_t>::max())
+    return true;
+  for (int kind = 0; kind < kFrameKinds; ++kind)
+    if (S.MaxFrames[kind] != std::numeric_limits<int>::max())
+      return true;
+  for (const auto& of : FOutputFiles)
+    if (of->LimitFileSize > 0)
+      return true;
+  return false;
+}
+
+int64_t TTranscoder::AnnouncedEnd(const TInputFile& AFile) const {
+  if (AFile.Duration == AV_NOPTS_VALUE || AFile.Duration <= 0)
+    return AV_NOPTS_VALUE;
+  // Packet times are the file's own moved by its offset, which takes off its start time.
+  const int64_t start = AFile.Ctx->start_time != AV_NOPTS_VALUE ? AFile.Ctx->start_time : 0;
+  return start + AFile.Duration + AFile.TsOffset;
+}
+
+int64_t TTranscoder::ConvertedDuration(int AFileIndex) const {
+  // A limit of frames or size, or "shortest", ends an output before its streams' ends.
+  if (S.Shortest || S.LimitFileSize > 0 || FOutputFiles[AFileIndex]->LimitFileSize > 0)
     return -1;
   for (int kind = 0; kind < kFrameKinds; ++kind)
     if (S.MaxFrames[kind] != std::numeric_limits<int>::max())
       return -1;
-  for (const auto& of : FOutputFiles)
-    if (of->LimitFileSize > 0)
-      return -1;
-  int64_t inputs = -1;
-  for (const TInputFile& in : FInputFiles) {
-    const bool known = in.Duration != AV_NOPTS_VALUE && in.Duration > 0;
-    if (FJoinMode && !known)
-      return -1;
-    if (known)
-      inputs =
-          FJoinMode ? std::max<int64_t>(inputs, 0) + in.Duration : std::max(inputs, in.Duration);
+  int64_t end = AV_NOPTS_VALUE;
+  for (const auto& o : FOutputStreams) {
+    if (o->FileIndex != AFileIndex ||
+        (o->Kind != AVMEDIA_TYPE_VIDEO && o->Kind != AVMEDIA_TYPE_AUDIO))
+      continue;
+    std::vector<int> sources = o->JoinSources;
+    sources.push_back(o->SourceIndex);
+    for (int src : sources) {
+      const int64_t e = src >= 0 ? FInputStreams[src].DecodedEnd : AV_NOPTS_VALUE;
+      if (e != AV_NOPTS_VALUE && (end == AV_NOPTS_VALUE || e > end))
+        end = e;
+    }
   }
-  if (inputs > 0 && S.StartTime > 0)
-    inputs = std::max<int64_t>(0, inputs - S.StartTime);
-  if (S.RecordingTime != std::numeric_limits<int64_t>::max())
-    return inputs >= 0 ? std::min(inputs, S.RecordingTime) : S.RecordingTime;
-  return inputs;
+  if (end == AV_NOPTS_VALUE)
+    return -1;
+  return std::clamp<int64_t>(end - S.StartTime, 0, S.RecordingTime);
 }
 
 std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
   std::vector<TOutputCheck> checks;
-  const int64_t expected = ExpectedOutputDuration();
   for (size_t f = 0; f < FOutputFiles.size(); ++f) {
     const TOutputFile& of = *FOutputFiles[f];
     // Only files of our own on the local file system can be opened again.
@@ -1127,7 +1209,7 @@ std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
       continue;
     TOutputCheck check;
     check.FileName = of.FileName;
-    check.ExpectedDuration = expected;
+    check.ExpectedDuration = ConvertedDuration(static_cast<int>(f));
     for (const auto& o : FOutputStreams) {
       if (o->FileIndex != static_cast<int>(f))
         continue;
@@ -1138,6 +1220,39 @@ std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
     checks.push_back(std::move(check));
   }
   return checks;
+}
+
+std::string TTranscoder::InputShortfalls() const {
+  if (ReadingCutShort())
+    return "";
+  std::string text;
+  for (const TInputFile& in : FInputFiles) {
+    const int64_t announced = AnnouncedEnd(in);
+    if (announced == AV_NOPTS_VALUE)
+      continue;
+    int64_t read = AV_NOPTS_VALUE;
+    for (int k = 0; k < in.NbStreams; ++k) {
+      const TInputStream& ist = FInputStreams[in.IstIndex + k];
+      const AVMediaType kind = ist.St->codecpar->codec_type;
+      if (ist.Discard || (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO))
+        continue;
+      if (ist.DecodedEnd != AV_NOPTS_VALUE && (read == AV_NOPTS_VALUE || ist.DecodedEnd > read))
+        read = ist.DecodedEnd;
+    }
+    if (read == AV_NOPTS_VALUE || read >= announced - DurationTolerance(in.Duration))
+      continue;
+    // Times as the file counts them, from its start.
+    const int64_t readInFile = in.Duration - (announced - read);
+    if (!text.empty())
+      text += "; ";
+    if (FInputFiles.size() > 1)
+      text += in.FileName + ": ";
+    text += FormatText(
+        "the input ends at %s although it announces %s; everything there was "
+        "converted",
+        ClockText(readInFile).c_str(), ClockText(in.Duration).c_str());
+  }
+  return text;
 }
 
 void TTranscoder::CheckOutputsWritten() {

@@ -21,3 +21,14 @@ int64_t VideoSyncRepeats(int AMethod, bool AVariableRate, double ASlot, int64_t&
   }
   return delta > 1.1 ? std::llrint(delta) : 1;
 }
+
+int64_t LastPictureRepeats(int AMethod, bool AVariableRate, int64_t AEndSlot, int64_t& APosition) {
+  const int64_t missing = AEndSlot - APosition;
+  if (missing <= 0)
+    return 0;
+  if (AMethod == 0 || AMethod == 2 || (AMethod == -1 && AVariableRate)) {
+    APosition = AEndSlot - 1;
+    return 1;
+  }
+  return missing;
+}

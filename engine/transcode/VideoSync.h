@@ -11,3 +11,10 @@
 // output slot, moved where the synchronisation says so. Returns how many times the picture
 // goes out: 0 drops it, more than 1 repeats it.
 int64_t VideoSyncRepeats(int AMethod, bool AVariableRate, double ASlot, int64_t& APosition);
+
+// The last picture of a stream keeps its display time, which ends at slot AEndSlot (encoder's
+// time base, from the output's start): at a constant rate it is repeated up to that slot; at a
+// variable rate, or with the time stamps passed through, it goes out once more one slot before
+// the end. APosition (the stream's next slot) moves to where the repetition starts. Returns how
+// many times the picture goes out again: 0 when the stream reaches AEndSlot already.
+int64_t LastPictureRepeats(int AMethod, bool AVariableRate, int64_t AEndSlot, int64_t& APosition);

@@ -253,6 +253,25 @@ TEST_F(VelnorConvertTool, InputsWithNothingToDecodeFailAndLeaveNoFile) {
   }
 }
 
+TEST_F(VelnorConvertTool, InputEndingEarlyFinishesWithAWarningInTheSummary) {
+  // An MP4 that promises 2 s while its sample data breaks off half-way, as a partial download.
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.MuxOptions = {{"movflags", "faststart"}};
+  const std::string whole = FDir.File("whole.mp4");
+  fixtures::MakeClip(whole, clip);
+  const std::string cut = FDir.File("cut.mp4");
+  fixtures::MakeTruncated(whole, cut);
+  const TToolRun run = RunTool(FDir, Concat({"--ext", ".avi", cut}, kAviOptions));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const size_t line = run.Out.find("finished  " + cut + " -> ");
+  ASSERT_NE(line, std::string::npos) << run.Out;
+  const std::string summary = run.Out.substr(line, run.Out.find('\n', line) - line);
+  EXPECT_NE(summary.find("  verified  warning: the input ends at 0:0"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find(" although it announces 0:02.0"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("; everything there was converted"), std::string::npos) << summary;
+}
+
 // A 6 s input in ADir, for a conversion that reads it at its own rate ("-i re=1"): it lasts
 // about as long, so its first progress line comes while it is still running.
 std::string MakeLongClip(const fixtures::TFixtureDir& ADir) {

@@ -118,6 +118,8 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
   }
   if (c->codec_id == AV_CODEC_ID_MPEG2VIDEO)
     c->max_b_frames = 2;
+  if (ASpec.MaxBFrames >= 0)
+    c->max_b_frames = ASpec.MaxBFrames;
   if (c->codec_id == AV_CODEC_ID_H264)
     av_opt_set(c->priv_data, "preset", "ultrafast", 0);
   if (AOc->oformat->flags & AVFMT_GLOBALHEADER)
@@ -253,10 +255,15 @@ void FillPicture(AVFrame* AFrame, int64_t AIndex) {
     for (int x = 0; x < w; ++x)
       row[x] = static_cast<uint8_t>(x + y + AIndex * 3);
   }
-  for (int y = 0; y < h / 2; ++y) {
+  // Formats of one plane (the GIF encoder's 8-bit colours) take the first plane alone.
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
+  if (d == nullptr || d->nb_components < 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+      (d->flags & AV_PIX_FMT_FLAG_RGB))
+    return;
+  for (int y = 0; y < AV_CEIL_RSHIFT(h, d->log2_chroma_h); ++y) {
     uint8_t* u = AFrame->data[1] + static_cast<ptrdiff_t>(y) * AFrame->linesize[1];
     uint8_t* v = AFrame->data[2] + static_cast<ptrdiff_t>(y) * AFrame->linesize[2];
-    for (int x = 0; x < w / 2; ++x) {
+    for (int x = 0; x < AV_CEIL_RSHIFT(w, d->log2_chroma_w); ++x) {
       u[x] = static_cast<uint8_t>(128 + y + AIndex * 2);
       v[x] = static_cast<uint8_t>(64 + x + AIndex * 5);
     }

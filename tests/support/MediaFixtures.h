@@ -24,6 +24,7 @@ struct TVideoSpec {
   // Every picture's packet is written with its data zeroed: the stream is described, but no
   // picture can be decoded from it.
   bool Undecodable = false;
+  int MaxBFrames = -1;  // -1: the encoder's own choice
 };
 
 struct TAudioSpec {

@@ -1,8 +1,11 @@
-// The check of finished outputs: the tolerance, the verdicts on good and bad files, and a task
-// whose output falls short of its input's duration ending as failed with its file kept.
+// The check of finished outputs: the tolerance, the verdicts on good and bad files, an input
+// that ends before its announced duration finishing with a warning, and a task whose output
+// lost what it converted ending as failed with its file kept.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "MediaFixtures.h"
 #include "TaskTestSupport.h"
@@ -37,6 +40,7 @@ TEST(OutputVerifier, ComparesStreamsAndDuration) {
   } cases[] = {
       {"as made", clip, 1, 1, 0, 2000000, ""},
       {"within half a second", clip, 1, 1, 0, 2450000, ""},
+      {"longer than converted", clip, 1, 1, 0, 1000000, ""},
       {"duration unknown in advance", clip, 1, 1, 0, -1, ""},
       {"fewer streams than made", clip, 1, 2, 1, 2000000,
        "it holds 1 audio stream where the task made 2 audio streams; it holds 0 subtitle "
@@ -63,9 +67,10 @@ TEST(OutputVerifier, ComparesStreamsAndDuration) {
   }
 }
 
-TEST(OutputVerifier, TaskWhoseOutputFallsShortEndsFailedAndKeepsTheFile) {
+TEST(OutputVerifier, InputEndingBeforeItsAnnouncedDurationFinishesWithAWarning) {
   // An MP4 whose index (written first) promises 2 s while only the first part of its sample
-  // data is there: the conversion runs to the cut and would be taken for a success.
+  // data is there, as a partial download is: everything there converts, whatever the output,
+  // and the task says that the input ended early.
   fixtures::TFixtureDir dir;
   fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
   clip.MuxOptions = {{"movflags", "faststart"}};
@@ -75,37 +80,70 @@ TEST(OutputVerifier, TaskWhoseOutputFallsShortEndsFailedAndKeepsTheFile) {
   fixtures::MakeTruncated(whole, cut);
 
   const struct {
-    std::string Input;
-    bool Finished;
-    bool Verified;
-  } cases[] = {{whole, true, true}, {cut, false, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Input);
-    TFFEngine engine;
-    ASSERT_TRUE(engine.LoadAVLib("LibAV"));
-    std::vector<TTerminateInfo> ends;
-    engine.SetOnTerminate([&ends](void*, const TTerminateInfo& AInfo) { ends.push_back(AInfo); });
-    ASSERT_EQ(engine.AddTask(c.Input, nullptr), 0) << engine.LastErrMsg();
-    const std::string out = c.Input + ".avi";
-    TOutputOptions oo;
-    oo.VideoCodec = "mpeg4";
-    oo.AudioCodec = "mp2";
-    ASSERT_TRUE(engine.SetOutputFile(0, out, &oo)) << engine.LastErrMsg();
-    engine.Start(0);
-    ASSERT_EQ(ends.size(), 2u);
-    const TTerminateInfo& end = ends[0];
-    EXPECT_EQ(end.Finished, c.Finished);
-    EXPECT_EQ(end.Verified, c.Verified);
-    EXPECT_EQ(end.Exception, !c.Finished);
-    if (!c.Finished) {
-      EXPECT_NE(end.ExceptionMsg.find(out + ": the finished output does not hold what was "
-                                            "converted: it lasts "),
-                std::string::npos)
-          << end.ExceptionMsg;
-      EXPECT_NE(end.ExceptionMsg.find("(the file was kept)"), std::string::npos);
+    const char* Output;
+    const char* VideoCodec;
+    const char* AudioCodec;
+  } outputs[] = {{"avi", "mpeg4", "mp2"}, {"mp4", "mpeg4", "aac"}, {"mpg", "mpeg2video", "mp2"}};
+  for (const std::string& input : {whole, cut}) {
+    for (const auto& o : outputs) {
+      SCOPED_TRACE(input + " to " + o.Output);
+      TFFEngine engine;
+      ASSERT_TRUE(engine.LoadAVLib("LibAV"));
+      std::vector<TTerminateInfo> ends;
+      engine.SetOnTerminate([&ends](void*, const TTerminateInfo& AInfo) { ends.push_back(AInfo); });
+      ASSERT_EQ(engine.AddTask(input, nullptr), 0) << engine.LastErrMsg();
+      const std::string out = input + "." + o.Output;
+      TOutputOptions oo;
+      oo.VideoCodec = o.VideoCodec;
+      oo.AudioCodec = o.AudioCodec;
+      ASSERT_TRUE(engine.SetOutputFile(0, out, &oo)) << engine.LastErrMsg();
+      engine.Start(0);
+      ASSERT_EQ(ends.size(), 2u);
+      const TTerminateInfo& end = ends[0];
+      EXPECT_TRUE(end.Finished) << end.ExceptionMsg;
+      EXPECT_TRUE(end.Verified);
+      EXPECT_FALSE(end.Exception);
+      if (input == whole) {
+        EXPECT_EQ(end.WarningMsg, "");
+        continue;
+      }
+      EXPECT_EQ(end.WarningMsg.rfind("the input ends at 0:0", 0), 0u) << end.WarningMsg;
+      EXPECT_NE(end.WarningMsg.find(" although it announces 0:02.0"), std::string::npos)
+          << end.WarningMsg;
+      EXPECT_NE(end.WarningMsg.find("; everything there was converted"), std::string::npos);
+      EXPECT_TRUE(ends[1].WarningMsg.empty());
     }
-    EXPECT_TRUE(FileExists(out));
   }
+}
+
+TEST(OutputVerifier, OutputThatLostWhatWasConvertedEndsFailedAndIsKept) {
+  // The output loses its second half after it was written (as a full disk or a failing
+  // writer would leave it): the check compares it with what the run converted, 2 s.
+  fixtures::TFixtureDir dir;
+  const std::string out = dir.File("out.mpg");
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg1video";
+  oo.AudioCodec = "mp2";
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  task.OnVerifyOutput = [](const TOutputCheck& ACheck) {
+    EXPECT_NEAR(static_cast<double>(ACheck.ExpectedDuration) / 1e6, 2.0, 0.1);
+    const std::string half = ACheck.FileName + ".half";
+    fixtures::MakeTruncated(ACheck.FileName, half);
+    std::rename(half.c_str(), ACheck.FileName.c_str());
+    return VerifyOutput(ACheck);
+  };
+  std::string error;
+  EXPECT_FALSE(RunTask(task, &error));
+  EXPECT_FALSE(task.Verified());
+  EXPECT_EQ(task.WarningMessage(), "");
+  EXPECT_NE(error.find(out + ": the finished output does not hold what was converted: it lasts "),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find(" s where 2.0"), std::string::npos) << error;
+  EXPECT_NE(error.find("(the file was kept)"), std::string::npos);
+  EXPECT_TRUE(FileExists(out));
 }
 
 }  // namespace

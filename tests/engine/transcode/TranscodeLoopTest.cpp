@@ -19,6 +19,7 @@
 #include "core/MainThreadQueue.h"
 #include "engine/task/FFmpegTask.h"
 #include "engine/transcode/PartFile.h"
+#include "engine/task/OutputVerifier.h"
 #include "engine/transcode/Transcoder.h"
 
 extern "C" {
@@ -529,6 +530,72 @@ TEST(TranscodeLoop, TruncatedInputConvertsWhatIsThere) {
   ASSERT_NE(v, nullptr);
   EXPECT_GT(v->Frames(), 5);
   EXPECT_LT(v->Frames(), 50);
+}
+
+// Inputs whose last picture is shown for a while, through containers of constant and of
+// variable rate: every output lasts as long as its input, the last picture included, and the
+// check of the finished output agrees.
+TEST(TranscodeLoop, LastPictureKeepsItsDisplayTime) {
+  fixtures::TFixtureDir dir;
+  fixtures::TVideoSpec slow;
+  slow.Width = 160;
+  slow.Height = 120;
+  slow.FrameRateNum = 1;
+  fixtures::TClipSpec tenPictures;
+  tenPictures.FormatName = "mp4";
+  tenPictures.DurationSec = 10.0;
+  tenPictures.Video = slow;
+  // B-frames with negative composition offsets: the pictures' times start before their
+  // decoding times.
+  fixtures::TClipSpec negativeOffsets = tenPictures;
+  negativeOffsets.DurationSec = 13.0;
+  negativeOffsets.Video->MaxBFrames = 2;
+  negativeOffsets.MuxOptions = {{"movflags", "negative_cts_offsets"}};
+  // One picture shown for 10 s.
+  fixtures::TClipSpec gif;
+  gif.FormatName = "gif";
+  gif.DurationSec = 1.0;
+  gif.Video = slow;
+  gif.Video->Codec = "gif";
+  gif.Video->Width = 64;
+  gif.Video->Height = 48;
+  gif.MuxOptions = {{"final_delay", "1000"}};
+  const struct {
+    const char* Name;
+    const fixtures::TClipSpec& Clip;
+    double Seconds;
+  } inputs[] = {{"ten.mp4", tenPictures, 10.0},
+                {"offsets.mp4", negativeOffsets, 13.0},
+                {"still.gif", gif, 10.0}};
+  for (const auto& in : inputs) {
+    const std::string input = dir.File(in.Name);
+    fixtures::MakeClip(input, in.Clip);
+    for (const char* ext : {".avi", ".mp4", ".mpg"}) {
+      SCOPED_TRACE(std::string(in.Name) + " to " + ext);
+      TFFmpeg task(20);
+      ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+      TOutputOptions oo;
+      oo.FrameRate = "25";
+      const std::string out = input + ext;
+      ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+      std::vector<TOutputCheck> checks;
+      task.OnVerifyOutput = [&checks](const TOutputCheck& ACheck) {
+        checks.push_back(ACheck);
+        return VerifyOutput(ACheck);
+      };
+      std::string error;
+      ASSERT_TRUE(RunTask(task, &error)) << error;
+      EXPECT_TRUE(task.Verified());
+      ASSERT_EQ(checks.size(), 1u);
+      EXPECT_NEAR(static_cast<double>(checks[0].ExpectedDuration) / 1e6, in.Seconds, 0.05);
+      const TInspectedOutput o = InspectOutput(out);
+      // An MPEG program stream tells its duration from the times of its last packets, which
+      // may start a few pictures before its end.
+      EXPECT_NEAR(o.DurationSec, in.Seconds, std::string(ext) == ".mpg" ? 0.4 : 0.1);
+      ASSERT_NE(o.First(AVMEDIA_TYPE_VIDEO), nullptr);
+      EXPECT_NEAR(o.First(AVMEDIA_TYPE_VIDEO)->DurationSec, in.Seconds, 0.1);
+    }
+  }
 }
 
 // Runs the long clip to AOut in a worker; AControl is called on the main thread while it

@@ -55,4 +55,36 @@ INSTANTIATE_TEST_SUITE_P(Table, VideoSyncCases, ::testing::ValuesIn(kCases),
                            return std::string(AInfo.param.Name);
                          });
 
+struct TLastPictureCase {
+  const char* Name;
+  int Method;
+  bool VariableRate;
+  int64_t EndSlot;
+  int64_t Position;
+  int64_t Repeats;      // expected
+  int64_t NewPosition;  // expected
+};
+
+TEST(VideoSync, LastPictureKeepsItsTime) {
+  const TLastPictureCase cases[] = {
+      // The picture of slot 225 shown for 25 slots: a constant rate repeats it 24 times.
+      {"ConstantRepeatsToTheEnd", 1, false, 250, 226, 24, 226},
+      {"AutoConstantContainer", -1, false, 250, 226, 24, 226},
+      // A variable rate shows it once more in the slot before the end.
+      {"VariableOnceBeforeTheEnd", 2, false, 250, 226, 1, 249},
+      {"AutoVariableContainer", -1, true, 250, 226, 1, 249},
+      {"PassThrough", 0, false, 250, 226, 1, 249},
+      {"VariableOneSlotLeft", 2, false, 227, 226, 1, 226},
+      // Nothing is missing: nothing goes out again.
+      {"ConstantComplete", 1, false, 226, 226, 0, 226},
+      {"VariablePastTheEnd", 2, false, 200, 226, 0, 226},
+  };
+  for (const TLastPictureCase& c : cases) {
+    int64_t position = c.Position;
+    EXPECT_EQ(LastPictureRepeats(c.Method, c.VariableRate, c.EndSlot, position), c.Repeats)
+        << c.Name;
+    EXPECT_EQ(position, c.NewPosition) << c.Name;
+  }
+}
+
 }  // namespace
