@@ -186,23 +186,36 @@ uint8_t** TAudioConverter::Convert(AVFrame* AFrame, bool AConvert, int& ACount) 
   ACount = AFrame->nb_samples;
   if (!AConvert)
     return AFrame->extended_data;
-  const int maxOut = swr_get_out_samples(FSwr.get(), AFrame->nb_samples) * 2 + 10000;
-  if (maxOut < 0 || maxOut > (INT_MAX >> 4))
-    throw FFmpegException("Buffer sizes too large in do_audio_out");
-  if (maxOut > FConvBufSamples) {
-    FConvBuf.reset();
-    FConvBufSamples = 0;
-    if (av_samples_alloc_array_and_samples(TOutPointer(FConvBuf), nullptr,
-                                           FEnc->ch_layout.nb_channels, maxOut, FEnc->sample_fmt,
-                                           0) < 0)
-      throw FFmpegException("Out of memory in do_audio_out");
-    FConvBufSamples = maxOut;
-  }
+  ReserveConvBuf(swr_get_out_samples(FSwr.get(), AFrame->nb_samples) * 2 + 10000);
   ACount = swr_convert(FSwr.get(), FConvBuf.get(), FConvBufSamples,
                        const_cast<const uint8_t**>(AFrame->extended_data), AFrame->nb_samples);
   if (ACount < 0)
     throw FFmpegException("av_audio_convert() failed");
   return FConvBuf.get();
+}
+
+void TAudioConverter::ReserveConvBuf(int ASamples) {
+  if (ASamples < 0 || ASamples > (INT_MAX >> 4))
+    throw FFmpegException("Buffer sizes too large in do_audio_out");
+  if (ASamples <= FConvBufSamples)
+    return;
+  FConvBuf.reset();
+  FConvBufSamples = 0;
+  if (av_samples_alloc_array_and_samples(TOutPointer(FConvBuf), nullptr,
+                                         FEnc->ch_layout.nb_channels, ASamples, FEnc->sample_fmt,
+                                         0) < 0)
+    throw FFmpegException("Out of memory in do_audio_out");
+  FConvBufSamples = ASamples;
+}
+
+void TAudioConverter::DrainResampler() {
+  if (!FSwr || !FFifo)
+    return;
+  ReserveConvBuf(swr_get_out_samples(FSwr.get(), 0) + 16);
+  const int count = swr_convert(FSwr.get(), FConvBuf.get(), FConvBufSamples, nullptr, 0);
+  if (count < 0)
+    throw FFmpegException("av_audio_convert() failed");
+  Queue(FConvBuf.get(), count, 0);
 }
 
 void TAudioConverter::Queue(uint8_t** APlanes, int ACount, int64_t ADrop) {

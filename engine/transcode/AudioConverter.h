@@ -39,6 +39,8 @@ class TAudioConverter {
   // wait than the encoder takes at once. AFlush: the rest, padded with silence for an encoder
   // that needs whole frames. Valid until the next call. Throws FFmpegException.
   AVFrame* NextFrame(bool AFlush);
+  // At the end of the sound: what the resampler still holds goes into the queue.
+  void DrainResampler();
   // Samples waiting in the queue and the resampler, at the encoder's rate.
   int64_t PendingSamples() const;
 
@@ -54,6 +56,8 @@ class TAudioConverter {
   void QueueSilence(int ACount);
   // AFrame's sound in the encoder's format: its own planes or the converter's buffer.
   uint8_t** Convert(AVFrame* AFrame, bool AConvert, int& ACount);
+  // The converter's buffer holds at least ASamples samples.
+  void ReserveConvBuf(int ASamples);
   // Queues ACount samples of APlanes, the first ADrop of them left out.
   void Queue(uint8_t** APlanes, int ACount, int64_t ADrop);
 

@@ -1,11 +1,14 @@
 // Mending an output stream's encoder and tag when the container refuses them.
 #include "engine/transcode/CodecFallback.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "core/AVHandles.h"
@@ -70,6 +73,53 @@ const char* KindName(AVMediaType AKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The multiple of AAlign nearest to AValue (the smaller one on a tie), at least AAlign.
+int NearestMultiple(int AValue, int AAlign) {
+  const int below = AValue / AAlign * AAlign;
+  const int above = below + AAlign;
+  return std::max(AAlign, AValue - below <= above - AValue ? below : above);
+}
+
+}  // namespace
+
+bool FitFrameSize(AVCodecID ACodecId, AVPixelFormat AFormat, int& AWidth, int& AHeight) {
+  if (AWidth <= 0 || AHeight <= 0)
+    return false;
+  const int width = AWidth;
+  const int height = AHeight;
+  if (ACodecId == AV_CODEC_ID_H263) {
+    // The standard sizes: sub-QCIF, QCIF, CIF, 4CIF, 16CIF.
+    static const int kSizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+    const int* best = kSizes[0];
+    for (const auto& size : kSizes)
+      if (std::abs(size[0] - width) + std::abs(size[1] - height) <
+          std::abs(best[0] - width) + std::abs(best[1] - height))
+        best = size;
+    AWidth = best[0];
+    AHeight = best[1];
+    return AWidth != width || AHeight != height;
+  }
+  int alignW = 1;
+  int alignH = 1;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AFormat);
+  if (d && d->nb_components >= 3 &&
+      !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                    AV_PIX_FMT_FLAG_HWACCEL))) {
+    alignW = 1 << d->log2_chroma_w;
+    alignH = 1 << d->log2_chroma_h;
+  }
+  const int codecAlign = ACodecId == AV_CODEC_ID_RV10                                    ? 16
+                         : ACodecId == AV_CODEC_ID_RV20 || ACodecId == AV_CODEC_ID_H263P ? 4
+                                                                                         : 1;
+  alignW = std::max(alignW, codecAlign);
+  alignH = std::max(alignH, codecAlign);
+  AWidth = NearestMultiple(width, alignW);
+  AHeight = NearestMultiple(height, alignH);
+  return AWidth != width || AHeight != height;
+}
 
 std::string CodecTagText(uint32_t ATag) {
   std::string text;

@@ -1,6 +1,7 @@
 // The one place where a new output stream's encoder and codec tag are mended when the
 // container refuses the pair the task asked for: the stream takes the container's own default
-// codec of that kind, or the container's own tag for the codec, and the log says so.
+// codec of that kind, or the container's own tag for the codec, and the log says so. Also the
+// picture sizes that encoders refuse, fitted to the nearest size they take.
 //
 // Several catalogue formats name pairs that the current libraries refuse (AAC in an MPEG
 // program stream, the tag "DX50" in MP4); without this the task would fail when it writes the
@@ -57,6 +58,13 @@ struct TCodecChoice {
 TCodecChoice MendOutputCodec(const AVOutputFormat* AFormat, AVMediaType AKind,
                              const AVCodec* ARequested, uint32_t ATag, const TStreamShape& AShape,
                              void* ASender = nullptr);
+
+// The picture size nearest to AWidth x AHeight that an encoder of ACodecId fed pictures of
+// AFormat takes: whole chroma samples for subsampled formats (an even width and height for
+// 4:2:0, an even width for 4:2:2), multiples of 4 for H.263+ and RealVideo 2.0, of 16 for
+// RealVideo 1.0, and one of the five standard sizes for H.263. True when the size changed;
+// an unknown size (0) stays.
+bool FitFrameSize(AVCodecID ACodecId, AVPixelFormat AFormat, int& AWidth, int& AHeight);
 
 // A codec tag as text ("DX50"); unprintable bytes as "[n]".
 std::string CodecTagText(uint32_t ATag);

@@ -587,6 +587,24 @@ int TOutputBuilder::ChooseSampleRate(const AVCodec* ACodec) const {
 }
 
 void TOutputBuilder::NewSubtitleStream(TOutputFile& AFile) {
+  const AVCodec* codec = nullptr;
+  if (!S.SubtitleStreamCopy) {
+    codec = S.SubtitleCodecName.empty() ? ContainerSubtitleEncoder(AFile)
+                                        : FindCodec(S.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE,
+                                                    true, CodecStrictness(FHolders));
+    // Subtitles the container cannot hold in any form cost the output its subtitles, not the
+    // conversion.
+    if (!codec) {
+      TFFLogger::Instance().LogFmt(
+          FRun.LogSender(), llWarning,
+          "The output format '%s' cannot hold the subtitles of the input; they are left out",
+          AFile.Ctx->oformat->name);
+      S.SubtitleBitstreamFilters.clear();
+      S.SubtitleLanguage.clear();
+      S.SubtitleDisable = false;
+      return;
+    }
+  }
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_SUBTITLE);
   ost.Muxer.SetFilterNames(std::move(S.SubtitleBitstreamFilters));
   S.SubtitleBitstreamFilters.clear();
@@ -594,10 +612,6 @@ void TOutputBuilder::NewSubtitleStream(TOutputFile& AFile) {
     ost.StreamCopy = true;
     ost.St->codecpar->codec_tag = S.SubtitleCodecTag;
   } else {
-    const AVCodec* codec = S.SubtitleCodecName.empty()
-                               ? ContainerSubtitleEncoder(AFile)
-                               : FindCodec(S.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, true,
-                                           CodecStrictness(FHolders));
     ost.EncCodec = codec;
     ost.Enc.reset(avcodec_alloc_context3(codec));
     if (!ost.Enc)
@@ -614,20 +628,37 @@ void TOutputBuilder::NewSubtitleStream(TOutputFile& AFile) {
 }
 
 const AVCodec* TOutputBuilder::ContainerSubtitleEncoder(TOutputFile& AFile) {
-  const AVCodec* codec = ChooseEncoder(AFile, AVMEDIA_TYPE_SUBTITLE, std::string());
-  const AVCodecDescriptor* out = codec ? avcodec_descriptor_get(codec->id) : nullptr;
-  if (!out)
-    return nullptr;
+  // The kind (text or bitmap) of the subtitles the output will take: those of the first input
+  // that has any, its main subtitle stream.
   const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+  int kind = 0;
+  AVCodecID own = AV_CODEC_ID_NONE;
   for (const TInputFile& in : FInputFiles) {
-    for (unsigned k = 0; k < in.Ctx->nb_streams; ++k) {
-      const AVCodecParameters* par = in.Ctx->streams[k]->codecpar;
-      if (par->codec_type != AVMEDIA_TYPE_SUBTITLE)
-        continue;
-      const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
-      if (d && (d->props & out->props & kinds))
-        return codec;
-    }
+    const int index = av_find_best_stream(in.Ctx.get(), AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+    if (index < 0)
+      continue;
+    own = in.Ctx->streams[index]->codecpar->codec_id;
+    const AVCodecDescriptor* d = avcodec_descriptor_get(own);
+    kind = d ? d->props & kinds : 0;
+    break;
+  }
+  if (!kind)
+    return nullptr;
+  // The container's own subtitle format first, then the input's, then the other formats of
+  // that kind that the container holds: subtitles convert between formats of one kind only.
+  const AVOutputFormat* ofmt = AFile.Ctx->oformat;
+  static const AVCodecID kFormats[] = {
+      AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_ASS,          AV_CODEC_ID_SUBRIP,       AV_CODEC_ID_WEBVTT,
+      AV_CODEC_ID_TEXT,     AV_CODEC_ID_DVD_SUBTITLE, AV_CODEC_ID_DVB_SUBTITLE, AV_CODEC_ID_XSUB};
+  std::vector<AVCodecID> candidates = {ofmt->subtitle_codec, own};
+  candidates.insert(candidates.end(), std::begin(kFormats), std::end(kFormats));
+  for (const AVCodecID id : candidates) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+    const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+    if (!codec || !d || !(d->props & kind))
+      continue;
+    if (id == ofmt->subtitle_codec || avformat_query_codec(ofmt, id, FF_COMPLIANCE_NORMAL) == 1)
+      return codec;
   }
   return nullptr;
 }

@@ -91,8 +91,9 @@ class TOutputBuilder {
   void RefuseUnconvertibleSound(const AVCodecContext* AEnc) const;
   void ChooseChannelLayout(const AVCodec* ACodec, AVCodecContext* AEnc);
   int ChooseSampleRate(const AVCodec* ACodec) const;
-  // The container's own subtitle encoder when it can encode the inputs' subtitles (text to
-  // text, bitmap to bitmap), else null.
+  // The encoder for the inputs' subtitles in AFile: the container's own subtitle format when it
+  // is of their kind (text or bitmap), else another format of that kind the container holds;
+  // null when there is none (or the inputs have no subtitles).
   const AVCodec* ContainerSubtitleEncoder(TOutputFile& AFile);
   // The stream's "language" tag; the given language is used once.
   void SetLanguage(AVStream* AStream, std::string& ALanguage);

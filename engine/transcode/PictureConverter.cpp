@@ -6,6 +6,7 @@
 #include "core/FFmpegException.h"
 #include "core/MediaError.h"
 #include "core/TextFormat.h"
+#include "engine/transcode/CodecFallback.h"
 #include "engine/transcode/PooledPicture.h"
 
 extern "C" {
@@ -44,12 +45,20 @@ void TPictureConverter::Prepare(const AVStream* AInput, int AFileIndex, AVCodecC
     AEnc->width = CroppedWidth();
     AEnc->height = CroppedHeight();
   }
+  if (FShape.Filters.empty())
+    FitToEncoder(AEnc->width, AEnc->height);
   FPicture.reset(av_frame_alloc());
   FFiltered.reset(av_frame_alloc());
   if (!FPicture || !FFiltered)
     throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   if (!FShape.Filters.empty()) {
     BuildFilterGraph(AInput);
+    int width = FEnc->width;
+    int height = FEnc->height;
+    if (FitToEncoder(width, height)) {
+      FGraph.reset();
+      BuildFilterGraph(AInput, width, height);
+    }
     return;
   }
   // Cropping always goes through the scaler, which copies into aligned pictures.
@@ -57,6 +66,25 @@ void TPictureConverter::Prepare(const AVStream* AInput, int AFileIndex, AVCodecC
              FInPixFmt != AEnc->pix_fmt;
   if (FScaling && FInPixFmt != AV_PIX_FMT_NONE)
     MakeScaler();
+}
+
+bool TPictureConverter::FitToEncoder(int& AWidth, int& AHeight) {
+  const int width = AWidth;
+  const int height = AHeight;
+  if (!FitFrameSize(FEnc->codec_id, FEnc->pix_fmt, AWidth, AHeight))
+    return false;
+  TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning,
+                               "Pictures of %dx%d become %dx%d, the nearest size the %s encoder "
+                               "takes",
+                               width, height, AWidth, AHeight, avcodec_get_name(FEnc->codec_id));
+  // The same display aspect on the new size.
+  const AVRational sar = FEnc->sample_aspect_ratio.num > 0 && FEnc->sample_aspect_ratio.den > 0
+                             ? FEnc->sample_aspect_ratio
+                             : AVRational{1, 1};
+  av_reduce(&FEnc->sample_aspect_ratio.num, &FEnc->sample_aspect_ratio.den,
+            static_cast<int64_t>(sar.num) * width * AHeight,
+            static_cast<int64_t>(sar.den) * height * AWidth, 255);
+  return true;
 }
 
 void TPictureConverter::MakeScaler() {
@@ -78,7 +106,7 @@ AVFilterContext* TPictureConverter::AddFilter(const char* AName, const char* AIn
   return filter;
 }
 
-void TPictureConverter::BuildFilterGraph(const AVStream* AInput) {
+void TPictureConverter::BuildFilterGraph(const AVStream* AInput, int AFitWidth, int AFitHeight) {
   FGraph.reset(avfilter_graph_alloc());
   if (!FGraph)
     throw FFmpegException("Error opening filters!");
@@ -103,13 +131,19 @@ void TPictureConverter::BuildFilterGraph(const AVStream* AInput) {
     last =
         AddFilter("scale", "scale",
                   FormatText("%d:%d:flags=%d", FEnc->width, FEnc->height, FShape.SwsFlags), last);
-  LinkUserFilters(last);
+  AVFilterContext* end = FBufferSink;
+  if (AFitWidth > 0 && AFitHeight > 0) {
+    end = AddFilter("scale", "fit",
+                    FormatText("%d:%d:flags=%d", AFitWidth, AFitHeight, FShape.SwsFlags), nullptr);
+    CheckFilters(avfilter_link(end, 0, FBufferSink, 0));
+  }
+  LinkUserFilters(last, end);
   CheckFilters(avfilter_graph_config(FGraph.get(), nullptr));
   FEnc->width = av_buffersink_get_w(FBufferSink);
   FEnc->height = av_buffersink_get_h(FBufferSink);
 }
 
-void TPictureConverter::LinkUserFilters(AVFilterContext* ALast) {
+void TPictureConverter::LinkUserFilters(AVFilterContext* ALast, AVFilterContext* AEnd) {
   AVFilterInOut* outputs = avfilter_inout_alloc();
   AVFilterInOut* inputs = avfilter_inout_alloc();
   if (!outputs || !inputs) {
@@ -122,7 +156,7 @@ void TPictureConverter::LinkUserFilters(AVFilterContext* ALast) {
   outputs->pad_idx = 0;
   outputs->next = nullptr;
   inputs->name = av_strdup("out");
-  inputs->filter_ctx = FBufferSink;
+  inputs->filter_ctx = AEnd;
   inputs->pad_idx = 0;
   inputs->next = nullptr;
   const bool named = outputs->name && inputs->name;

@@ -27,7 +27,9 @@ class TPictureConverter {
 
   // Before the run: pictures come from AInput (named "#AFileIndex.index" in the log); an unset
   // encoder size becomes the cropped input size. Builds the filter graph (which fixes the
-  // encoder's size) or the scaler. Throws FFmpegException.
+  // encoder's size) or the scaler. A size the encoder does not take is fitted to the nearest
+  // one it takes (FitFrameSize), its sample aspect changed to keep the display aspect, with a
+  // Warning line. Throws FFmpegException.
   void Prepare(const AVStream* AInput, int AFileIndex, AVCodecContext* AEnc);
 
   // True when the pictures pass a filter graph (Filter), else they are converted (Convert).
@@ -42,11 +44,14 @@ class TPictureConverter {
   AVFrame* Convert(AVFrame* AIn);
 
  private:
-  // The graph: buffer -> [crop] -> [scale] -> [the user's filters] -> buffersink.
-  void BuildFilterGraph(const AVStream* AInput);
+  // The graph: buffer -> [crop] -> [scale] -> [the user's filters] -> [scale to AFitWidth x
+  // AFitHeight when given] -> buffersink.
+  void BuildFilterGraph(const AVStream* AInput, int AFitWidth = 0, int AFitHeight = 0);
+  // Fits AWidth x AHeight to what the encoder takes; true (and logged) when it changed.
+  bool FitToEncoder(int& AWidth, int& AHeight);
   AVFilterContext* AddFilter(const char* AName, const char* AInstance, const std::string& AArgs,
                              AVFilterContext* APrevious);
-  void LinkUserFilters(AVFilterContext* ALast);
+  void LinkUserFilters(AVFilterContext* ALast, AVFilterContext* AEnd);
   // Input width and height after cropping.
   int CroppedWidth() const { return FInWidth - FShape.CropLeft - FShape.CropRight; }
   int CroppedHeight() const { return FInHeight - FShape.CropTop - FShape.CropBottom; }

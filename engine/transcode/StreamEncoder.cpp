@@ -24,7 +24,7 @@ void TStreamEncoder::Encode(AVCodecContext* AEnc, const AVFrame* AFrame, const c
   }
 }
 
-void TStreamEncoder::EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub, int64_t AStart,
+bool TStreamEncoder::EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub, int64_t AStart,
                                     const TPacketSink& AOnPacket) {
   if (FSubtitleBuf.empty())
     FSubtitleBuf.resize(1 << 20);
@@ -39,14 +39,17 @@ void TStreamEncoder::EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub
       sub.num_rects = 0;  // the clearing packet of DVB subtitles
     const int size = avcodec_encode_subtitle(AEnc, FSubtitleBuf.data(),
                                              static_cast<int>(FSubtitleBuf.size()), &sub);
-    if (size < 0 || av_new_packet(FPacket.get(), size) < 0)
-      throw FFmpegException("Subtitle encoding failed");
+    if (size < 0)
+      return false;
+    if (av_new_packet(FPacket.get(), size) < 0)
+      throw FFmpegException("Out of memory");
     std::memcpy(FPacket->data, FSubtitleBuf.data(), size);
     FPacket->pts = AStart + (i == 1 ? shown : 0);
     FPacket->dts = FPacket->pts;
     FPacket->duration = i == 0 ? shown : 0;
     AOnPacket(FPacket.get());
   }
+  return true;
 }
 
 void TStreamEncoder::Free() {

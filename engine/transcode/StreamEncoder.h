@@ -24,8 +24,9 @@ class TStreamEncoder {
   void Encode(AVCodecContext* AEnc, const AVFrame* AFrame, const char* AFailure,
               const TPacketSink& AOnPacket);
   // Encodes ASub, shown from AStart (µs, output time), and calls AOnPacket with its packet
-  // (two for DVB subtitles: the picture and the clearing one). Throws FFmpegException.
-  void EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub, int64_t AStart,
+  // (two for DVB subtitles: the picture and the clearing one). False when the encoder refuses
+  // the subtitle; throws FFmpegException when memory runs out.
+  bool EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub, int64_t AStart,
                       const TPacketSink& AOnPacket);
   // Frees the packet and the subtitle buffer (end of the task).
   void Free();

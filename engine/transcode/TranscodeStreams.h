@@ -133,7 +133,11 @@ struct TOutputStream {
   // stream can show it for its whole time when no picture follows.
   TFrameHandle LastPicture;
   int64_t LastPictureEnd = AV_NOPTS_VALUE;
-  TPictureQuality Quality;  // video
-  TAudioConverter Sound;    // audio
+  TPictureQuality Quality;        // video
+  TAudioConverter Sound;          // audio
+  bool SubtitlesLeftOut = false;  // subtitles: the encoder refused one; the rest go too
+  // DVB subtitles: the packet that clears the last one, written when the next one comes later
+  // than it (or at the end); dropped when the next one comes first and replaces it.
+  TPacketHandle PendingClear;
   TStreamMuxer Muxer;
 };

@@ -168,6 +168,9 @@ class TTranscoder : public IOptionTarget {
   // Encodes the sound queued in AOst's converter; AFlush: all of it.
   void EncodeQueuedSound(TOutputStream& AOst, bool AFlush);
   void SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APts);
+  // Writes AOst's held DVB clearing packet when it comes before ANext (the next subtitle's
+  // packet time; AV_NOPTS_VALUE at the end), else drops it.
+  void WritePendingClear(TOutputStream& AOst, int64_t ANext);
   void SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame);
   // Counts a coded picture: quality, statistics files, its duration.
   void TakeCodedPicture(TOutputStream& AOst, AVPacket* APacket);

@@ -197,8 +197,11 @@ void TTranscoder::PrepareOutputStreams() {
       continue;
     }
     ost.EncodingNeeded = true;
-    if (ost.Kind == AVMEDIA_TYPE_VIDEO)
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
       ost.Pictures.Prepare(ist.St, ist.FileIndex, ost.Enc.get());
+      // A size fitted to the encoder carries the aspect it keeps.
+      ost.St->sample_aspect_ratio = ost.Enc->sample_aspect_ratio;
+    }
     if (ost.Kind == AVMEDIA_TYPE_AUDIO)
       ost.Sound.Prepare(ist.St->codecpar->sample_rate, ost.Enc.get());
     if (ost.Kind == AVMEDIA_TYPE_VIDEO &&
@@ -1047,15 +1050,36 @@ void TTranscoder::EncodeQueuedSound(TOutputStream& AOst, bool AFlush) {
 // ---------------------------------------------------------------- subtitles
 
 void TTranscoder::SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APts) {
+  if (AOst.SubtitlesLeftOut)
+    return;
   if (APts == AV_NOPTS_VALUE) {
     Fail("Subtitle packets must have a pts", S.ExitOnError);
     return;
   }
   const int64_t start = APts + static_cast<int64_t>(ASub.start_display_time) * 1000 - S.StartTime;
-  FEncoder.EncodeSubtitle(AOst.Enc.get(), ASub, start, [&](AVPacket* APacket) {
+  int packets = 0;
+  const bool encoded = FEncoder.EncodeSubtitle(AOst.Enc.get(), ASub, start, [&](AVPacket* APacket) {
     ++AOst.FrameNumber;
+    if (packets++ == 1) {
+      // The clearing packet of a DVB subtitle waits for the next subtitle.
+      AOst.PendingClear.reset(av_packet_clone(APacket));
+      if (!AOst.PendingClear)
+        throw FFmpegException("Out of memory");
+      return;
+    }
+    WritePendingClear(AOst, APacket->pts);
     AOst.Muxer.Write(APacket);
   });
+  if (encoded)
+    return;
+  // Subtitles the encoder cannot take cost the output its subtitles, not the conversion.
+  if (S.ExitOnError)
+    throw FFmpegException("Subtitle encoding failed");
+  AOst.SubtitlesLeftOut = true;
+  TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning,
+                               "Subtitle encoding failed for output stream #%d.%d; its subtitles "
+                               "are left out from here on",
+                               AOst.FileIndex, AOst.Index);
 }
 
 // ---------------------------------------------------------------- encoding and writing
@@ -1117,16 +1141,25 @@ void TTranscoder::FlushStream(int AIstIndex) {
   }
 }
 
+void TTranscoder::WritePendingClear(TOutputStream& AOst, int64_t ANext) {
+  TPacketHandle clear = std::move(AOst.PendingClear);
+  if (clear && (ANext == AV_NOPTS_VALUE || clear->pts < ANext))
+    AOst.Muxer.Write(clear.get());
+}
+
 void TTranscoder::FlushEncoder(TOutputStream& AOst) {
   if (AOst.Flushed || !AOst.EncoderOpened)
     return;
   AOst.Flushed = true;
+  if (AOst.Kind == AVMEDIA_TYPE_SUBTITLE)
+    WritePendingClear(AOst, AV_NOPTS_VALUE);
   if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
     if (AOst.Pictures.Filtering())
       FilterPicture(AOst, nullptr, 0);
     FinishLastPicture(AOst);
     SendFrameToEncoder(AOst, nullptr);
   } else if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
+    AOst.Sound.DrainResampler();
     EncodeQueuedSound(AOst, true);
     SendFrameToEncoder(AOst, nullptr);
   }

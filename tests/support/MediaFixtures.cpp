@@ -145,6 +145,30 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
   ATrack.Zeroed = ASpec.Undecodable;
 }
 
+// Replaces the AAC header of APar (a mono core at ACoreRate) with one announcing HE-AAC v2:
+// object type 29 (parametric stereo), the core's rate, one channel, the doubled rate, and the
+// core's object type 2 (low complexity) with its three zero flags.
+void AnnounceHeAacV2(AVCodecParameters* APar, int ACoreRate) {
+  static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                               22050, 16000, 12000, 11025, 8000,  7350};
+  auto index = [](int ARate) {
+    for (unsigned i = 0; i < std::size(kRates); ++i)
+      if (kRates[i] == ARate)
+        return static_cast<uint32_t>(i);
+    Fail("no AAC rate index for " + std::to_string(ARate));
+  };
+  // 5 + 4 + 4 + 4 + 5 + 3 bits = 25, left-aligned in four bytes.
+  const uint32_t bits = (29u << 27) | (index(ACoreRate) << 23) | (1u << 19) |
+                        (index(2 * ACoreRate) << 15) | (2u << 10);
+  av_freep(&APar->extradata);
+  APar->extradata = static_cast<uint8_t*>(av_mallocz(4 + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (APar->extradata == nullptr)
+    Fail("HE-AAC header");
+  for (int i = 0; i < 4; ++i)
+    APar->extradata[i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
+  APar->extradata_size = 4;
+}
+
 void OpenAudio(AVFormatContext* AOc, Track& ATrack, const TAudioSpec& ASpec, double ADuration) {
   const AVCodec* codec = FindEncoder(ASpec.Codec);
   ATrack.Stream = avformat_new_stream(AOc, nullptr);
@@ -164,6 +188,8 @@ void OpenAudio(AVFormatContext* AOc, Track& ATrack, const TAudioSpec& ASpec, dou
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.Codec);
   Check(avcodec_parameters_from_context(ATrack.Stream->codecpar, c), "audio parameters");
+  if (ASpec.HeAacV2)
+    AnnounceHeAacV2(ATrack.Stream->codecpar, ASpec.SampleRate);
   ATrack.Stream->time_base = c->time_base;
   if (!ASpec.Language.empty()) {
     av_dict_set(&ATrack.Stream->metadata, "language", ASpec.Language.c_str(), 0);

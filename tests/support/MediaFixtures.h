@@ -40,6 +40,9 @@ struct TAudioSpec {
   // The stream is declared in the header but no packet is ever written: a demuxer that learns
   // channels and rate from the packets (MPEG-TS) then knows neither.
   bool NoPackets = false;
+  // AAC in MP4/M4A: the header announces HE-AAC v2 (SBR and parametric stereo over this
+  // core, mono at SampleRate), so that decoders give stereo at twice the core's rate.
+  bool HeAacV2 = false;
 };
 
 // A cover picture: one still picture attached to the file (an ID3 picture in MP3, a cover in

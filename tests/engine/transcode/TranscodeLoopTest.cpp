@@ -17,6 +17,7 @@
 #include "TaskTestSupport.h"
 #include "ToolRun.h"
 #include "core/MainThreadQueue.h"
+#include "core/TextFormat.h"
 #include "engine/task/FFmpegTask.h"
 #include "engine/transcode/PartFile.h"
 #include "engine/task/OutputVerifier.h"
@@ -468,6 +469,168 @@ TEST(TranscodeLoop, CropAndFiltersChangeThePictureSize) {
     EXPECT_EQ(v->Width, c.Width);
     EXPECT_EQ(v->Height, c.Height);
     EXPECT_NEAR(static_cast<double>(v->Frames()), 50.0, 2.0);
+  }
+}
+
+// A picture size the encoder refuses (odd sizes for 4:2:0, H.263's few sizes, RealVideo's
+// multiples of 4) is fitted to the nearest size it takes; the display aspect stays.
+TEST(TranscodeLoop, OddPictureSizesAreFittedToWhatTheEncoderTakes) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip;
+  clip.FormatName = "avi";
+  clip.DurationSec = 1.0;
+  clip.Video = fixtures::TVideoSpec{};
+  clip.Video->Codec = "mpeg4";
+  clip.Video->Width = 333;
+  clip.Video->Height = 247;
+  const std::string input = dir.File("odd.avi");
+  fixtures::MakeClip(input, clip);
+  const struct {
+    const char* Output;
+    const char* VideoCodec;
+    const char* Filters;
+    int Width, Height;
+  } cases[] = {{"x264.mp4", "libx264", "", 332, 246},
+               {"mpeg4.mkv", "mpeg4", "", 332, 246},
+               {"filtered.mp4", "libx264", "scale=331:245", 330, 244},
+               {"rv20.rm", "rv20", "", 332, 248},
+               {"h263.3gp", "h263", "", 352, 288}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.VideoCodec = c.VideoCodec;
+    oo.VideoFilters = c.Filters;
+    const std::string out = dir.File(c.Output);
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    TLogCapture log;
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    EXPECT_TRUE(
+        log.Has(llWarning, FormatText("become %dx%d, the nearest size the", c.Width, c.Height)));
+    const TInspectedOutput o = InspectOutput(out);
+    const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Width, c.Width);
+    EXPECT_EQ(v->Height, c.Height);
+    EXPECT_GT(v->Frames(), 20);
+    const double aspect = std::string(c.Filters).empty() ? 333.0 / 247.0 : 331.0 / 245.0;
+    EXPECT_NEAR(v->DisplayAspect(), aspect, 0.01);
+  }
+}
+
+// Subtitles an output container cannot hold as they are become a kind of subtitles it holds
+// (bitmaps to bitmaps), or are left out with a Warning line; they never fail a job whose
+// pictures and sound convert.
+TEST(TranscodeLoop, SubtitlesTheContainerCannotHoldNeverFailTheJob) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip;
+  clip.FormatName = "mpegts";
+  clip.DurationSec = 3.0;
+  clip.Video = fixtures::TVideoSpec{};
+  clip.Video->Codec = "mpeg2video";
+  clip.Video->Width = 160;
+  clip.Video->Height = 120;
+  fixtures::TAudioSpec sound;
+  sound.Codec = "mp2";
+  sound.SampleRate = 48000;
+  clip.Audio = {sound};
+  clip.Subtitle = true;
+  clip.SubtitleCodec = "dvbsub";
+  const std::string input = dir.File("dvb.ts");
+  fixtures::MakeClip(input, clip);
+  const struct {
+    const char* Output;
+    const char* VideoCodec;
+    const char* AudioCodec;
+    const char* ExtOptions;
+    const char* Subtitles;  // the output's subtitle codec; empty: none
+    const char* Warning;    // part of the Warning line; empty: none
+  } cases[] = {// Matroska's own format is text: the bitmaps stay bitmaps of their own format.
+               {"out.mkv", "mpeg4", "libmp3lame", "", "dvb_subtitle", ""},
+               // WebM holds text subtitles only: left out.
+               {"out.webm", "libvpx", "libvorbis", "", "",
+                "cannot hold the subtitles of the input; they are left out"},
+               // A text encoder asked for cannot take bitmaps: the stream stays empty.
+               {"text.mkv", "mpeg4", "libmp3lame", "scodec=ass", "ass",
+                "Subtitle encoding failed for output stream #0.2; its subtitles are left out"},
+               // MP4 takes no subtitles of its own accord.
+               {"out.mp4", "mpeg4", "aac", "", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.VideoCodec = c.VideoCodec;
+    oo.AudioCodec = c.AudioCodec;
+    oo.ExtOptions = c.ExtOptions;
+    const std::string out = dir.File(c.Output);
+    TLogCapture log;
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TInspectedOutput o = InspectOutput(out);
+    ASSERT_NE(o.First(AVMEDIA_TYPE_VIDEO), nullptr);
+    ASSERT_NE(o.First(AVMEDIA_TYPE_AUDIO), nullptr);
+    EXPECT_NEAR(o.First(AVMEDIA_TYPE_VIDEO)->DurationSec, 3.0, 0.2);
+    const TInspectedStream* subtitles = o.First(AVMEDIA_TYPE_SUBTITLE);
+    if (std::string(c.Subtitles).empty()) {
+      EXPECT_EQ(subtitles, nullptr);
+    } else {
+      ASSERT_NE(subtitles, nullptr);
+      EXPECT_EQ(subtitles->CodecName, c.Subtitles);
+    }
+    if (*c.Warning) {
+      EXPECT_TRUE(log.Has(llWarning, c.Warning));
+    }
+  }
+}
+
+// HE-AAC v2 at 22.05 kHz (decoded as stereo at 44.1 kHz): all of its 0.51 s arrives in every
+// output, the DVD target's AC-3 at 48 kHz as much as MP4's AAC.
+TEST(TranscodeLoop, HeAacSoundConvertsWhole) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip;
+  clip.FormatName = "ipod";
+  clip.DurationSec = 0.51;
+  fixtures::TAudioSpec sound;
+  sound.SampleRate = 22050;
+  sound.Channels = 1;
+  sound.BitRate = 32000;
+  sound.HeAacV2 = true;
+  clip.Audio = {sound};
+  const std::string input = dir.File("he.m4a");
+  fixtures::MakeClip(input, clip);
+  const TInspectedOutput in = InspectOutput(input);
+  ASSERT_NE(in.First(AVMEDIA_TYPE_AUDIO), nullptr);
+  ASSERT_EQ(in.First(AVMEDIA_TYPE_AUDIO)->SampleRate, 44100);
+  ASSERT_EQ(in.First(AVMEDIA_TYPE_AUDIO)->Channels, 2);
+  const struct {
+    const char* Output;
+    const char* ExtOptions;
+    int Rate;
+    int FrameSize;  // the encoder's samples per frame: the last one is filled with silence
+  } cases[] = {{"dvd.mpg", "target=pal-dvd", 48000, 1536},
+               {"aac.mp4", "acodec=aac", 44100, 1024},
+               {"mp3.avi", "acodec=libmp3lame", 44100, 1152}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.ExtOptions = c.ExtOptions;
+    const std::string out = dir.File(c.Output);
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TInspectedOutput o = InspectOutput(out);
+    const TInspectedStream* a = o.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->SampleRate, c.Rate);
+    const double seconds = static_cast<double>(a->Samples) / c.Rate;
+    EXPECT_GE(seconds, 0.50);
+    EXPECT_LE(seconds, 0.51 + 2.0 * c.FrameSize / c.Rate);
   }
 }
 
