@@ -19,8 +19,8 @@
 #include "core/MainThreadQueue.h"
 #include "core/TextFormat.h"
 #include "engine/task/FFmpegTask.h"
-#include "engine/transcode/PartFile.h"
 #include "engine/task/OutputVerifier.h"
+#include "engine/transcode/PartFile.h"
 #include "engine/transcode/Transcoder.h"
 
 extern "C" {
