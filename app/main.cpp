@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/i18n/Translations.h"
 #include "app/main_window/MainWindow.h"
 #include "app/main_window/SplashWindow.h"
 #include "app/run/RunStatus.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/OptionIni.h"
 #include "app/settings/Skins.h"
 #include "core/MainThreadQueue.h"
@@ -41,8 +43,14 @@ int main(int argc, char* argv[]) {
   files.removeFirst();
   const bool convert = files.removeAll(QStringLiteral("--convert")) > 0;
   InitResources();
+  const std::string exeDir = QApplication::applicationDirPath().toStdString();
+  // The language stored in option.ini, else the desktop's, from the first window on.
+  TAppTranslations translations;
+  translations.Install(ResolveLanguage(
+      static_cast<TLanguageChoice>(ReadLanguageChoice(TOptionIni(OptionIniPath(exeDir)))),
+      QLocale::system()));
   QApplication::setApplicationName(QStringLiteral("velnor"));
-  QApplication::setApplicationDisplayName(QStringLiteral("VelnorMP4/MPG格式转换器"));
+  QApplication::setApplicationDisplayName(AppTitle());
   QApplication::setDesktopFileName(QStringLiteral("org.velnor.Velnor"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velnor.svg")));
@@ -56,7 +64,6 @@ int main(int argc, char* argv[]) {
   }
   shown.start();
 
-  const std::string exeDir = QApplication::applicationDirPath().toStdString();
   TMainWindow window(OptionIniPath(exeDir), exeDir);
   // The splash stays at least one second, until every window exists.
   while (!convert && shown.elapsed() < 1000) {

@@ -1,6 +1,7 @@
 // The job rows and the texts their cells show.
 #include "app/jobs/JobListModel.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <utility>
 
@@ -9,18 +10,18 @@
 namespace {
 
 struct TColumnInfo {
-  const char* Caption;
+  const char* Caption;  // source text of the context "TJobListModel"
   int Width;
 };
 
 constexpr std::array<TColumnInfo, kJobColumnCount> kColumns = {{
-    {"输入文件", 80},
-    {"视频时间", 70},
-    {"文件大小", 70},
-    {"输出文件", 80},
-    {"转换进度", 70},
-    {"当前时间", 80},
-    {"转换大小", 80},
+    {QT_TRANSLATE_NOOP("TJobListModel", "输入文件"), 80},
+    {QT_TRANSLATE_NOOP("TJobListModel", "视频时间"), 70},
+    {QT_TRANSLATE_NOOP("TJobListModel", "文件大小"), 70},
+    {QT_TRANSLATE_NOOP("TJobListModel", "输出文件"), 80},
+    {QT_TRANSLATE_NOOP("TJobListModel", "转换进度"), 70},
+    {QT_TRANSLATE_NOOP("TJobListModel", "当前时间"), 80},
+    {QT_TRANSLATE_NOOP("TJobListModel", "转换大小"), 80},
 }};
 
 QString ToQ(const std::string& AText) {
@@ -30,7 +31,8 @@ QString ToQ(const std::string& AText) {
 }  // namespace
 
 QString JobColumnCaption(int AColumn) {
-  return QString::fromUtf8(kColumns.at(static_cast<size_t>(AColumn)).Caption);
+  return QCoreApplication::translate("TJobListModel",
+                                     kColumns.at(static_cast<size_t>(AColumn)).Caption);
 }
 
 int JobColumnWidth(int AColumn) {

@@ -1,6 +1,7 @@
 // Free output names for jobs and the run.
 #include "app/jobs/OutputNaming.h"
 
+#include <QtGlobal>
 #include <filesystem>
 
 std::string NormalPath(const std::string& APath) {
@@ -67,11 +68,11 @@ std::string FreeOutputName(const std::string& AFolder, const std::string& AName,
 
 std::optional<std::string> TypedNameProblem(const std::string& AText) {
   if (AText.empty())
-    return std::string("输出文件名不能为空！");
+    return std::string(QT_TRANSLATE_NOOP("TOutputNaming", "输出文件名不能为空！"));
   if (AText.find('/') != std::string::npos)
-    return std::string("输出文件名不能包含“/”！");
+    return std::string(QT_TRANSLATE_NOOP("TOutputNaming", "输出文件名不能包含“/”！"));
   if (AText.find_first_not_of(' ') == std::string::npos)
-    return std::string("输出文件名不能只包含空格！");
+    return std::string(QT_TRANSLATE_NOOP("TOutputNaming", "输出文件名不能只包含空格！"));
   return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ std::string FreeOutputName(const std::string& AFolder, const std::string& AName,
                            const TFileExists& AIsTaken);
 
 // Why a name typed in the rename editor is refused (empty, only spaces, or with a "/"), or
-// nothing when it may be used.
+// nothing when it may be used. The text is a source text of the context "TOutputNaming".
 std::optional<std::string> TypedNameProblem(const std::string& AText);
 
 // One job as the run sees it: its input and the output path it plans to write.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/i18n/Translations.h"
 #include "app/main_window/VendorLinks.h"
 #include "app/widgets/LinkLabel.h"
 
@@ -27,7 +28,7 @@ QLabel* LinkLabel(const QString& AUrl, const QString& AText,
 TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent)
     : QDialog(AParent) {
   setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("关于软件"));
+  setWindowTitle(tr("关于软件"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);
 
@@ -37,7 +38,7 @@ TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent
   picture->setFixedSize(127, 137);
   picture->setAlignment(Qt::AlignCenter);
 
-  auto* title = new QLabel(QStringLiteral("VelnorMP4/MPG格式转换器"));
+  auto* title = new QLabel(AppTitle());
   title->setObjectName(QStringLiteral("lblTitle"));
   QFont titleFont = title->font();
   titleFont.setPixelSize(20);
@@ -49,10 +50,10 @@ TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent
   version->setFont(bold);
 
   auto* links = new QGridLayout;
-  links->addWidget(new QLabel(QStringLiteral("官方网站：")), 0, 0);
+  links->addWidget(new QLabel(tr("官方网站：")), 0, 0);
   const QString web = QString::fromUtf8(kVendorWebSite);
   links->addWidget(LinkLabel(web, web, AOpenUrl), 0, 1);
-  links->addWidget(new QLabel(QStringLiteral("支持E-Mail：")), 1, 0);
+  links->addWidget(new QLabel(tr("支持E-Mail：")), 1, 0);
   const QString mail = QString::fromUtf8(kVendorMail);
   links->addWidget(LinkLabel(QStringLiteral("mailto:") + mail, mail, AOpenUrl), 1, 1);
   links->setColumnStretch(1, 1);
@@ -68,7 +69,7 @@ TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent
   top->addWidget(picture, 0, Qt::AlignTop);
   top->addLayout(text, 1);
 
-  auto* ok = new QPushButton(QStringLiteral("确定"));
+  auto* ok = new QPushButton(tr("确定"));
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "app/bridge/EngineBridge.h"
+#include "app/i18n/Translations.h"
 #include "app/jobs/AddSequence.h"
 #include "app/jobs/AddingSession.h"
 #include "app/jobs/FolderFiles.h"
@@ -43,9 +44,6 @@
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("VelnorMP4/MPG格式转换器");
-const QString kMessageTitle = QStringLiteral("提示");
-
 QString ToQ(const std::string& AText) {
   return QString::fromStdString(AText);
 }
@@ -64,9 +62,9 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
       FEngine(std::make_unique<TFFEngine>()) {
   InitResources();
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(kAppTitle);
+  setWindowTitle(AppTitle());
   setWindowIcon(QIcon(QStringLiteral(":/icons/velnor.svg")));
-  FDialogs = DefaultDialogs(this, kAppTitle);
+  FDialogs = DefaultDialogs(this, AppTitle());
   connect(FBridge.get(), &TEngineBridge::LogLine, this, &TMainWindow::Log);
 
   // The diagnostic log: a window of its own, shown by "诊断日志".
@@ -74,7 +72,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   mmoLog->setObjectName(QStringLiteral("mmoLog"));
   mmoLog->setReadOnly(true);
   mmoLog->setParent(this, Qt::Window);
-  mmoLog->setWindowTitle(QStringLiteral("诊断日志"));
+  mmoLog->setWindowTitle(tr("诊断日志"));
   mmoLog->resize(640, 420);
   FJobs = new TJobListModel(this);
   FPreview = new TPreviewPanel(FIni, FExeDir);
@@ -86,7 +84,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
     return FDialogs.SelectFolder(ATitle, AStart);
   };
   connect(FPreview, &TPreviewPanel::LogLine, this, &TMainWindow::Log);
-  FRunStatus = new TRunStatus(this, kAppTitle);
+  FRunStatus = new TRunStatus(this, AppTitle());
   WireCommands();
   MakeCommandSets();
   WireControls();
@@ -290,7 +288,7 @@ void TMainWindow::SelectLastRow() {
 void TMainWindow::btnAddClick() {
   if (!EnsureLibraries())
     return;
-  const QString path = FDialogs.OpenFile(QStringLiteral("打开文件"), FOpenFilter);
+  const QString path = FDialogs.OpenFile(tr("打开文件"), FOpenFilter);
   if (path.isEmpty() || !QFileInfo::exists(path))
     return;
   const int before = FJobs->Count();
@@ -301,7 +299,7 @@ void TMainWindow::btnAddClick() {
 void TMainWindow::Button8Click() {
   if (!EnsureLibraries())
     return;
-  const QStringList files = FDialogs.OpenFiles(QStringLiteral("打开文件"), FOpenFilter);
+  const QStringList files = FDialogs.OpenFiles(tr("打开文件"), FOpenFilter);
   if (files.isEmpty() || !QFileInfo::exists(files.first()))
     return;
   if (AddFileList(files))
@@ -311,7 +309,7 @@ void TMainWindow::Button8Click() {
 void TMainWindow::Button12Click() {
   if (!EnsureLibraries())
     return;
-  const QString folder = FDialogs.SelectFolder(QStringLiteral("选择目录"), QDir::homePath());
+  const QString folder = FDialogs.SelectFolder(tr("选择目录"), QDir::homePath());
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     return;
   AddPaths({folder});
@@ -336,7 +334,7 @@ void TMainWindow::AddPaths(const QStringList& APaths) {
     return;
   SelectLastRow();
   if (folderGiven && FJobs->Count() <= before)
-    ShowMessage(QStringLiteral("在该目录没有发现可以用的视频或音频文件！"));
+    ShowMessage(tr("在该目录没有发现可以用的视频或音频文件！"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,7 +343,7 @@ void TMainWindow::AddPaths(const QStringList& APaths) {
 void TMainWindow::btnRemoveClick() {
   const int row = SelectedRow();
   if (row < 0) {
-    ShowMessage(QStringLiteral("请先选择您需要删除的项目！"));
+    ShowMessage(tr("请先选择您需要删除的项目！"));
     return;
   }
   FJobs->Remove(row);
@@ -380,7 +378,7 @@ void TMainWindow::MoveDown() {
 void TMainWindow::StartRename() {
   const int row = SelectedRow();
   if (row < 0) {
-    ShowMessage(QStringLiteral("请先选中您需要重命名的项目！"));
+    ShowMessage(tr("请先选中您需要重命名的项目！"));
     return;
   }
   FUi.lvFiles->StartRename(row);
@@ -391,7 +389,7 @@ void TMainWindow::CommitRename(int ARow, const QString& AText) {
     return;
   const std::string text = ToS(AText);
   if (const auto problem = TypedNameProblem(text)) {
-    ShowMessage(ToQ(*problem));
+    ShowMessage(QCoreApplication::translate("TOutputNaming", problem->c_str()));
     return;
   }
   std::string name = text + FJobs->Plan(ARow).Extension;
@@ -431,7 +429,7 @@ QString TMainWindow::OutputFolder() const {
 }
 
 void TMainWindow::btnBrowseClick() {
-  const QString folder = FDialogs.SelectFolder(QStringLiteral("选择输出目录"), OutputFolder());
+  const QString folder = FDialogs.SelectFolder(tr("选择输出目录"), OutputFolder());
   if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
     FUi.Video_OutPut_Folder_Edit->setText(QDir::cleanPath(folder));
     WriteOutputFolder(FIni, ToS(OutputFolder()));
@@ -465,18 +463,20 @@ void TMainWindow::ShowAbout() {
 }
 
 QString TMainWindow::HelpFile() const {
+  const QString page = CurrentLanguage() == TLanguage::English ? QStringLiteral("help_en.html")
+                                                               : QStringLiteral("help.html");
   const QString exeDir = ToQ(FExeDir);
-  for (const QString& candidate : {exeDir + QStringLiteral("/help.html"),
-                                   exeDir + QStringLiteral("/../share/velnor/help.html")}) {
+  for (const QString& candidate :
+       {exeDir + QLatin1Char('/') + page, exeDir + QStringLiteral("/../share/velnor/") + page}) {
     if (QFileInfo::exists(candidate))
       return QDir::cleanPath(candidate);
   }
   // Neither beside the program nor installed: the copy in the resources is written out.
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(cache);
-  const QString target = cache + QStringLiteral("/help.html");
+  const QString target = cache + QLatin1Char('/') + page;
   QFile::remove(target);
-  QFile::copy(QStringLiteral(":/help.html"), target);
+  QFile::copy(QStringLiteral(":/") + page, target);
   return target;
 }
 
@@ -511,7 +511,7 @@ QString TMainWindow::LogText() const {
 }
 
 void TMainWindow::ShowMessage(const QString& AText) {
-  FDialogs.Message(AText, kMessageTitle);
+  FDialogs.Message(AText, tr("提示"));
 }
 
 void TMainWindow::ShowEmptyPicture(bool AShow) {

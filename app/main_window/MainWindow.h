@@ -89,7 +89,7 @@ class TMainWindow : public QMainWindow {
   int SelectedRow() const;
   void SelectRow(int ARow);
   TIfExistsPolicy IfExistsPolicy() const;
-  // The help page the help command opens.
+  // The help page in the window's language (help.html, help_en.html) that the help command opens.
   QString HelpFile() const;
 
   TCommandSet MoveSet;

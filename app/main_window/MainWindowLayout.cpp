@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QWidgetAction>
 #include <string>
 
+#include "app/i18n/Translations.h"
 #include "app/jobs/JobListView.h"
 #include "app/main_window/VendorLinks.h"
 #include "app/preview/PreviewPanel.h"
@@ -37,12 +39,19 @@ QString Utf8(const char* AText) {
   return QString::fromUtf8(AText);
 }
 
+// A text of the layout (marked with QT_TRANSLATE_NOOP in its context) in the window's language.
+QString Tr(const char* AText) {
+  return QCoreApplication::translate("TMainWindowLayout", AText);
+}
+
 QString Text(std::string_view AText) {
   return QString::fromUtf8(AText.data(), static_cast<qsizetype>(AText.size()));
 }
 
-QLabel* Label(const char* AText) {
-  return new QLabel(Utf8(AText));
+QLabel* Label(const char* AText, QWidget* ABuddy) {
+  auto* label = new QLabel(Tr(AText));
+  label->setBuddy(ABuddy);
+  return label;
 }
 
 template <typename TBox = QComboBox>
@@ -54,50 +63,85 @@ TBox* NamedCombo(const QString& AName) {
   return box;
 }
 
-// Items: the object name and the caption, "-" for a separator.
-QMenu* AddMenu(QMenuBar* ABar, const char* AName, const char* ACaption,
-               std::initializer_list<std::pair<const char*, const char*>> AItems) {
-  QMenu* menu = ABar->addMenu(Utf8(ACaption));
+struct TMenuItem {
+  const char* Name;     // object name, "-" for a separator
+  const char* Caption;  // source text
+  QKeySequence Shortcut;
+};
+
+// A menu of the menu bar. Its title gets the access key AKey: a translation brings its own "&",
+// the Chinese title is followed by the key in brackets ("文件(&F)"), as Chinese desktops show it.
+QMenu* AddMenu(QMenuBar* ABar, const char* AName, const char* ACaption, char AKey,
+               std::initializer_list<TMenuItem> AItems) {
+  QString title = Tr(ACaption);
+  if (!title.contains(QLatin1Char('&')))
+    title += QStringLiteral("(&%1)").arg(QLatin1Char(AKey));
+  QMenu* menu = ABar->addMenu(title);
   menu->setObjectName(Utf8(AName));
-  for (const auto& [name, caption] : AItems) {
-    if (std::string_view(name) == "-")
+  for (const TMenuItem& item : AItems) {
+    if (std::string_view(item.Name) == "-") {
       menu->addSeparator();
-    else
-      menu->addAction(Utf8(caption))->setObjectName(Utf8(name));
+      continue;
+    }
+    QAction* action = menu->addAction(Tr(item.Caption));
+    action->setObjectName(Utf8(item.Name));
+    action->setShortcut(item.Shortcut);
   }
   return menu;
 }
 
+// The everyday commands have the keys desktop programs use for them; none is a key the job
+// list itself handles (arrows, Home, End, Page keys, Space, Escape in the rename editor).
 void BuildMenus(QMainWindow* AWindow, TMainWindowUi& AUi) {
   QMenuBar* bar = AWindow->menuBar();
   bar->setObjectName(QStringLiteral("bsSkinMainMenuBar1"));
-  QMenu* file = AddMenu(bar, "mnuFile", "文件",
-                        {{"mnuAddFile", "添加一个文件"},
-                         {"mnuAddFiles", "添加多个文件"},
-                         {"mnuAddFolder", "添加整个目录"},
-                         {"-", ""},
-                         {"mnuExit", "退出"}});
-  AddMenu(bar, "mnuEdit", "编辑",
-          {{"mnuMoveUp", "上移文件"},
-           {"mnuMoveDown", "下移文件"},
-           {"-", ""},
-           {"mnuRemove", "删除选择"},
-           {"mnuClear", "清空文件"},
-           {"-", ""},
-           {"mnuRename", "重新命名"}});
-  AddMenu(bar, "mnuAction", "动作",
-          {{"mnuStart", "开始转换"},
-           {"mnuStop", "停止转换"},
-           {"-", ""},
-           {"mnuPause", "暂停转换"},
-           {"mnuResume", "继续继续"}});
-  AddMenu(bar, "mnuTools", "功能",
-          {{"mnuOptions", "转换设置"}, {"mnuSkin", "软件皮肤"}, {"-", ""}, {"mnuLog", "诊断日志"}});
-  AddMenu(bar, "mnuHelp", "帮助",
-          {{"mnuHelpSystem", "帮助系统"},
-           {"-", ""},
-           {"mnuWebSite", "官方网站"},
-           {"mnuAbout", "关于软件"}});
+  const QKeySequence none;
+  QMenu* file = AddMenu(bar, "mnuFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "文件"), 'F',
+                        {{"mnuAddFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加一个文件"),
+                          QKeySequence(Qt::CTRL | Qt::Key_O)},
+                         {"mnuAddFiles", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加多个文件"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+                         {"mnuAddFolder", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加整个目录"),
+                          QKeySequence(Qt::CTRL | Qt::Key_D)},
+                         {"-", "", none},
+                         {"mnuExit", QT_TRANSLATE_NOOP("TMainWindowLayout", "退出"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+  AddMenu(bar, "mnuEdit", QT_TRANSLATE_NOOP("TMainWindowLayout", "编辑"), 'E',
+          {{"mnuMoveUp", QT_TRANSLATE_NOOP("TMainWindowLayout", "上移文件"),
+            QKeySequence(Qt::CTRL | Qt::Key_Up)},
+           {"mnuMoveDown", QT_TRANSLATE_NOOP("TMainWindowLayout", "下移文件"),
+            QKeySequence(Qt::CTRL | Qt::Key_Down)},
+           {"-", "", none},
+           {"mnuRemove", QT_TRANSLATE_NOOP("TMainWindowLayout", "删除选择"),
+            QKeySequence(Qt::Key_Delete)},
+           {"mnuClear", QT_TRANSLATE_NOOP("TMainWindowLayout", "清空文件"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)},
+           {"-", "", none},
+           {"mnuRename", QT_TRANSLATE_NOOP("TMainWindowLayout", "重新命名"),
+            QKeySequence(Qt::Key_F2)}});
+  // Pause and resume share F6: only one of them is enabled at a time.
+  AddMenu(
+      bar, "mnuAction", QT_TRANSLATE_NOOP("TMainWindowLayout", "动作"), 'C',
+      {{"mnuStart", QT_TRANSLATE_NOOP("TMainWindowLayout", "开始转换"), QKeySequence(Qt::Key_F5)},
+       {"mnuStop", QT_TRANSLATE_NOOP("TMainWindowLayout", "停止转换"),
+        QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+       {"-", "", none},
+       {"mnuPause", QT_TRANSLATE_NOOP("TMainWindowLayout", "暂停转换"), QKeySequence(Qt::Key_F6)},
+       {"mnuResume", QT_TRANSLATE_NOOP("TMainWindowLayout", "继续继续"),
+        QKeySequence(Qt::Key_F6)}});
+  AddMenu(bar, "mnuTools", QT_TRANSLATE_NOOP("TMainWindowLayout", "功能"), 'T',
+          {{"mnuOptions", QT_TRANSLATE_NOOP("TMainWindowLayout", "转换设置"),
+            QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+           {"mnuSkin", QT_TRANSLATE_NOOP("TMainWindowLayout", "软件皮肤"), none},
+           {"-", "", none},
+           {"mnuLog", QT_TRANSLATE_NOOP("TMainWindowLayout", "诊断日志"),
+            QKeySequence(Qt::CTRL | Qt::Key_L)}});
+  AddMenu(bar, "mnuHelp", QT_TRANSLATE_NOOP("TMainWindowLayout", "帮助"), 'H',
+          {{"mnuHelpSystem", QT_TRANSLATE_NOOP("TMainWindowLayout", "帮助系统"),
+            QKeySequence(Qt::Key_F1)},
+           {"-", "", none},
+           {"mnuWebSite", QT_TRANSLATE_NOOP("TMainWindowLayout", "官方网站"), none},
+           {"mnuAbout", QT_TRANSLATE_NOOP("TMainWindowLayout", "关于软件"), none}});
   // The add menu of the toolbar's add button (and of the format list) shares the File items.
   AUi.AddMenu = new QMenu(AWindow);
   AUi.AddMenu->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
@@ -118,19 +162,21 @@ void BuildToolBar(QMainWindow* AWindow, const TMainWindowUi& AUi) {
     const char* Icon;
     const char* Hint;
   } buttons[] = {
-      {"btnAdd", ":/icons/add.svg", "添加需要转换的视频和音频"},
-      {"btnRemoveTool", ":/icons/remove.svg", "删除选中的转换列表"},
-      {"btnClearTool", ":/icons/clear.svg", "清空转换列表"},
+      {"btnAdd", ":/icons/add.svg",
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "添加需要转换的视频和音频")},
+      {"btnRemoveTool", ":/icons/remove.svg",
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "删除选中的转换列表")},
+      {"btnClearTool", ":/icons/clear.svg", QT_TRANSLATE_NOOP("TMainWindowLayout", "清空转换列表")},
       {"", "", ""},
-      {"btnSkin", ":/icons/skin.svg", "软件皮肤设置"},
-      {"btnWebSite", ":/icons/web.svg", "访问软件网站"},
+      {"btnSkin", ":/icons/skin.svg", QT_TRANSLATE_NOOP("TMainWindowLayout", "软件皮肤设置")},
+      {"btnWebSite", ":/icons/web.svg", QT_TRANSLATE_NOOP("TMainWindowLayout", "访问软件网站")},
   };
   for (const auto& b : buttons) {
     if (*b.Name == '\0') {
       bar->addSeparator();
       continue;
     }
-    bar->addWidget(HintedButton(Utf8(b.Name), Utf8(b.Icon), Utf8(b.Hint), QSize(48, 48)));
+    bar->addWidget(HintedButton(Utf8(b.Name), Utf8(b.Icon), Tr(b.Hint), QSize(48, 48)));
   }
   auto* add = bar->findChild<QToolButton*>(QStringLiteral("btnAdd"));
   add->setMenu(AUi.AddMenu);
@@ -155,16 +201,23 @@ QWidget* BuildJobPanel(TJobListModel& AJobs, TMainWindowUi& AUi) {
     const char* Caption;
     const char* Hint;
   } buttons[] = {
-      {"btnRemove", "删除", "删除选中的转换列表"}, {"btnClear", "清空", "清空转换列表"},
-      {"btnDown", "下移", "视频列表下移"},         {"btnUp", "上移", "视频列表上移"},
-      {"btnRename", "重命名", "输出的视频重命名"},
+      {"btnRemove", QT_TRANSLATE_NOOP("TMainWindowLayout", "删除"),
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "删除选中的转换列表")},
+      {"btnClear", QT_TRANSLATE_NOOP("TMainWindowLayout", "清空"),
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "清空转换列表")},
+      {"btnDown", QT_TRANSLATE_NOOP("TMainWindowLayout", "下移"),
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "视频列表下移")},
+      {"btnUp", QT_TRANSLATE_NOOP("TMainWindowLayout", "上移"),
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "视频列表上移")},
+      {"btnRename", QT_TRANSLATE_NOOP("TMainWindowLayout", "重命名"),
+       QT_TRANSLATE_NOOP("TMainWindowLayout", "输出的视频重命名")},
   };
   auto* row = new QHBoxLayout;
   row->addStretch();
   for (const auto& b : buttons) {
-    auto* button = new QPushButton(Utf8(b.Caption));
+    auto* button = new QPushButton(Tr(b.Caption));
     button->setObjectName(Utf8(b.Name));
-    SetHint(button, Utf8(b.Hint), false);
+    SetHint(button, Tr(b.Hint), false);
     row->addWidget(button);
   }
   auto* layout = new QVBoxLayout(panel);
@@ -185,7 +238,7 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
   for (int i = 0; i < static_cast<int>(categories.size()); ++i) {
     auto* item = new QToolButton;
     item->setObjectName(QStringLiteral("category%1").arg(i));
-    item->setText(Text(categories[static_cast<size_t>(i)].Caption));
+    item->setText(CatalogueText(categories[static_cast<size_t>(i)].Caption));
     item->setIcon(CategoryIcon(i));
     item->setIconSize(QSize(48, 48));
     item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -209,7 +262,7 @@ QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
   category->setIconSize(QSize(24, 24));
   category->setPopupMode(QToolButton::InstantPopup);
   category->setMinimumWidth(130);
-  SetHint(category, QStringLiteral("选择输出视频类别"), false);
+  SetHint(category, Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "选择输出视频类别")), false);
   BuildCategoryMenu(AOwner, AUi);
   category->setMenu(AUi.bsSkinImagesMenu1);
   AUi.bsSkinOfficeComboBox1 = NamedCombo(QStringLiteral("bsSkinOfficeComboBox1"));
@@ -221,10 +274,11 @@ QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
   formats->setContextMenuPolicy(Qt::CustomContextMenu);
   AUi.lblWebSite = MakeLinkLabel(Utf8(kVendorWebSite), Utf8(kVendorWebSite));
   AUi.lblWebSite->setObjectName(QStringLiteral("lblWebSite"));
-  grid->addWidget(Label("输出格式："), 0, 0);
+  grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出格式："), category), 0, 0);
   grid->addWidget(category, 0, 1);
   grid->addWidget(formats, 0, 2);
-  grid->addWidget(Label("软件网站："), 1, 0);
+  grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "软件网站："), AUi.lblWebSite), 1,
+                  0);
   grid->addWidget(AUi.lblWebSite, 1, 1, 1, 2);
   grid->setColumnStretch(2, 1);
   return tab;
@@ -240,7 +294,9 @@ void AddChoiceTabs(QTabWidget* ATabs, TMainWindowUi& AUi) {
     auto* box = NamedCombo<TChoiceComboBox>(Text(info.ObjectName));
     AUi.ChoiceBoxes[ChoiceSlot(info.Kind)] = box;
     const int at = counts[page]++;
-    grids[page]->addWidget(new QLabel(Text(info.Label)), at / 2, (at % 2) * 2);
+    auto* label = new QLabel(CatalogueText(info.Label));
+    label->setBuddy(box);
+    grids[page]->addWidget(label, at / 2, (at % 2) * 2);
     grids[page]->addWidget(box, at / 2, (at % 2) * 2 + 1);
   }
   for (QGridLayout* grid : grids) {
@@ -248,8 +304,8 @@ void AddChoiceTabs(QTabWidget* ATabs, TMainWindowUi& AUi) {
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(2, 1);
   }
-  ATabs->addTab(pages[0], QStringLiteral("视频参数"));
-  ATabs->addTab(pages[1], QStringLiteral("音频参数"));
+  ATabs->addTab(pages[0], Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "视频参数")));
+  ATabs->addTab(pages[1], Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "音频参数")));
 }
 
 QWidget* BuildFolderTab(TMainWindowUi& AUi) {
@@ -258,13 +314,15 @@ QWidget* BuildFolderTab(TMainWindowUi& AUi) {
   AUi.Video_OutPut_Folder_Edit = new QLineEdit;
   AUi.Video_OutPut_Folder_Edit->setObjectName(QStringLiteral("Video_OutPut_Folder_Edit"));
   AUi.Video_OutPut_Folder_Edit->setReadOnly(true);
-  auto* browse = new QPushButton(QStringLiteral("浏览"));
+  auto* browse = new QPushButton(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "浏览")));
   browse->setObjectName(QStringLiteral("btnBrowse"));
-  SetHint(browse, QStringLiteral("选择视频输出目录"), false);
-  auto* open = new QPushButton(QStringLiteral("打开"));
+  SetHint(browse, Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "选择视频输出目录")), false);
+  auto* open = new QPushButton(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "打开")));
   open->setObjectName(QStringLiteral("btnOpenFolder"));
-  SetHint(open, QStringLiteral("打开视频输出目录"), false);
-  grid->addWidget(Label("输出目录："), 0, 0);
+  SetHint(open, Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "打开视频输出目录")), false);
+  grid->addWidget(
+      Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出目录："), AUi.Video_OutPut_Folder_Edit), 0,
+      0);
   grid->addWidget(AUi.Video_OutPut_Folder_Edit, 0, 1, 1, 3);
   grid->addWidget(browse, 1, 2);
   grid->addWidget(open, 1, 3);
@@ -277,26 +335,33 @@ QWidget* BuildRunSettingsTab(TMainWindowUi& AUi) {
   auto* tab = new QWidget;
   auto* grid = new QGridLayout(tab);
   AUi.AfterDoneBox = NamedCombo(QStringLiteral("bsSkinComboBox5"));
-  AUi.AfterDoneBox->addItems({QStringLiteral("打开输出文件夹"), QStringLiteral("关闭计算机"),
-                              QStringLiteral("不进行任何操作")});
+  AUi.AfterDoneBox->addItems({Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "打开输出文件夹")),
+                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "关闭计算机")),
+                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "不进行任何操作"))});
   AUi.IfExistsBox = NamedCombo(QStringLiteral("bsSkinComboBox6"));
   for (const std::string_view item : kIfExistsItems)
-    AUi.IfExistsBox->addItem(Text(item));
+    AUi.IfExistsBox->addItem(CatalogueText(item));
   AUi.IfExistsBox->setCurrentIndex(1);
   AUi.PriorityBox = NamedCombo(QStringLiteral("bsSkinComboBox7"));
-  AUi.PriorityBox->addItems({QStringLiteral("系统空闲时"), QStringLiteral("最低优先级"),
-                             QStringLiteral("较低优先级"), QStringLiteral("正常优先级")});
+  AUi.PriorityBox->addItems({Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "系统空闲时")),
+                             Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "最低优先级")),
+                             Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "较低优先级")),
+                             Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "正常优先级"))});
   AUi.PriorityBox->setCurrentIndex(3);
   AUi.CountBox = NamedCombo(QStringLiteral("bsSkinComboBox8"));
   for (int i = 1; i <= kMaxThreadCount; ++i)
     AUi.CountBox->addItem(QString::number(i));
-  grid->addWidget(Label("转换完成后："), 0, 0);
+  grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "转换完成后："), AUi.AfterDoneBox),
+                  0, 0);
   grid->addWidget(AUi.AfterDoneBox, 0, 1);
-  grid->addWidget(Label("输出文件存在时："), 0, 2);
+  grid->addWidget(
+      Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出文件存在时："), AUi.IfExistsBox), 0, 2);
   grid->addWidget(AUi.IfExistsBox, 0, 3);
-  grid->addWidget(Label("CPU利用方式："), 1, 0);
+  grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "CPU利用方式："), AUi.PriorityBox),
+                  1, 0);
   grid->addWidget(AUi.PriorityBox, 1, 1);
-  grid->addWidget(Label("同时转换的文件数："), 1, 2);
+  grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "同时转换的文件数："), AUi.CountBox),
+                  1, 2);
   grid->addWidget(AUi.CountBox, 1, 3);
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
@@ -307,17 +372,20 @@ QWidget* BuildRunSettingsTab(TMainWindowUi& AUi) {
 QWidget* BuildTabs(QWidget* AOwner, TMainWindowUi& AUi) {
   auto* tabs = new QTabWidget;
   tabs->setObjectName(QStringLiteral("bsSkinPageControl1"));
-  tabs->addTab(BuildFormatTab(AOwner, AUi), QStringLiteral("输出格式"));
+  tabs->addTab(BuildFormatTab(AOwner, AUi), Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出格式")));
   AddChoiceTabs(tabs, AUi);
-  tabs->addTab(BuildFolderTab(AUi), QStringLiteral("输出目录"));
-  tabs->addTab(BuildRunSettingsTab(AUi), QStringLiteral("转换设置"));
+  tabs->addTab(BuildFolderTab(AUi), Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出目录")));
+  // The tab shares its caption with the menu item that opens the options dialog.
+  tabs->addTab(BuildRunSettingsTab(AUi),
+               QCoreApplication::translate("TMainWindowLayout", "转换设置", "tab"));
   auto* other = new QWidget;
   auto* otherLayout = new QVBoxLayout(other);
-  AUi.PreviewBox = new QCheckBox(QStringLiteral("转换时进行实时视频预览"));
+  AUi.PreviewBox =
+      new QCheckBox(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "转换时进行实时视频预览")));
   AUi.PreviewBox->setObjectName(QStringLiteral("chkPreview"));
   otherLayout->addWidget(AUi.PreviewBox);
   otherLayout->addStretch();
-  tabs->addTab(other, QStringLiteral("其他设置"));
+  tabs->addTab(other, Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "其他设置")));
   tabs->setMinimumHeight(112);
   return tabs;
 }

@@ -4,18 +4,13 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "app/i18n/Translations.h"
 #include "app/jobs/JobListView.h"
 #include "app/main_window/MainWindow.h"
 #include "app/profiles/ProfileEditor.h"
 #include "app/run/RunController.h"
 #include "app/run/RunPanel.h"
 #include "app/settings/OptionsDialog.h"
-
-namespace {
-
-const QString kAppTitle = QStringLiteral("VelnorMP4/MPG格式转换器");
-
-}  // namespace
 
 int TMainWindow::RunThreadCount() const {
   return FOptions->MultiThread() ? FUi.CountBox->currentIndex() + 1 : 1;
@@ -45,7 +40,7 @@ void TMainWindow::MakeRun() {
   FRun = new TRunController(*FEngine, *FJobs, *FRunStatus, std::move(actions), this);
   connect(FRun, &TRunController::LogLine, this, &TMainWindow::Log);
   connect(FRun, &TRunController::Warning, this,
-          [this](const QString& AText) { FDialogs.Warning(AText, kAppTitle); });
+          [this](const QString& AText) { FDialogs.Warning(AText, AppTitle()); });
   connect(FRun, &TRunController::Ending, this, &TMainWindow::RunEnding);
   connect(FRun, &TRunController::Ended, this, &TMainWindow::RunEnded);
 }

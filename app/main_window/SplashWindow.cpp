@@ -1,9 +1,13 @@
 // Drawing the splash picture.
 #include "app/main_window/SplashWindow.h"
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
+
+#include "app/i18n/Translations.h"
 
 QPixmap SplashPicture() {
   QPixmap pixmap(518, 335);
@@ -18,12 +22,17 @@ QPixmap SplashPicture() {
     painter.drawLine(x, 335, x + 335, 0);
   painter.drawPixmap(40, 90, QIcon(QStringLiteral(":/icons/velnor.svg")).pixmap(128, 128));
   painter.setPen(Qt::white);
+  // The title in 28 pixels, smaller when a translation would not fit beside the picture.
+  const QString titleText = AppTitle();
   QFont title = painter.font();
-  title.setPixelSize(28);
   title.setBold(true);
+  for (int size = 28; size >= 16; --size) {
+    title.setPixelSize(size);
+    if (QFontMetrics(title).horizontalAdvance(titleText) <= 320)
+      break;
+  }
   painter.setFont(title);
-  painter.drawText(QRect(190, 110, 320, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("VelnorMP4/MPG格式转换器"));
+  painter.drawText(QRect(190, 110, 320, 40), Qt::AlignLeft | Qt::AlignVCenter, titleText);
   QFont small = painter.font();
   small.setPixelSize(15);
   small.setBold(false);
@@ -31,6 +40,6 @@ QPixmap SplashPicture() {
   painter.drawText(QRect(190, 155, 320, 30), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Ver:1.2.6.0"));
   painter.drawText(QRect(20, 295, 478, 30), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("正在启动…"));
+                   QCoreApplication::translate("TSplashWindow", "正在启动…"));
   return pixmap;
 }

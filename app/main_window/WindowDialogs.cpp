@@ -1,6 +1,7 @@
 // The window's real dialogs and desktop calls.
 #include "app/main_window/WindowDialogs.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDialog>
@@ -18,25 +19,30 @@
 // The open-file filter list in the order the dialogs offer it; the first entry is selected
 // when a dialog opens. Patterns are matched without regard to case.
 QString OpenFileFilter() {
-  const char* const entries[] = {
-      "所有文件格式 (*.*)|*",
-      "支持的视频/音频文件格式|*.AVI;*.ASF;*.asx;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
-      "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;"
-      "*.SWF;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;"
-      "*.DTS;*.DV;*.m4v;*.3g2;*.mkv;*.dv;*.yuv;*.h261;*.h264;*.mjpeg;*.dif;*.m4v;*.3gpp;*.3gp2;"
-      "*.qt",
-      "支持的视频文件格式|*.AVI;*.ASF;*.asx;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;"
-      "*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.SWF;*.WV;*.TTA;*.AC3;*.DTS;*.DV;*.m4v;"
-      "*.3g2;*.mkv;*.dv;*.yuv;*.h261;*.h264;*.mjpeg;*.dif;*.m4v;*.3gpp;*.3gp2;*.qt",
-      "支持的音频文件格式|*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;"
-      "*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3",
+  const struct {
+    const char* Name;  // source text, translated when the list is built
+    const char* Patterns;
+  } entries[] = {
+      {QT_TRANSLATE_NOOP("TWindowDialogs", "所有文件格式 (*.*)"), "*"},
+      {QT_TRANSLATE_NOOP("TWindowDialogs", "支持的视频/音频文件格式"),
+       "*.AVI;*.ASF;*.asx;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;"
+       "*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.SWF;*.FLAC;*.M4A;*.MID;"
+       "*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;*.DV;*.m4v;*.3g2;"
+       "*.mkv;*.dv;*.yuv;*.h261;*.h264;*.mjpeg;*.dif;*.m4v;*.3gpp;*.3gp2;*.qt"},
+      {QT_TRANSLATE_NOOP("TWindowDialogs", "支持的视频文件格式"),
+       "*.AVI;*.ASF;*.asx;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;"
+       "*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.SWF;*.WV;*.TTA;*.AC3;*.DTS;*.DV;*.m4v;*.3g2;*.mkv;*.dv;"
+       "*.yuv;*.h261;*.h264;*.mjpeg;*.dif;*.m4v;*.3gpp;*.3gp2;*.qt"},
+      {QT_TRANSLATE_NOOP("TWindowDialogs", "支持的音频文件格式"),
+       "*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*.OGG;"
+       "*.RA;*.WV;*.TTA;*.AC3"},
   };
   QStringList filters;
-  for (const char* entry : entries) {
-    const QStringList parts = QString::fromUtf8(entry).split(QLatin1Char('|'));
-    QStringList patterns = parts[1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    filters.push_back(parts[0] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                      QStringLiteral(")"));
+  for (const auto& entry : entries) {
+    const QStringList patterns =
+        QString::fromUtf8(entry.Patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    filters.push_back(QCoreApplication::translate("TWindowDialogs", entry.Name) +
+                      QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
   }
   return filters.join(QStringLiteral(";;"));
 }

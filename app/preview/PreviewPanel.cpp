@@ -29,7 +29,7 @@ const char* const kStateNames[] = {"Play", "Pause", "Resume", "Step", "Stop", "E
 }  // namespace
 
 TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* AParent)
-    : QGroupBox(QStringLiteral("视频预览"), AParent),
+    : QGroupBox(tr("视频预览"), AParent),
       FIni(AIni),
       FExeDir(std::move(AExeDir)),
       FFPlayer(std::make_unique<TFFPlayer>()) {
@@ -72,21 +72,21 @@ void TPreviewPanel::BuildMenus() {
   // The snapshot menu.
   SnapshotMenu = new QMenu(this);
   SnapshotMenu->setObjectName(QStringLiteral("bsSkinPopupMenu2"));
-  QAction* openFolder = SnapshotMenu->addAction(QStringLiteral("打开快照目录"));
+  QAction* openFolder = SnapshotMenu->addAction(tr("打开快照目录"));
   openFolder->setObjectName(QStringLiteral("MenuItem1"));
   connect(openFolder, &QAction::triggered, this, &TPreviewPanel::OpenSnapshotFolder);
-  QAction* setFolder = SnapshotMenu->addAction(QStringLiteral("设置快照目录"));
+  QAction* setFolder = SnapshotMenu->addAction(tr("设置快照目录"));
   setFolder->setObjectName(QStringLiteral("MenuItem2"));
   connect(setFolder, &QAction::triggered, this, &TPreviewPanel::SetSnapshotFolder);
   SnapshotMenu->addSeparator();
-  QMenu* types = SnapshotMenu->addMenu(QStringLiteral("快照保存类型"));
+  QMenu* types = SnapshotMenu->addMenu(tr("快照保存类型"));
   types->setObjectName(QStringLiteral("mnuSnapshotType"));
   auto* group = new QActionGroup(this);
   group->setExclusive(true);
   const char* const itemNames[] = {"BMP1", "JPG1", "GIF1", "PNG1"};
   for (int i = 0; i < 4; ++i) {
     const QString type = kSnapshotTypes[i];
-    QAction* item = types->addAction(type + QStringLiteral("文件"));
+    QAction* item = types->addAction(tr("%1文件").arg(type));
     item->setObjectName(QString::fromUtf8(itemNames[i]));
     item->setCheckable(true);
     item->setActionGroup(group);
@@ -117,22 +117,29 @@ QHBoxLayout* TPreviewPanel::BuildButtons() {
     void (TPreviewPanel::*Handler)();
   };
   const TButtonInfo infos[] = {
-      {"btnPreviewPlay", "play", "播放", "播放", &TPreviewPanel::btnPlayClick},
-      {"btnPreviewPause", "ppause", "暂停", "暂停", &TPreviewPanel::btnPauseClick},
-      {"btnPreviewStop", "pstop", "停止", "停止", &TPreviewPanel::btnStopClick},
-      {"btnPreviewMute", "mute", "静音", "静音", &TPreviewPanel::btnMuteClick},
+      {"btnPreviewPlay", "play", QT_TR_NOOP("播放"), QT_TR_NOOP("播放"),
+       &TPreviewPanel::btnPlayClick},
+      {"btnPreviewPause", "ppause", QT_TR_NOOP("暂停"), QT_TR_NOOP("暂停"),
+       &TPreviewPanel::btnPauseClick},
+      {"btnPreviewStop", "pstop", QT_TR_NOOP("停止"), QT_TR_NOOP("停止"),
+       &TPreviewPanel::btnStopClick},
+      {"btnPreviewMute", "mute", QT_TR_NOOP("静音"), QT_TR_NOOP("静音"),
+       &TPreviewPanel::btnMuteClick},
       // Shown in the mute button's place while the sound is off.
-      {"btnPreviewSound", "sound", "静音", "取消声音", &TPreviewPanel::btnSoundClick},
-      {"btnPreviewSnapshot", "snapshot", "快照", "捕捉视频快照", &TPreviewPanel::btnSnapshotClick},
-      {"btnPreviewSettings", "snapsettings", "设置", "视频快照设置", nullptr},
+      {"btnPreviewSound", "sound", QT_TR_NOOP("静音"), QT_TR_NOOP("取消声音"),
+       &TPreviewPanel::btnSoundClick},
+      {"btnPreviewSnapshot", "snapshot", QT_TR_NOOP("快照"), QT_TR_NOOP("捕捉视频快照"),
+       &TPreviewPanel::btnSnapshotClick},
+      {"btnPreviewSettings", "snapsettings", QT_TR_NOOP("设置"), QT_TR_NOOP("视频快照设置"),
+       nullptr},
   };
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(2);
   for (const TButtonInfo& info : infos) {
     QToolButton* button =
         HintedButton(QString::fromUtf8(info.Name), QStringLiteral(":/icons/%1.svg").arg(info.Icon),
-                     QString::fromUtf8(info.Status), QSize(22, 22));
-    button->setToolTip(QString::fromUtf8(info.Hint));
+                     tr(info.Status), QSize(22, 22));
+    button->setToolTip(tr(info.Hint));
     if (info.Handler)
       connect(button, &QToolButton::clicked, this, info.Handler);
     buttons->addWidget(button);
@@ -371,12 +378,12 @@ void TPreviewPanel::FillStreamMenu() {
     }
   };
   if (audio.size() >= 2 && FFPlayer->AudioStreamIndex() >= 0)
-    addGroup(QStringLiteral("音频"), QStringLiteral("Audio#"), audio, FFPlayer->AudioStreamIndex(),
+    addGroup(tr("音频"), QStringLiteral("Audio#"), audio, FFPlayer->AudioStreamIndex(),
              &TCustomPlayer::SetAudioStreamIndex);
   if (!subtitles.empty() && FFPlayer->VideoStreamIndex() >= 0) {
     subtitles.insert(subtitles.begin(), -1);
-    addGroup(QStringLiteral("字幕"), QStringLiteral("Subtitle#"), subtitles,
-             FFPlayer->SubtitleStreamIndex(), &TCustomPlayer::SetSubtitleStreamIndex);
+    addGroup(tr("字幕"), QStringLiteral("Subtitle#"), subtitles, FFPlayer->SubtitleStreamIndex(),
+             &TCustomPlayer::SetSubtitleStreamIndex);
   }
 }
 
@@ -386,7 +393,7 @@ void TPreviewPanel::SetSnapshotFolder() {
   const std::string stored = FIni.Read("SnapShot", "Dir");
   const QString start = stored.empty() || stored == kIniMissing ? DefaultSnapshotFolder()
                                                                 : QString::fromStdString(stored);
-  const QString folder = SelectFolder(QStringLiteral("选择输出目录"), start);
+  const QString folder = SelectFolder(tr("选择输出目录"), start);
   if (!folder.isEmpty() && QFileInfo(folder).isDir())
     FIni.Write("SnapShot", "Dir", QDir::cleanPath(folder).toStdString());
 }

@@ -3,12 +3,13 @@
 
 #include <QSignalBlocker>
 
+#include "app/i18n/Translations.h"
 #include "app/profiles/ProfileIcons.h"
 
 namespace {
 
 QString Caption(const TListItem& AItem) {
-  return QString::fromStdString(AItem.Caption);
+  return CatalogueText(AItem.Caption);
 }
 
 bool SameItems(const TListControl& AControl, const QComboBox* ABox) {
@@ -47,7 +48,7 @@ void BindComboBox(TListControl& AControl, QComboBox* ABox,
 void BindCategoryButton(TListControl& AControl, QToolButton* AButton) {
   AControl.OnUpdate = [&AControl, AButton] {
     const int index = AControl.ItemIndex();
-    AButton->setText(QString::fromStdString(AControl.Text()));
+    AButton->setText(CatalogueText(AControl.Text()));
     AButton->setIcon(index >= 0 ? CategoryIcon(index) : QIcon());
     AButton->setEnabled(AControl.Enabled());
   };

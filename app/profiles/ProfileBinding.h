@@ -1,5 +1,6 @@
-// Binds the profile model's list controls to Qt widgets: a combo box shows a TListControl and
-// hands the user's choice back to it; the category button shows the selected category.
+// Binds the profile model's list controls to Qt widgets: a combo box shows a TListControl (its
+// captions in the window's language) and hands the user's choice back to it; the category button
+// shows the selected category.
 #pragma once
 
 #include <QComboBox>

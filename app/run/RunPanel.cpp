@@ -1,6 +1,7 @@
 // Run panel layout.
 #include "app/run/RunPanel.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -10,12 +11,13 @@
 
 namespace {
 
+// ACaption and AHint are source texts of the context "TRunPanel".
 QPushButton* RunButton(const char* AName, const char* ACaption, const char* AIcon,
                        const char* AHint) {
   auto* button = new QPushButton(QIcon(QStringLiteral(":/icons/%1.svg").arg(AIcon)),
-                                 QString::fromUtf8(ACaption));
+                                 QCoreApplication::translate("TRunPanel", ACaption));
   button->setObjectName(QString::fromUtf8(AName));
-  SetHint(button, QString::fromUtf8(AHint), false);
+  SetHint(button, QCoreApplication::translate("TRunPanel", AHint), false);
   button->setEnabled(false);
   return button;
 }
@@ -25,16 +27,20 @@ QPushButton* RunButton(const char* AName, const char* ACaption, const char* AIco
 TRunPanel::TRunPanel(QWidget* AParent) : QFrame(AParent) {
   setObjectName(QStringLiteral("runPanel"));
   setFrameShape(QFrame::StyledPanel);
-  btnStart = RunButton("btnStart", "开始转换", "start", "开始转换视频和音频");
+  btnStart = RunButton("btnStart", QT_TRANSLATE_NOOP("TRunPanel", "开始转换"), "start",
+                       QT_TRANSLATE_NOOP("TRunPanel", "开始转换视频和音频"));
   btnStart->setIconSize(QSize(40, 40));
   btnStart->setMinimumSize(130, 85);
   QFont big = btnStart->font();
   big.setPixelSize(16);
   big.setBold(true);
   btnStart->setFont(big);
-  btnStop = RunButton("btnStop", "停止", "stop", "停止全部视频的转换");
-  btnPause = RunButton("btnPause", "暂停", "pause", "暂停视频的转换");
-  btnResume = RunButton("btnResume", "继续", "resume", "恢复视频的转换");
+  btnStop = RunButton("btnStop", QT_TRANSLATE_NOOP("TRunPanel", "停止"), "stop",
+                      QT_TRANSLATE_NOOP("TRunPanel", "停止全部视频的转换"));
+  btnPause = RunButton("btnPause", QT_TRANSLATE_NOOP("TRunPanel", "暂停"), "pause",
+                       QT_TRANSLATE_NOOP("TRunPanel", "暂停视频的转换"));
+  btnResume = RunButton("btnResume", QT_TRANSLATE_NOOP("TRunPanel", "继续"), "resume",
+                        QT_TRANSLATE_NOOP("TRunPanel", "恢复视频的转换"));
   for (QPushButton* button : {btnStop, btnPause, btnResume}) {
     button->setIconSize(QSize(20, 20));
     button->setMinimumWidth(96);

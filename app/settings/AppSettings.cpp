@@ -87,6 +87,7 @@ TOptionsValues LoadOptions(TOptionIni& AIni) {
   values.ThreadPriority = ReadChoice(AIni, kKeyThreadPriority, 0, 3, 3);
   values.OverwriteFile = ReadChoice(AIni, kKeyOverwriteFile, 0, 1, 1);
   values.ShowPreview = ReadChoice(AIni, kKeyShowPreview, 0, 1, 0) == 1;
+  values.Language = ReadChoice(AIni, kKeyLanguage, 0, 2, 0);
   return values;
 }
 
@@ -97,4 +98,11 @@ void SaveOptions(TOptionIni& AIni, const TOptionsValues& AValues, bool AMultiThr
   AIni.Write(kSectionOptions, kKeyShowPreview, AValues.ShowPreview ? "1" : "0");
   AIni.Write(kSectionOptions, kKeyThreadPriority, std::to_string(AValues.ThreadPriority));
   AIni.Write(kSectionOptions, kKeyOverwriteFile, std::to_string(AValues.OverwriteFile));
+  AIni.Write(kSectionOptions, kKeyLanguage, std::to_string(AValues.Language));
+}
+
+int32_t ReadLanguageChoice(const TOptionIni& AIni) {
+  if (!AIni.Exists())
+    return 0;
+  return DecimalIn(AIni.Read(kSectionOptions, kKeyLanguage), 0, 2).value_or(0);
 }

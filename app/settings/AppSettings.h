@@ -20,6 +20,7 @@ inline constexpr const char* kKeyAfterDone = "After_Done";
 inline constexpr const char* kKeyShowPreview = "Show_Preview";
 inline constexpr const char* kKeyThreadPriority = "Thread_Priority";
 inline constexpr const char* kKeyOverwriteFile = "Overwrite_File";
+inline constexpr const char* kKeyLanguage = "Language";
 
 // "$HOME/Velnor视频软件/输出" and "$HOME/Velnor视频软件/快照".
 std::string DefaultOutputFolder();
@@ -46,14 +47,18 @@ struct TOptionsValues {
   bool ShowPreview = false;    // real-time preview during conversion
   int32_t ThreadPriority = 3;  // 0 idle, 1 lowest, 2 lower, 3 normal
   int32_t OverwriteFile = 1;   // 0 overwrite, 1 rename automatically
+  int32_t Language = 0;        // 0 follow the system, 1 Chinese, 2 English (TLanguageChoice)
   bool operator==(const TOptionsValues&) const = default;
 };
 
 inline constexpr int32_t kMaxThreadCount = 19;
 
 // Loads the dialog's values key by key ("Thread_Count", "After_Done", "Thread_Priority",
-// "Overwrite_File", "Show_Preview"). A value that is not one of the key's values is replaced by
-// the default, which is written back ("Thread_Count" writes "0" and keeps the count 1).
+// "Overwrite_File", "Show_Preview", "Language"). A value that is not one of the key's values is
+// replaced by the default, which is written back ("Thread_Count" writes "0" and keeps the count 1).
 TOptionsValues LoadOptions(TOptionIni& AIni);
 // Writes the values as "确定" saves them; "Thread_Count" only while AMultiThread is on.
 void SaveOptions(TOptionIni& AIni, const TOptionsValues& AValues, bool AMultiThread);
+// The stored language choice (0 to 2) read at start-up, before any window; 0 when missing or
+// invalid. Writes nothing.
+int32_t ReadLanguageChoice(const TOptionIni& AIni);

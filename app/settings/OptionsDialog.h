@@ -1,5 +1,6 @@
 // The options dialog "选项": completion action, if-exists policy, worker count with the
-// real-time preview switch, and the CPU priority, loaded from and saved to option.ini.
+// real-time preview switch, the CPU priority and the window's language (used from the next
+// start), loaded from and saved to option.ini.
 #pragma once
 
 #include <QDialog>
@@ -35,6 +36,8 @@ class TOptionsDialog : public QDialog {
  private:
   // The group "转换参数": the thread switch and count, the preview switch.
   QGroupBox* BuildParameters();
+  // The group "界面语言": follow the system, Chinese or English.
+  QGroupBox* BuildLanguage();
   void Load();
   void Save();
 
@@ -45,4 +48,5 @@ class TOptionsDialog : public QDialog {
   QComboBox* FCount = nullptr;
   QCheckBox* FPreview = nullptr;
   QCheckBox* FMultiThread = nullptr;
+  QComboBox* FLanguage = nullptr;
 };

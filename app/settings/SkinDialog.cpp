@@ -16,7 +16,7 @@
 
 TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("SkinDialog"));
-  setWindowTitle(QStringLiteral("Select skin"));
+  setWindowTitle(tr("选择皮肤"));
   auto* layout = new QHBoxLayout;
   FList = new QListWidget;
   FList->setObjectName(QStringLiteral("lbSkins"));
@@ -29,19 +29,19 @@ TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
   FPreview = new QWidget;
   FPreview->setObjectName(QStringLiteral("skinPreview"));
   auto* sample = new QVBoxLayout(FPreview);
-  auto* group = new QGroupBox(QStringLiteral("视频参数"));
+  auto* group = new QGroupBox(tr("视频参数"));
   auto* groupLayout = new QVBoxLayout(group);
-  groupLayout->addWidget(new QLabel(QStringLiteral("视频分辨率：")));
+  groupLayout->addWidget(new QLabel(tr("视频分辨率：")));
   auto* combo = new QComboBox;
   combo->addItems({QStringLiteral("1280*720"), QStringLiteral("640*480")});
   groupLayout->addWidget(combo);
-  auto* edit = new QLineEdit(QStringLiteral("输出目录"));
+  auto* edit = new QLineEdit(tr("输出目录"));
   groupLayout->addWidget(edit);
-  groupLayout->addWidget(new QCheckBox(QStringLiteral("转换时进行实时视频预览")));
+  groupLayout->addWidget(new QCheckBox(tr("转换时进行实时视频预览")));
   sample->addWidget(group);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(new QPushButton(QStringLiteral("开始转换")));
-  auto* disabled = new QPushButton(QStringLiteral("停止"));
+  buttons->addWidget(new QPushButton(tr("开始转换")));
+  auto* disabled = new QPushButton(tr("停止"));
   disabled->setEnabled(false);
   buttons->addWidget(disabled);
   sample->addLayout(buttons);
@@ -50,8 +50,8 @@ TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
   layout->addWidget(FPreview, 1);
 
   auto* box = new QDialogButtonBox;
-  box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  box->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
+  box->addButton(tr("取消"), QDialogButtonBox::RejectRole);
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* outer = new QVBoxLayout(this);

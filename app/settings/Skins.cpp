@@ -10,8 +10,12 @@
 namespace {
 
 constexpr std::array<const char*, kSkinCount> kSkinNames = {
-    "蓝色Office2010", "银色Office2010", "黑色Office2010", "典雅绿色", "典雅粉色",  "典雅蓝色",
-    "经典灰色",       "经典蓝色",       "蓝色平面",       "灰色平面", "深灰色皮肤"};
+    QT_TRANSLATE_NOOP("TSkins", "蓝色Office2010"), QT_TRANSLATE_NOOP("TSkins", "银色Office2010"),
+    QT_TRANSLATE_NOOP("TSkins", "黑色Office2010"), QT_TRANSLATE_NOOP("TSkins", "典雅绿色"),
+    QT_TRANSLATE_NOOP("TSkins", "典雅粉色"),       QT_TRANSLATE_NOOP("TSkins", "典雅蓝色"),
+    QT_TRANSLATE_NOOP("TSkins", "经典灰色"),       QT_TRANSLATE_NOOP("TSkins", "经典蓝色"),
+    QT_TRANSLATE_NOOP("TSkins", "蓝色平面"),       QT_TRANSLATE_NOOP("TSkins", "灰色平面"),
+    QT_TRANSLATE_NOOP("TSkins", "深灰色皮肤")};
 
 // The colour of links in each skin: readable on the skin's panels.
 constexpr std::array<const char*, kSkinCount> kLinkColors = {
@@ -23,7 +27,7 @@ constexpr std::array<const char*, kSkinCount> kLinkColors = {
 QString SkinName(int AIndex) {
   if (AIndex < 0 || AIndex >= kSkinCount)
     return {};
-  return QString::fromUtf8(kSkinNames[static_cast<size_t>(AIndex)]);
+  return QCoreApplication::translate("TSkins", kSkinNames[static_cast<size_t>(AIndex)]);
 }
 
 QString SkinStyleSheet(int AIndex) {
@@ -51,4 +55,5 @@ bool ApplySkin(int AIndex) {
 
 void InitResources() {
   Q_INIT_RESOURCE(velnor);
+  Q_INIT_RESOURCE(velnor_i18n);
 }

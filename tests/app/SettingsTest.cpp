@@ -50,7 +50,7 @@ TEST_F(TSettingsTest, FirstStartWritesEveryDefault) {
   } expected[] = {{"OutPath", "OutPath", folder},      {"Skin", "SetSkin", "0"},
                   {"Options", "Thread_Count", "0"},    {"Options", "After_Done", "0"},
                   {"Options", "Thread_Priority", "3"}, {"Options", "Overwrite_File", "1"},
-                  {"Options", "Show_Preview", "0"}};
+                  {"Options", "Show_Preview", "0"},    {"Options", "Language", "0"}};
   for (const auto& e : expected)
     EXPECT_EQ(Ini.Read(e.Section, e.Key), e.Value) << e.Key;
 }
@@ -69,7 +69,8 @@ TEST_F(TSettingsTest, InvalidValuesFallBackAndAreWrittenBack) {
       {"After_Done", "7", "0"},      {"After_Done", "", "0"},       {"After_Done", "2", "2"},
       {"Thread_Priority", "9", "3"}, {"Thread_Priority", "x", "3"}, {"Overwrite_File", "2", "1"},
       {"Show_Preview", "yes", "0"},  {"Thread_Count", "25", "0"},   {"Thread_Count", "4", "4"},
-      {"Thread_Count", "0", "0"},    {"Thread_Count", "-1", "0"},
+      {"Thread_Count", "0", "0"},    {"Thread_Count", "-1", "0"},   {"Language", "2", "2"},
+      {"Language", "3", "0"},        {"Language", "en", "0"},
   };
   for (const auto& c : cases) {
     Ini.Write("Options", c.Key, c.Stored);
@@ -127,4 +128,14 @@ TEST_F(TSettingsTest, IniPlaceFollowsWritableExecutableFolder) {
   EXPECT_EQ(OptionIniPath("/nonexistent/velnor"), Dir.File("config") + "/velnor/option.ini");
   EXPECT_TRUE(std::filesystem::is_directory(Dir.File("config") + "/velnor"));
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(TSettingsTest, LanguageChoiceIsReadAtStartWithoutWriting) {
+  EXPECT_EQ(ReadLanguageChoice(Ini), 0);
+  EXPECT_FALSE(Ini.Exists());
+  for (const auto& [stored, read] : {std::pair{"2", 2}, {"1", 1}, {"0", 0}, {"9", 0}, {"x", 0}}) {
+    Ini.Write("Options", "Language", stored);
+    EXPECT_EQ(ReadLanguageChoice(Ini), read) << stored;
+    EXPECT_EQ(Ini.Read("Options", "Language"), stored);
+  }
 }

@@ -7,7 +7,7 @@ build="$1"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/velnor share/velnor/help.html share/applications/org.velnor.Velnor.desktop \
+for f in bin/velnor share/velnor/help.html share/velnor/help_en.html share/applications/org.velnor.Velnor.desktop \
          share/icons/hicolor/scalable/apps/org.velnor.Velnor.svg \
          share/metainfo/org.velnor.Velnor.metainfo.xml; do
   [[ -f "$prefix/$f" ]] || { echo "missing after install: $f" >&2; exit 1; }

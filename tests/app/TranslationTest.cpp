@@ -1,0 +1,251 @@
+// The window's languages: which language a choice and the desktop's locale give, the English
+// texts of the profile catalogue, and every text of the window and its dialogs in one language
+// only, laid out without clipping.
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTreeView>
+#include <functional>
+
+#include "app/i18n/Translations.h"
+#include "app/main_window/AboutBox.h"
+#include "app/settings/OptionsDialog.h"
+#include "app/settings/SkinDialog.h"
+#include "app/widgets/HintedButton.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/ProfileCatalogue.h"
+#include "profiles/ProfileParameters.h"
+#include "tests/app/WindowTestSupport.h"
+
+namespace {
+
+bool HasChinese(const QString& AText) {
+  static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+  return AText.contains(han);
+}
+
+// Words of English prose in a text: a lower-case word or a capitalised one, outside web and mail
+// addresses, paths and file patterns, that is not one of the product and format names the Chinese
+// texts themselves use.
+QStringList EnglishWords(const QString& AText) {
+  static const QRegularExpression addresses(
+      QStringLiteral("https?://\\S+|\\S+@\\S+|\\*?\\.[A-Za-z0-9]+|(^|\\s)/\\S*"));
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+  static const QStringList names = {QStringLiteral("Velnor"), QStringLiteral("Ver"),
+                                    QStringLiteral("Mail"), QStringLiteral("Office"),
+                                    QStringLiteral("kbps")};
+  QString text = AText;
+  text.remove(addresses);
+  QStringList found;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const QString w = it.next().captured();
+    const bool prose = w.size() >= 2 && w.mid(1) == w.mid(1).toLower() && w != w.toUpper();
+    if (prose && !names.contains(w))
+      found.push_back(w);
+  }
+  return found;
+}
+
+// Every text a user sees or hears (tooltips, accessible names and status-bar hints included) of
+// ARoot and its children, each with where it was found.
+void CollectTexts(QWidget* ARoot, QList<QPair<QString, QString>>& ATexts) {
+  const auto add = [&ATexts](const QObject* AOwner, const QString& AWhat, const QString& AText) {
+    if (!AText.trimmed().isEmpty())
+      ATexts.push_back({AOwner->objectName() + QLatin1Char('.') + AWhat, AText});
+  };
+  const auto addActions = [&add](const QWidget* AWidget) {
+    for (const QAction* action : AWidget->actions()) {
+      add(action, QStringLiteral("text"), action->text());
+      if (action->toolTip() != action->text().remove(QLatin1Char('&')))
+        add(action, QStringLiteral("toolTip"), action->toolTip());
+    }
+  };
+  QList<QWidget*> widgets = ARoot->findChildren<QWidget*>();
+  widgets.prepend(ARoot);
+  for (QWidget* w : widgets) {
+    if (w->isWindow())
+      add(w, QStringLiteral("windowTitle"), w->windowTitle());
+    add(w, QStringLiteral("toolTip"), w->toolTip());
+    add(w, QStringLiteral("accessibleName"), w->accessibleName());
+    add(w, QStringLiteral("hint"), HintOf(w));
+    addActions(w);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      const QString text = label->text();
+      add(w, QStringLiteral("text"),
+          Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+      add(w, QStringLiteral("text"), button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(w))
+      add(w, QStringLiteral("title"), group->title());
+    if (auto* menu = qobject_cast<QMenu*>(w))
+      add(w, QStringLiteral("title"), menu->title());
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i)
+        add(w, QStringLiteral("tab"), tabs->tabText(i));
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      // The language list names each language in its own language.
+      const int first = combo->objectName() == QStringLiteral("cbLanguage") ? 1 : 0;
+      for (int i = first; i < (first == 1 ? 1 : combo->count()); ++i)
+        add(w, QStringLiteral("item"), combo->itemText(i));
+    }
+    if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model()) {
+      for (int i = 0; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i) && header->sectionSize(i) > 1)
+          add(w, QStringLiteral("header"),
+              header->model()->headerData(i, header->orientation()).toString());
+      }
+    }
+  }
+}
+
+// Controls whose caption does not fit the room they were given.
+QStringList Clipped(QWidget* ARoot) {
+  QStringList clipped;
+  for (QWidget* w : ARoot->findChildren<QWidget*>()) {
+    if (!w->isVisible())
+      continue;
+    const bool captioned =
+        (qobject_cast<QAbstractButton*>(w) &&
+         !qobject_cast<QAbstractButton*>(w)->text().isEmpty()) ||
+        (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty() &&
+         !qobject_cast<QLabel*>(w)->wordWrap());
+    if (captioned && w->width() < w->sizeHint().width())
+      clipped.push_back(QStringLiteral("%1 (%2 < %3)")
+                            .arg(w->objectName().isEmpty()
+                                     ? QString::fromUtf8(w->metaObject()->className())
+                                     : w->objectName())
+                            .arg(w->width())
+                            .arg(w->sizeHint().width()));
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+          clipped.push_back(QStringLiteral("tab ") + tabs->tabText(i));
+      }
+    }
+  }
+  return clipped;
+}
+
+class TTranslationTest : public TWindowTest {
+ protected:
+  void TearDown() override {
+    TWindowTest::TearDown();
+    Translations.Remove();
+  }
+
+  // Makes the window in ALanguage and returns the texts of the window, its menus and its
+  // dialogs (options, About, skin, the file dialog and a message box as the window shows them).
+  QList<QPair<QString, QString>> WindowTexts(TLanguage ALanguage) {
+    Window.reset();
+    EXPECT_TRUE(Translations.Install(ALanguage));
+    MakeWindow();
+    QList<QPair<QString, QString>> texts;
+    CollectTexts(Window.get(), texts);
+    CollectTexts(&Window->OptionsDialog(), texts);
+    CollectTexts(&Window->AboutBox(), texts);
+    TSkinDialog skins(0, Window.get());
+    CollectTexts(&skins, texts);
+    QFileDialog files(Window.get(), QStringLiteral("-"), QString::fromStdString(Dir->Path()));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.show();
+    CollectTexts(&files, texts);
+    QMessageBox message(QMessageBox::Information, QStringLiteral("-"), QStringLiteral("-"),
+                        QMessageBox::Ok, Window.get());
+    message.show();
+    CollectTexts(&message, texts);
+    return texts;
+  }
+
+  TAppTranslations Translations;
+};
+
+}  // namespace
+
+TEST(LanguageChoice, FollowsTheChoiceElseTheDesktopsLocale) {
+  const struct {
+    TLanguageChoice Choice;
+    const char* Locale;
+    TLanguage Expected;
+  } cases[] = {
+      {TLanguageChoice::FollowSystem, "zh_CN", TLanguage::Chinese},
+      {TLanguageChoice::FollowSystem, "zh_TW", TLanguage::Chinese},
+      {TLanguageChoice::FollowSystem, "C", TLanguage::Chinese},
+      {TLanguageChoice::FollowSystem, "en_US", TLanguage::English},
+      {TLanguageChoice::FollowSystem, "de_DE", TLanguage::English},
+      {TLanguageChoice::FollowSystem, "ja_JP", TLanguage::English},
+      {TLanguageChoice::Chinese, "en_US", TLanguage::Chinese},
+      {TLanguageChoice::English, "zh_CN", TLanguage::English},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveLanguage(c.Choice, QLocale(QString::fromUtf8(c.Locale))), c.Expected)
+        << static_cast<int>(c.Choice) << " " << c.Locale;
+  }
+}
+
+TEST_F(TTranslationTest, EveryCatalogueTextHasAnEnglishTextThatKeepsItsExtension) {
+  ASSERT_TRUE(Translations.Install(TLanguage::English));
+  std::vector<std::string_view> texts(kIfExistsItems.begin(), kIfExistsItems.end());
+  for (const TProfileCategory& category : ProfileCategories())
+    texts.push_back(category.Caption);
+  for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
+    texts.push_back(info.Label);
+    texts.push_back(info.Page);
+  }
+  for (const TChoiceList* list : ChoiceLists())
+    texts.insert(texts.end(), list->Items.begin(), list->Items.end());
+  int chinese = 0;
+  for (const std::string_view text : texts) {
+    const QString shown = CatalogueText(text);
+    chinese += HasChinese(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    EXPECT_FALSE(HasChinese(shown)) << text;
+  }
+  for (const TProfileFormat& format : ProfileFormats()) {
+    const QString shown = CatalogueText(format.Caption);
+    EXPECT_FALSE(HasChinese(shown)) << format.Caption;
+    EXPECT_EQ(ExtensionFromCaption(shown.toStdString()), ExtensionFromCaption(format.Caption))
+        << format.Caption;
+  }
+  EXPECT_GT(chinese, 30);
+}
+
+TEST_F(TTranslationTest, EnglishWindowHasNoChineseTextAndFitsItsDesignedWidth) {
+  const QString folder = Find<QLineEdit>("Video_OutPut_Folder_Edit")->text();
+  for (const auto& [where, text] : WindowTexts(TLanguage::English)) {
+    // The output folder is a path of the user's.
+    if (text != folder) {
+      EXPECT_FALSE(HasChinese(text)) << where.toStdString() << ": " << text.toStdString();
+    }
+  }
+  EXPECT_EQ(Find<QAbstractButton>("btnStart")->text(), QStringLiteral("Start"));
+  EXPECT_LE(Window->minimumSizeHint().width(), 869);
+  EXPECT_EQ(Clipped(Window.get()), QStringList());
+  Window->OptionsDialog().show();
+  EXPECT_EQ(Clipped(&Window->OptionsDialog()), QStringList());
+  Window->OptionsDialog().hide();
+}
+
+TEST_F(TTranslationTest, ChineseWindowHasNoEnglishTextQtsDialogsIncluded) {
+  const auto texts = WindowTexts(TLanguage::Chinese);
+  int chinese = 0;
+  for (const auto& [where, text] : texts) {
+    chinese += HasChinese(text);
+    EXPECT_EQ(EnglishWords(text), QStringList())
+        << where.toStdString() << ": " << text.toStdString();
+  }
+  // The file dialog's own captions are among them.
+  EXPECT_GT(chinese, 100);
+  EXPECT_EQ(Clipped(Window.get()), QStringList());
+}
