@@ -778,6 +778,45 @@
     </message>
 </context>
 <context>
+    <name>TJobPlan</name>
+    <message>
+        <source>%1 标准规定使用 %2</source>
+        <translation>The %1 standard uses %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>原分辨率</source>
+        <translation>source frame size</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>原帧速率</source>
+        <translation>source frame rate</translation>
+    </message>
+    <message>
+        <source>%1 帧/秒</source>
+        <translation>%1 fps</translation>
+    </message>
+    <message>
+        <source>原采样率</source>
+        <translation>source sample rate</translation>
+    </message>
+    <message>
+        <source>视频：%1；音频：%2</source>
+        <translation>Video: %1; audio: %2</translation>
+    </message>
+    <message>
+        <source>（%1 标准）</source>
+        <translation> (%1 standard)</translation>
+    </message>
+</context>
+<context>
     <name>TMainWindow</name>
     <message>
         <source>诊断日志</source>
@@ -1066,6 +1105,10 @@
         <source>转换设置</source>
         <comment>tab</comment>
         <translation>Conversion</translation>
+    </message>
+    <message>
+        <source>转换列表</source>
+        <translation>Job list</translation>
     </message>
 </context>
 <context>

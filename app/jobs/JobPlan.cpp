@@ -1,6 +1,7 @@
 // The plan of a job's profile.
 #include "app/jobs/JobPlan.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -10,6 +11,14 @@
 #include "profiles/ProfileJob.h"
 
 namespace {
+
+// A text of the window's, with its arguments, in the window's language.
+std::string Tr(const char* AText, std::initializer_list<std::string> AArgs = {}) {
+  QString text = QCoreApplication::translate("TJobPlan", AText);
+  for (const std::string& arg : AArgs)
+    text = text.arg(QString::fromStdString(arg));
+  return text.toStdString();
+}
 
 // A frame rate text ("25", "30000/1001", "29.97") written with two decimals, as the lists
 // write rates; the text itself when it is not a rate.
@@ -120,28 +129,30 @@ std::optional<std::string> FixedChoiceText(const TJobPlan& APlan, TChoiceKind AK
 }
 
 std::string FixedChoiceHint(const TJobPlan& APlan, const std::string& AText) {
-  return APlan.Standard + " 标准规定使用 " + AText;
+  return Tr(QT_TRANSLATE_NOOP("TJobPlan", "%1 标准规定使用 %2"), {APlan.Standard, AText});
 }
 
 std::string PlanSummary(const TJobPlan& APlan) {
   if (!APlan.Valid)
     return APlan.Error;
   const TOutputOptions& o = APlan.Used;
-  std::string video = "无";
+  std::string video = Tr(QT_TRANSLATE_NOOP("TJobPlan", "无"));
   if (!o.DisableVideo) {
-    video = o.FrameSize.empty() ? std::string("原分辨率") : o.FrameSize;
+    video = o.FrameSize.empty() ? Tr(QT_TRANSLATE_NOOP("TJobPlan", "原分辨率")) : o.FrameSize;
     std::replace(video.begin(), video.end(), 'x', '*');
-    video +=
-        "，" + (o.FrameRate.empty() ? std::string("原帧速率") : RateText(o.FrameRate) + " 帧/秒");
+    video += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) +
+             (o.FrameRate.empty()
+                  ? Tr(QT_TRANSLATE_NOOP("TJobPlan", "原帧速率"))
+                  : Tr(QT_TRANSLATE_NOOP("TJobPlan", "%1 帧/秒"), {RateText(o.FrameRate)}));
     if (o.VideoBitrate > 0)
-      video += "，" + KbpsText(std::to_string(o.VideoBitrate));
+      video += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) + KbpsText(std::to_string(o.VideoBitrate));
   }
-  std::string audio =
-      o.AudioSampleRate > 0 ? std::to_string(o.AudioSampleRate) + " Hz" : std::string("原采样率");
+  std::string audio = o.AudioSampleRate > 0 ? std::to_string(o.AudioSampleRate) + " Hz"
+                                            : Tr(QT_TRANSLATE_NOOP("TJobPlan", "原采样率"));
   if (o.AudioBitrate > 0)
-    audio += "，" + KbpsText(std::to_string(o.AudioBitrate));
-  std::string text = "视频：" + video + "；音频：" + audio;
+    audio += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) + KbpsText(std::to_string(o.AudioBitrate));
+  std::string text = Tr(QT_TRANSLATE_NOOP("TJobPlan", "视频：%1；音频：%2"), {video, audio});
   if (!APlan.Standard.empty())
-    text += "（" + APlan.Standard + " 标准）";
+    text += Tr(QT_TRANSLATE_NOOP("TJobPlan", "（%1 标准）"), {APlan.Standard});
   return text;
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -187,6 +189,7 @@ QWidget* BuildJobPanel(TJobListModel& AJobs, TMainWindowUi& AUi) {
   auto* panel = new QFrame;
   panel->setObjectName(QStringLiteral("listPanel"));
   AUi.lvFiles = new TJobListView(AJobs);
+  AUi.lvFiles->setAccessibleName(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "转换列表")));
   AUi.EmptyPicture = new QLabel;
   AUi.EmptyPicture->setObjectName(QStringLiteral("imgEmptyList"));
   AUi.EmptyPicture->setAlignment(Qt::AlignCenter);
@@ -227,6 +230,58 @@ QWidget* BuildJobPanel(TJobListModel& AJobs, TMainWindowUi& AUi) {
   return panel;
 }
 
+// The keyboard in the category grid: the arrow keys move between the categories, Return and
+// Space pick one; the checked category has the focus when the menu opens.
+class TCategoryGridKeys final : public QObject {
+ public:
+  TCategoryGridKeys(QList<QToolButton*> AButtons, int AColumns, QMenu* AMenu)
+      : QObject(AMenu), FButtons(std::move(AButtons)), FColumns(AColumns) {
+    for (QToolButton* button : FButtons)
+      button->installEventFilter(this);
+    connect(AMenu, &QMenu::aboutToShow, this, [this] {
+      for (QToolButton* button : FButtons) {
+        if (button->isChecked())
+          QTimer::singleShot(0, button, [button] { button->setFocus(Qt::PopupFocusReason); });
+      }
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+    if (AEvent->type() != QEvent::KeyPress)
+      return false;
+    const auto at = static_cast<int>(FButtons.indexOf(static_cast<QToolButton*>(AWatched)));
+    int to = at;
+    switch (static_cast<QKeyEvent*>(AEvent)->key()) {
+      case Qt::Key_Left:
+        to = at - 1;
+        break;
+      case Qt::Key_Right:
+        to = at + 1;
+        break;
+      case Qt::Key_Up:
+        to = at - FColumns;
+        break;
+      case Qt::Key_Down:
+        to = at + FColumns;
+        break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        FButtons[at]->click();
+        return true;
+      default:
+        return false;
+    }
+    if (to >= 0 && to < FButtons.size())
+      FButtons[to]->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+
+ private:
+  QList<QToolButton*> FButtons;
+  int FColumns;
+};
+
 // The category menu: a grid of three columns of icon buttons in a drop-down.
 void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
   AUi.bsSkinImagesMenu1 = new QMenu(AOwner);
@@ -235,8 +290,10 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
   auto* gridLayout = new QGridLayout(grid);
   gridLayout->setSpacing(2);
   const auto categories = ProfileCategories();
+  QList<QToolButton*> items;
   for (int i = 0; i < static_cast<int>(categories.size()); ++i) {
     auto* item = new QToolButton;
+    items.push_back(item);
     item->setObjectName(QStringLiteral("category%1").arg(i));
     item->setText(CatalogueText(categories[static_cast<size_t>(i)].Caption));
     item->setIcon(CategoryIcon(i));
@@ -250,6 +307,7 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
   auto* gridAction = new QWidgetAction(AUi.bsSkinImagesMenu1);
   gridAction->setDefaultWidget(grid);
   AUi.bsSkinImagesMenu1->addAction(gridAction);
+  new TCategoryGridKeys(items, 3, AUi.bsSkinImagesMenu1);
 }
 
 QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
@@ -272,6 +330,7 @@ QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
   formats->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   formats->setMinimumContentsLength(20);
   formats->setContextMenuPolicy(Qt::CustomContextMenu);
+  formats->setAccessibleName(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出格式")));
   AUi.lblWebSite = MakeLinkLabel(Utf8(kVendorWebSite), Utf8(kVendorWebSite));
   AUi.lblWebSite->setObjectName(QStringLiteral("lblWebSite"));
   grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出格式："), category), 0, 0);

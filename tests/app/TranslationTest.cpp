@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -248,4 +249,33 @@ TEST_F(TTranslationTest, ChineseWindowHasNoEnglishTextQtsDialogsIncluded) {
   // The file dialog's own captions are among them.
   EXPECT_GT(chinese, 100);
   EXPECT_EQ(Clipped(Window.get()), QStringList());
+}
+
+TEST_F(TTranslationTest, MenusHaveAccessKeysAndNoTwoCommandsShareAKey) {
+  for (const TLanguage language : {TLanguage::Chinese, TLanguage::English}) {
+    WindowTexts(language);
+    QMap<QString, QStringList> byKey;
+    for (const QAction* action : Window->findChildren<QAction*>()) {
+      if (!action->shortcut().isEmpty())
+        byKey[action->shortcut().toString()].push_back(action->objectName());
+    }
+    EXPECT_GE(byKey.size(), 13);
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+      // Pause and resume share their key: only one of them is enabled at a time.
+      if (it.value().size() > 1) {
+        EXPECT_EQ(it.value().size(), 2);
+        EXPECT_TRUE(it.value().contains(QStringLiteral("mnuPause")) &&
+                    it.value().contains(QStringLiteral("mnuResume")))
+            << it.key().toStdString();
+      }
+    }
+    QStringList keys;
+    for (const QAction* menu : Window->menuBar()->actions()) {
+      const qsizetype at = menu->text().indexOf(QLatin1Char('&'));
+      ASSERT_GE(at, 0) << menu->text().toStdString();
+      keys.push_back(menu->text().mid(at + 1, 1).toUpper());
+    }
+    EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size())
+        << keys.join(' ').toStdString();
+  }
 }
