@@ -263,10 +263,9 @@ AVFrame* TAudioConverter::NextFrame(bool AFlush) {
     return nullptr;
   }
   AVFrame* frame = FFrame.get();
-  // The frame keeps its whole capacity between calls so that making it writable copies all of
-  // it.
-  frame->nb_samples = FFrameCapacity;
-  if (FFrameCapacity < send || !frame->buf[0] || av_frame_make_writable(frame) < 0) {
+  // The encoder's stage may still hold the last frame: then the next one gets memory of its
+  // own rather than a copy of what it is about to overwrite.
+  if (FFrameCapacity < send || !frame->buf[0] || !av_frame_is_writable(frame)) {
     av_frame_unref(frame);
     frame->format = FEnc->sample_fmt;
     if (av_channel_layout_copy(&frame->ch_layout, &FEnc->ch_layout) < 0)

@@ -1,7 +1,7 @@
 // The sound path of one audio output stream between the decoder and the encoder: the sound's
 // synchronisation with the input's times, resampling to the encoder's rate, format and
 // channels, and the queue that cuts the sound into the encoder's frames. Owns its resampler,
-// queue and buffers; runs on the worker thread.
+// queue and buffers; runs on the thread of its output stream's converter stage.
 #pragma once
 
 #include <cstdint>

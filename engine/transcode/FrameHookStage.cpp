@@ -65,6 +65,9 @@ void TFrameHookStage::Prepare(bool ACustomHook) {
 
 AVFrame* TFrameHookStage::Apply(AVFrame* AFrame, int64_t APts) {
   ++FFrameNumber;
+  if (!FSettings.DoDeinterlace && FSettings.FrameHooks.empty() && !FRun.HasHookSink())
+    return AFrame;
+  std::lock_guard<std::mutex> lock(FHookLock);
   if (FSettings.DoDeinterlace || FCustomHookOn || !FSettings.FrameHooks.empty())
     return Hook(AFrame, APts);
   return AFrame;
@@ -93,7 +96,7 @@ AVFrame* TFrameHookStage::Hook(AVFrame* AFrame, int64_t APts) {
     }
     THookInfo info;
     info.Bitmap = &FBitmap;
-    info.FrameNumber = FFrameNumber;
+    info.FrameNumber = FFrameNumber.load();
     info.PTS = APts;
     info.Update = true;
     info.StopHook = false;
@@ -121,6 +124,7 @@ AVFrame* TFrameHookStage::Hook(AVFrame* AFrame, int64_t APts) {
 void TFrameHookStage::Preview(AVFrame* APicture, int64_t APts) {
   if (!FRun.PreviewWindowOn() && !FRun.PreviewBitmapOn())
     return;
+  std::lock_guard<std::mutex> previewLock(FPreviewLock);
   const int64_t now = av_gettime_relative();
   if (now - FLastPreview <= kPreviewInterval)
     return;
@@ -145,7 +149,7 @@ void TFrameHookStage::Preview(AVFrame* APicture, int64_t APts) {
     lock.unlock();
     TPreviewInfo info;
     info.Bitmap = &FPreviewBitmap;
-    info.FrameNumber = FFrameNumber;
+    info.FrameNumber = FFrameNumber.load();
     info.PTS = APts;
     FRun.SendPreviewBitmap(info);
   } else if (!FRun.PaintPreview(FPreviewBitmap, APts)) {

@@ -1,10 +1,13 @@
 // The picture hooks of a task: deinterlacing, the custom hook (the task's listener draws on an
 // RGB copy of each decoded picture), the frame-hook plug-ins ("vhook"), and the previews of the
-// pictures handed to the encoder. Runs on the worker thread and owns its pictures and
-// converters.
+// pictures handed to the encoder. Owns its pictures and converters. The decoders' threads
+// apply the hooks and the converters' threads show the previews; each half takes its own lock,
+// so that several video streams may use it at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/AVHandles.h"
@@ -23,7 +26,7 @@ class TFrameHookStage {
   void Prepare(bool ACustomHook);
   // A decoded picture: counted, then deinterlaced and hooked when any of that is asked for.
   // Returns the picture to encode, AFrame itself or the stage's hooked copy (valid until the
-  // next call).
+  // next call; its memory stays while a reference to it is kept).
   AVFrame* Apply(AVFrame* AFrame, int64_t APts);
   // A picture handed to the encoder: shown in the preview bitmap or window at most every
   // 100 ms while the task's switches are on (under PostHookLock).
@@ -38,11 +41,13 @@ class TFrameHookStage {
 
   ITaskRun& FRun;
   const TTaskSettings& FSettings;
-  TFrameHandle FPicture;  // the hooked copy of a decoded picture
+  std::mutex FHookLock;     // the hooks: FPicture to FFromRGB, FBitmap
+  std::mutex FPreviewLock;  // the previews: FPreview* and FLastPreview
+  TFrameHandle FPicture;    // the hooked copy of a decoded picture
   TBufferPoolHandle FPool;
   int FPoolSize = 0;
   std::vector<uint8_t> FDeinterlaceTemp;
-  int FFrameNumber = 0;  // decoded pictures so far
+  std::atomic<int> FFrameNumber{0};  // decoded pictures so far
   bool FCustomHookOn = false;
   bool FPreviewBitmapOn = true;  // off once its conversion failed
   bool FPreviewWindowOn = true;  // off once its conversion failed or the window refused

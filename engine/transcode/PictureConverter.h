@@ -1,6 +1,7 @@
 // The picture path of one video output stream between the decoder (after the hooks) and the
 // encoder: cropping and scaling with swscale, or a filter graph ("vf") that does the cropping
-// and scaling as well. Owns its scaler, graph and pictures; runs on the worker thread.
+// and scaling as well. Owns its scaler, graph and pictures; runs on the thread of its output
+// stream's converter stage.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,6 @@
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
 #include "core/TextFormat.h"
-#include "engine/transcode/TranscodeStreams.h"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -100,14 +99,14 @@ namespace {
 
 // The PSNR part of a report line: each plane's and the whole picture's, of the last picture
 // or (ALast) of the whole run.
-std::string PsnrText(const TOutputStream& AVid, int AFrameNumber, bool ALast) {
+std::string PsnrText(const TStreamProgress& AVid, int AFrameNumber, bool ALast) {
   std::string text = "PSNR=";
   double errSum = 0, scaleSum = 0;
   const char planes[3] = {'Y', 'U', 'V'};
   for (int p = 0; p < 3; ++p) {
-    const TPictureQuality& q = AVid.Quality;
+    const TPictureQuality& q = *AVid.Quality;
     double err = static_cast<double>(ALast ? q.PsnrErrorSum[p] : q.PsnrError[p]);
-    double scale = static_cast<double>(AVid.Enc->width) * AVid.Enc->height * 255.0 * 255.0;
+    double scale = static_cast<double>(AVid.Width) * AVid.Height * 255.0 * 255.0;
     if (p)
       scale /= 4;
     if (ALast)
@@ -119,18 +118,18 @@ std::string PsnrText(const TOutputStream& AVid, int AFrameNumber, bool ALast) {
   return text + FormatText("*:%2.2f ", -10.0 * std::log10(std::max(errSum, 1e-9) / scaleSum));
 }
 
-float ReportedQuality(const TOutputStream& AOst) {
-  return AOst.StreamCopy ? -1.0f : AOst.Quality.LastQuality;
+float ReportedQuality(const TStreamProgress& AStream) {
+  return AStream.StreamCopy || !AStream.Quality ? -1.0f : AStream.Quality->LastQuality;
 }
 
 }  // namespace
 
-std::string TProgressReport::ReportLine(const std::vector<std::unique_ptr<TOutputStream>>& AStreams,
-                                        const TOutputStream* AVid, int64_t AOutputSize,
+std::string TProgressReport::ReportLine(const std::vector<TStreamProgress>& AStreams,
+                                        const TStreamProgress* AVid, int64_t AOutputSize,
                                         double ATime, double ABitRate, bool ALast) {
   std::string line;
   if (AVid) {
-    const int frameNumber = static_cast<int>(AVid->FrameNumber);
+    const int frameNumber = static_cast<int>(AVid->Frames);
     const float q = ReportedQuality(*AVid);
     line = FormatText("frame=%5d fps=%3d q=%3.1f ", frameNumber,
                       ProgressFps(frameNumber, FLastReport - FTimerStart), q);
@@ -138,36 +137,35 @@ std::string TProgressReport::ReportLine(const std::vector<std::unique_ptr<TOutpu
       line += "L";
     if (FSettings.QpHist)
       line += QuantiserHistogramText(q);
-    if (AVid->Enc && (AVid->Enc->flags & AV_CODEC_FLAG_PSNR) && AVid->Quality.HavePsnr)
+    if (AVid->Psnr && AVid->Quality && AVid->Quality->HavePsnr)
       line += PsnrText(*AVid, frameNumber, ALast);
-    for (const auto& o : AStreams)
-      if (o.get() != AVid && o->Kind == AVMEDIA_TYPE_VIDEO)
-        line += FormatText("q=%2.1f ", ReportedQuality(*o));
+    for (const TStreamProgress& o : AStreams)
+      if (&o != AVid && o.Kind == AVMEDIA_TYPE_VIDEO)
+        line += FormatText("q=%2.1f ", ReportedQuality(o));
   }
   line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
                      static_cast<double>(AOutputSize) / 1024, ATime, ABitRate);
-  if (FDupFrames || FDropFrames)
-    line +=
-        FormatText(" dup=%d drop=%d", static_cast<int>(FDupFrames), static_cast<int>(FDropFrames));
+  const int64_t dup = FDupFrames.load(), drop = FDropFrames.load();
+  if (dup || drop)
+    line += FormatText(" dup=%d drop=%d", static_cast<int>(dup), static_cast<int>(drop));
   if (line.size() > 1023)
     line.resize(1023);
   return line;
 }
 
-void TProgressReport::Report(const std::vector<std::unique_ptr<TOutputStream>>& AStreams,
-                             int64_t AOutputSize, int AFileIndex, bool ALast) {
+void TProgressReport::Report(const std::vector<TStreamProgress>& AStreams, int64_t AOutputSize,
+                             int AFileIndex, bool ALast) {
   FLastReport = av_gettime_relative();
-  const auto vidIt = std::find_if(AStreams.begin(), AStreams.end(), [](const auto& o) {
-    return o->Kind == AVMEDIA_TYPE_VIDEO && o->ShowFps;
+  const auto vidIt = std::find_if(AStreams.begin(), AStreams.end(), [](const TStreamProgress& o) {
+    return o.Kind == AVMEDIA_TYPE_VIDEO && o.ShowFps;
   });
-  const TOutputStream* vid = vidIt != AStreams.end() ? vidIt->get() : nullptr;
-  if (vid && vid->FrameNumber == 0)
+  const TStreamProgress* vid = vidIt != AStreams.end() ? &*vidIt : nullptr;
+  if (vid && vid->Frames == 0)
     return;
   double time = 0.0;
-  for (const auto& o : AStreams) {
-    const double t = static_cast<double>(o->Muxer.LastEnd()) * av_q2d(o->St->time_base);
-    if (t > 0.0 && (time <= 0.0 || t < time))
-      time = t;
+  for (const TStreamProgress& o : AStreams) {
+    if (o.Time > 0.0 && (time <= 0.0 || o.Time < time))
+      time = o.Time;
   }
   time = std::max(time, 0.01);
   if (!FRun.HasProgressSink() && FSettings.Verbose <= 0 && !ALast)
@@ -178,7 +176,7 @@ void TProgressReport::Report(const std::vector<std::unique_ptr<TOutputStream>>& 
   if (FRun.HasProgressSink()) {
     TProgressInfo info;
     info.FileIndex = AFileIndex;
-    info.FrameNumber = vid ? static_cast<int>(vid->FrameNumber) : -1;
+    info.FrameNumber = vid ? static_cast<int>(vid->Frames) : -1;
     info.FPS = vid ? ProgressFps(info.FrameNumber, FLastReport - FTimerStart) : -1;
     info.Quality = vid ? ReportedQuality(*vid) : -1.0f;
     info.BitRate = static_cast<float>(bitrate);
@@ -187,9 +185,7 @@ void TProgressReport::Report(const std::vector<std::unique_ptr<TOutputStream>>& 
     info.TotalDuration = FSettings.ExpectedDuration;
     FRun.SendProgress(info);
     // With a listener the line is logged only for pictures dropped or doubled since.
-    logLine = logLine && FShowDupDrop;
-    if (logLine)
-      FShowDupDrop = false;
+    logLine = logLine && FShowDupDrop.exchange(false);
   }
   if (logLine)
     TFFLogger::Instance().Log(FRun.LogSender(), llVerbose, line);

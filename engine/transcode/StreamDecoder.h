@@ -1,12 +1,20 @@
-// The decoder of one input stream: its codec context and the frame it decodes into. Sends a
-// packet and hands each picture or sound block it returns to the caller; subtitles decode a
-// whole packet.
+// The decoding stage of one input stream, on a thread of its own during the run: takes the
+// stream's packets from the reader, decodes them with the stream's decoder, keeps the stream's
+// clock (the time of the last and of the next frame), applies the volume and the picture hooks,
+// and hands each picture, sound block or subtitle to the converter stages of the output
+// streams that take it. Owns its decoder, its frame and its clock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/AVHandles.h"
+#include "engine/options/TaskSettings.h"
+#include "engine/transcode/FrameHookStage.h"
+#include "engine/transcode/StageControl.h"
+#include "engine/transcode/StageQueue.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,27 +22,69 @@ extern "C" {
 
 class TStreamDecoder {
  public:
-  // Makes a decoder of ACodec for the stream parameters APar in time base ATimeBase;
-  // AConfigure sets options on it, then it opens under the codec lock. Throws FFmpegException:
-  // "Cannot allocate decoder context", or AOpenFailure when the codec does not open.
-  void Open(const AVCodec* ACodec, const AVCodecParameters* APar, AVRational ATimeBase,
-            const std::function<void(AVCodecContext* ACtx)>& AConfigure,
-            const std::string& AOpenFailure);
-  bool IsOpen() const { return FCtx != nullptr; }
-  const AVCodecContext* Context() const { return FCtx.get(); }
+  // Decodes AStream, stream AStreamIndex of input file AFileIndex (for messages).
+  TStreamDecoder(TStageControl& AControl, const TTaskSettings& ASettings, TFrameHookStage& AHooks,
+                 const AVStream* AStream, int AFileIndex, int AStreamIndex);
+  TStreamDecoder(const TStreamDecoder&) = delete;
+  TStreamDecoder& operator=(const TStreamDecoder&) = delete;
 
-  // Sends APkt (null: end of stream) and calls AOnFrame with each frame the decoder returns;
-  // the frame is emptied after the call. False when the decoder refuses the packet or fails.
-  bool Decode(const AVPacket* APkt, const std::function<void(AVFrame* AFrame)>& AOnFrame);
-  // Decodes the subtitle of APkt into ASub. False on a decoding error; AGot tells whether a
-  // subtitle came out.
-  bool DecodeSubtitle(const AVPacket* APkt, TSubtitle& ASub, bool& AGot);
-  // Forgets what the decoder holds, so that it starts afresh (an input read again).
-  void Restart();
+  // Makes a decoder of ACodec for the stream's parameters; AConfigure sets options on it, then
+  // it opens under the codec lock and the stream's clock starts (before the first picture by
+  // the decoder's reordering delay). Throws FFmpegException: "Cannot allocate decoder
+  // context", or AOpenFailure when the codec does not open.
+  void Open(const AVCodec* ACodec, const std::function<void(AVCodecContext* ACtx)>& AConfigure,
+            const std::string& AOpenFailure);
+  const AVCodecContext* Context() const { return FCtx.get(); }
   // Closes the decoder (under the codec lock).
   void Close();
 
+  // The reader's queue into this stage.
+  TStageQueue& Input() { return FInput; }
+  // Wiring before the run: the queue of each converter stage that takes what this stream
+  // gives. With AJoin the end of the input is passed on as an InputEnd item (the next input
+  // follows), else it closes the converters' queues.
+  void AddTarget(TStageQueue* AQueue) { FTargets.push_back(AQueue); }
+  bool HasTargets() const { return !FTargets.empty(); }
+  void SetJoin(bool AJoin) { FJoin = AJoin; }
+
+  // The stage's thread: decodes until the reader's queue ends, then drains the decoder.
+  // Throws FFmpegException.
+  void Run();
+
+  // After the run: where the last frame decoded ends (µs), what the stream has given;
+  // AV_NOPTS_VALUE when none was.
+  int64_t DecodedEnd() const { return FDecodedEnd; }
+
  private:
+  void TakePacket(const AVPacket* APkt);
+  // Sends APkt (null: the end) and handles every frame the decoder gives. False on an error.
+  bool Decode(const AVPacket* APkt);
+  void TakeFrame(AVFrame* AFrame);
+  bool DecodeSubtitle(const AVPacket* APkt);
+  // Presentation time (µs) of a frame just decoded: its own best-effort time, else the time
+  // the stream expected next, else the stream's last one.
+  int64_t DecodedPts(const AVFrame* AFrame) const;
+  void RateEmulate() const;
+  // A frame was decoded that ends at AEnd (µs).
+  void ReachEnd(int64_t AEnd);
+  // Hands AItem to every target (a copy of its frame for each).
+  void Send(TStageItem AItem);
+  void SendMark(TStageItem::TKind AKind, int64_t ATime);
+
+  TStageControl& FControl;
+  const TTaskSettings& FSettings;
+  TFrameHookStage& FHooks;
+  const AVStream* FStream;
+  int FFileIndex, FStreamIndex;
   TCodecContextHandle FCtx;
   TFrameHandle FFrame;
+  TStageQueue FInput{kPacketQueueItems};
+  std::vector<TStageQueue*> FTargets;
+  bool FJoin = false;
+  // The stream's clock (µs).
+  int64_t FNextPts = AV_NOPTS_VALUE;
+  int64_t FPts = 0;
+  bool FSawFirstPacket = false;
+  int64_t FStartWall = 0;  // wall clock of the first packet, for rate emulation
+  int64_t FDecodedEnd = AV_NOPTS_VALUE;
 };

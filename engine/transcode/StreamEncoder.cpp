@@ -1,34 +1,92 @@
+// The encoding stage of one output stream.
 #include "engine/transcode/StreamEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/FFLogger.h"
 #include "core/FFmpegException.h"
+#include "engine/transcode/OutputWriter.h"
 
-bool TStreamEncoder::Open() {
-  FPacket.reset(av_packet_alloc());
-  return FPacket != nullptr;
+TStreamEncoder::TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings,
+                               TOutputStream& AOst, TOutputWriter& AWriter, int AIndex)
+    : FControl(AControl),
+      FSettings(ASettings),
+      FOst(AOst),
+      FWriter(AWriter),
+      FIndex(AIndex),
+      FInput(AOst.Kind == AVMEDIA_TYPE_VIDEO ? kPictureQueueItems : kSoundQueueItems),
+      FPacket(av_packet_alloc()) {
+  if (!FPacket)
+    throw FFmpegException("Cannot allocate packet buffers");
 }
 
-void TStreamEncoder::Encode(AVCodecContext* AEnc, const AVFrame* AFrame, const char* AFailure,
-                            const TPacketSink& AOnPacket) {
-  int ret = avcodec_send_frame(AEnc, AFrame);
+void TStreamEncoder::Run() {
+  TStageItem item;
+  while (FInput.Pop(item)) {
+    FControl.Run().WaitWhilePaused();
+    switch (item.Kind) {
+      case TStageItem::TKind::Frame:
+        Encode(item.Frame.get());
+        break;
+      case TStageItem::TKind::Subtitle:
+        EncodeSubtitle(**item.Subtitle, item.Time);
+        break;
+      case TStageItem::TKind::Position:
+        FWriter.Push(FIndex, std::move(item));
+        break;
+      default:
+        break;
+    }
+    item = TStageItem();
+  }
+  if (!FControl.Failed() && !FControl.RunEnded()) {
+    if (FOst.Kind == AVMEDIA_TYPE_SUBTITLE)
+      HandPendingClear(AV_NOPTS_VALUE);
+    else
+      Encode(nullptr);
+  }
+  FWriter.Close(FIndex, FInput.EndsRun());
+}
+
+void TStreamEncoder::Encode(const AVFrame* AFrame) {
+  const bool video = FOst.Kind == AVMEDIA_TYPE_VIDEO;
+  const char* failure = video ? "Video encoding failed" : "Audio encoding failed";
+  AVCodecContext* enc = FOst.Enc.get();
+  int ret = avcodec_send_frame(enc, AFrame);
   if (ret < 0 && ret != AVERROR_EOF)
-    throw FFmpegException(AFailure);
+    throw FFmpegException(failure);
   for (;;) {
-    ret = avcodec_receive_packet(AEnc, FPacket.get());
+    ret = avcodec_receive_packet(enc, FPacket.get());
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
       return;
     if (ret < 0)
-      throw FFmpegException(AFailure);
-    AOnPacket(FPacket.get());
+      throw FFmpegException(failure);
+    if (video)
+      TakeCodedPicture(FPacket.get());
+    Hand(FPacket.get());
   }
 }
 
-bool TStreamEncoder::EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub, int64_t AStart,
-                                    const TPacketSink& AOnPacket) {
+void TStreamEncoder::TakeCodedPicture(AVPacket* APacket) {
+  const AVCodecContext* enc = FOst.Enc.get();
+  FOst.TwoPass.Write(enc->stats_out);
+  // Encoders leave a picture's duration at 0; without it the stream's position, and so the
+  // converted time, would end one frame short of the pictures written.
+  if (APacket->duration <= 0)
+    APacket->duration =
+        enc->framerate.num > 0 && enc->framerate.den > 0
+            ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base))
+            : 1;
+}
+
+void TStreamEncoder::EncodeSubtitle(const AVSubtitle& ASub, int64_t AStart) {
+  if (FSubtitlesLeftOut)
+    return;
   if (FSubtitleBuf.empty())
     FSubtitleBuf.resize(1 << 20);
-  const int count = AEnc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
+  AVCodecContext* enc = FOst.Enc.get();
+  const int count = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
   AVSubtitle sub = ASub;
   sub.pts = AStart;
   sub.end_display_time = ASub.end_display_time - ASub.start_display_time;
@@ -37,23 +95,49 @@ bool TStreamEncoder::EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub
   for (int i = 0; i < count; ++i) {
     if (i == 1)
       sub.num_rects = 0;  // the clearing packet of DVB subtitles
-    const int size = avcodec_encode_subtitle(AEnc, FSubtitleBuf.data(),
+    const int size = avcodec_encode_subtitle(enc, FSubtitleBuf.data(),
                                              static_cast<int>(FSubtitleBuf.size()), &sub);
-    if (size < 0)
-      return false;
+    if (size < 0) {
+      // Subtitles the encoder cannot take cost the output its subtitles, not the conversion.
+      if (FSettings.ExitOnError)
+        throw FFmpegException("Subtitle encoding failed");
+      FSubtitlesLeftOut = true;
+      TFFLogger::Instance().LogFmt(FControl.Run().LogSender(), llWarning,
+                                   "Subtitle encoding failed for output stream #%d.%d; its "
+                                   "subtitles are left out from here on",
+                                   FOst.FileIndex, FOst.Index);
+      return;
+    }
     if (av_new_packet(FPacket.get(), size) < 0)
       throw FFmpegException("Out of memory");
     std::memcpy(FPacket->data, FSubtitleBuf.data(), size);
     FPacket->pts = AStart + (i == 1 ? shown : 0);
     FPacket->dts = FPacket->pts;
     FPacket->duration = i == 0 ? shown : 0;
-    AOnPacket(FPacket.get());
+    if (i == 1) {
+      // The clearing packet of a DVB subtitle waits for the next subtitle.
+      FPendingClear.reset(av_packet_alloc());
+      if (!FPendingClear)
+        throw FFmpegException("Out of memory");
+      av_packet_move_ref(FPendingClear.get(), FPacket.get());
+      continue;
+    }
+    HandPendingClear(FPacket->pts);
+    Hand(FPacket.get());
   }
-  return true;
 }
 
-void TStreamEncoder::Free() {
-  FPacket.reset();
-  FSubtitleBuf.clear();
-  FSubtitleBuf.shrink_to_fit();
+void TStreamEncoder::HandPendingClear(int64_t ANext) {
+  TPacketHandle clear = std::move(FPendingClear);
+  if (clear && (ANext == AV_NOPTS_VALUE || clear->pts < ANext))
+    Hand(clear.get());
+}
+
+void TStreamEncoder::Hand(AVPacket* APacket) {
+  TStageItem item;
+  item.Packet.reset(av_packet_alloc());
+  if (!item.Packet)
+    throw FFmpegException("Out of memory");
+  av_packet_move_ref(item.Packet.get(), APacket);
+  FWriter.Push(FIndex, std::move(item));
 }

@@ -1,37 +1,61 @@
-// Encoding for the output streams: pictures and sound by send/receive, subtitles a whole
-// subtitle at a time (DVB subtitles with their clearing packet). Each coded packet goes to the
-// caller, which counts it and hands it to the stream's muxer.
+// The encoding stage of one output stream, on a thread of its own during the run: takes the
+// converter's pictures, sound frames or subtitles, encodes them with the stream's encoder
+// (pictures and sound by send/receive, subtitles a whole subtitle at a time, DVB subtitles
+// with their clearing packet), writes the two-pass statistics, gives each coded picture its
+// duration, and hands the packets to the writer. Owns its input queue, its packet and its
+// subtitle buffer; uses the stream's encoder, which set-up opened.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "core/AVHandles.h"
+#include "engine/options/TaskSettings.h"
+#include "engine/transcode/StageControl.h"
+#include "engine/transcode/StageQueue.h"
+#include "engine/transcode/TranscodeStreams.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+class TOutputWriter;
 
 class TStreamEncoder {
  public:
-  using TPacketSink = std::function<void(AVPacket* APacket)>;
+  // Encodes for AOst, output stream AIndex of the writer's table.
+  TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings, TOutputStream& AOst,
+                 TOutputWriter& AWriter, int AIndex);
+  TStreamEncoder(const TStreamEncoder&) = delete;
+  TStreamEncoder& operator=(const TStreamEncoder&) = delete;
 
-  // Allocates the packet the encoders fill; false when out of memory.
-  [[nodiscard]] bool Open();
-  // Sends AFrame (null: end of stream) to AEnc and calls AOnPacket with each packet it
-  // returns. Throws FFmpegException(AFailure) when the encoder fails.
-  void Encode(AVCodecContext* AEnc, const AVFrame* AFrame, const char* AFailure,
-              const TPacketSink& AOnPacket);
-  // Encodes ASub, shown from AStart (µs, output time), and calls AOnPacket with its packet
-  // (two for DVB subtitles: the picture and the clearing one). False when the encoder refuses
-  // the subtitle; throws FFmpegException when memory runs out.
-  bool EncodeSubtitle(AVCodecContext* AEnc, const AVSubtitle& ASub, int64_t AStart,
-                      const TPacketSink& AOnPacket);
-  // Frees the packet and the subtitle buffer (end of the task).
-  void Free();
+  // The converter's queue into this stage.
+  TStageQueue& Input() { return FInput; }
+
+  // The stage's thread: encodes until the input ends, then drains the encoder (also after a
+  // stop, so that the file gets every picture sent) and ends the stream at the writer.
+  // Throws FFmpegException.
+  void Run();
 
  private:
+  // Sends AFrame (null: the end) and hands every packet to the writer.
+  void Encode(const AVFrame* AFrame);
+  // Encodes ASub, shown from AStart (µs, output time). A subtitle the encoder refuses costs the
+  // output its subtitles from there on, not the conversion (logged; thrown with "xerror").
+  void EncodeSubtitle(const AVSubtitle& ASub, int64_t AStart);
+  // Hands on the held DVB clearing packet when it comes before ANext (the next subtitle's
+  // packet time; AV_NOPTS_VALUE at the end), else drops it.
+  void HandPendingClear(int64_t ANext);
+  // A coded picture: the two-pass statistics and its duration.
+  void TakeCodedPicture(AVPacket* APacket);
+  void Hand(AVPacket* APacket);
+
+  TStageControl& FControl;
+  const TTaskSettings& FSettings;
+  TOutputStream& FOst;
+  TOutputWriter& FWriter;
+  const int FIndex;
+  TStageQueue FInput;
   TPacketHandle FPacket;
   std::vector<uint8_t> FSubtitleBuf;
+  bool FSubtitlesLeftOut = false;  // the encoder refused one; the rest go too
+  // DVB subtitles: the packet that clears the last one, handed on when the next one comes later
+  // than it (or at the end); dropped when the next one comes first and replaces it.
+  TPacketHandle FPendingClear;
 };

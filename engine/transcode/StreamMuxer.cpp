@@ -8,11 +8,10 @@
 #include "core/MediaError.h"
 #include "core/TextFormat.h"
 #include "engine/transcode/TaskFailure.h"
-#include "engine/transcode/TranscodeStreams.h"
 
-void TStreamMuxer::Open(TOutputFile& AFile, AVStream* AStream, AVRational APacketTb,
+void TStreamMuxer::Open(AVFormatContext* AFile, AVStream* AStream, AVRational APacketTb,
                         bool AStreamCopy) {
-  FFile = &AFile;
+  FFile = AFile;
   FStream = AStream;
   FStreamCopy = AStreamCopy;
   FMuxInTb = APacketTb;
@@ -44,14 +43,14 @@ std::string TStreamMuxer::FilterFailure(const AVBSFContext* AFilter, int AError)
          MediaErrorReason(AError);
 }
 
-void TStreamMuxer::Write(AVPacket* APkt) {
-  WriteThroughFilters(APkt, 0);
+int TStreamMuxer::Write(AVPacket* APkt) {
+  return WriteThroughFilters(APkt, 0);
 }
 
-void TStreamMuxer::WriteThroughFilters(AVPacket* APkt, size_t AFilter) {
+int TStreamMuxer::WriteThroughFilters(AVPacket* APkt, size_t AFilter) {
   if (AFilter >= FFilters.size()) {
     Mux(APkt);
-    return;
+    return 1;
   }
   AVBSFContext* bsf = FFilters[AFilter].get();
   auto failed = [&](int AErr) {
@@ -64,18 +63,20 @@ void TStreamMuxer::WriteThroughFilters(AVPacket* APkt, size_t AFilter) {
   int err = av_bsf_send_packet(bsf, APkt);
   if (err < 0) {
     failed(err);
-    return;
+    return 0;
   }
+  int written = 0;
   for (;;) {
     err = av_bsf_receive_packet(bsf, APkt);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
       break;
     if (err < 0) {
       failed(err);
-      return;
+      break;
     }
-    WriteThroughFilters(APkt, AFilter + 1);
+    written += WriteThroughFilters(APkt, AFilter + 1);
   }
+  return written;
 }
 
 void TStreamMuxer::Mux(AVPacket* APkt) {
@@ -84,8 +85,7 @@ void TStreamMuxer::Mux(AVPacket* APkt) {
   const int64_t ts = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
   if (ts != AV_NOPTS_VALUE)
     FLastEnd = std::max(FLastEnd, ts + std::max<int64_t>(0, APkt->duration));
-  ++FFile->PacketsWritten;
-  const int err = av_interleaved_write_frame(FFile->Ctx.get(), APkt);
+  const int err = av_interleaved_write_frame(FFile, APkt);
   if (err < 0)
-    ThrowOutputFailure("av_interleaved_write_frame(): " + MediaErrorReason(err), FFile->Ctx->pb);
+    ThrowOutputFailure("av_interleaved_write_frame(): " + MediaErrorReason(err), FFile->pb);
 }

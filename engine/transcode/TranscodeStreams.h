@@ -14,8 +14,6 @@
 #include "engine/transcode/InputDescription.h"
 #include "engine/transcode/PartFile.h"
 #include "engine/transcode/PictureConverter.h"
-#include "engine/transcode/ProgressReport.h"
-#include "engine/transcode/StreamDecoder.h"
 #include "engine/transcode/StreamMuxer.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TwoPassLog.h"
@@ -26,18 +24,34 @@
 // outputs: the set-up of a task that is about to run.
 enum class TFileAccess { Vet, Open };
 
+// "Video", "Audio", "Data", "Subtitle", "Attachment" or "Unknown", as messages name a kind.
+inline const char* MediaKindName(AVMediaType AKind) {
+  switch (AKind) {
+    case AVMEDIA_TYPE_VIDEO:
+      return "Video";
+    case AVMEDIA_TYPE_AUDIO:
+      return "Audio";
+    case AVMEDIA_TYPE_DATA:
+      return "Data";
+    case AVMEDIA_TYPE_SUBTITLE:
+      return "Subtitle";
+    case AVMEDIA_TYPE_ATTACHMENT:
+      return "Attachment";
+    default:
+      return "Unknown";
+  }
+}
+
 // One input file: opened for the run, or only described while the task waits.
 struct TInputFile {
   std::string FileName;
   // The opened demuxer; with TFileAccess::Vet its description (InputDescription.h), which
   // tells the same of the file but reads nothing.
   TInputContextHandle Ctx;
-  int64_t TsOffset = 0;               // µs added to every packet time
+  int64_t TsOffset = 0;               // µs added to every packet time at the start of the run
   int64_t Duration = AV_NOPTS_VALUE;  // µs
-  bool EofReached = false;
-  bool Retry = false;  // the last read said "try again"
-  int IstIndex = 0;    // first entry in the input stream table
-  int NbStreams = 0;   // streams known when the file was opened
+  int IstIndex = 0;                   // first entry in the input stream table
+  int NbStreams = 0;                  // streams known when the file was opened
   std::array<double, kMaxStreams> TsScale{};
   std::string DecoderNames[AVMEDIA_TYPE_NB];  // forced decoders by media kind
 };
@@ -49,17 +63,6 @@ struct TInputStream {
   AVStream* St = nullptr;
   bool Discard = true;  // no output uses the stream
   bool DecodingNeeded = false;
-  TStreamDecoder Decoder;            // when DecodingNeeded, from the run's preparation on
-  int64_t NextPts = AV_NOPTS_VALUE;  // µs
-  int64_t Pts = 0;                   // µs, of the last decoded frame
-  // µs: where the last frame decoded (or packet copied) ends; what the stream has given.
-  int64_t DecodedEnd = AV_NOPTS_VALUE;
-  bool SawFirstPacket = false;
-  bool IsStart = true;  // no audio sync correction yet
-  bool IsPastRecordingTime = false;
-  bool DecoderFlushed = false;
-  int64_t StartWall = 0;  // µs wall clock of the first packet, for rate emulation
-  int64_t PacketsRead = 0;
 };
 
 // One created output file. A local file is written under its part name (Part) and takes its
@@ -100,8 +103,9 @@ struct TOutputFile {
   TOutputFile& operator=(const TOutputFile&) = delete;
 };
 
-// One stream of an output file: its encoder and the stages its pictures, sound or packets
-// pass on the way to the file.
+// One stream of an output file: its encoder and the conversion and muxing state its pictures,
+// sound or packets pass on the way to the file. Set-up fills it; during the run its picture
+// and sound converters belong to the stream's converter stage and its muxer to the writer.
 struct TOutputStream {
   TOutputStream(ITaskRun& ARun, const TTaskSettings& ASettings)
       : Pictures(ARun, ASettings), Sound(ARun, ASettings), Muxer(ARun, ASettings) {}
@@ -122,22 +126,14 @@ struct TOutputStream {
   int SourceIndex = -1;          // input stream table index
   std::vector<int> JoinSources;  // join mode: the source in each input file (-1 none)
   int SyncIst = -1;
-  int64_t FrameNumber = 0;  // pictures or sound frames encoded, packets copied
-  int64_t SyncOpts = 0;     // position in the encoder's time base
   bool ShowFps = false;
   AVRational PacketTb{0, 1};  // time base of packets leaving the encoder (or copied)
   AVRational CopySar{0, 1};   // sample aspect for a copied video stream
+  // Encoded video, once the encoder is open: its picture size and whether it computes PSNR.
+  int Width = 0, Height = 0;
+  bool Psnr = false;
 
   TPictureConverter Pictures;  // video
-  // Video: the last picture sent to the encoder and when its display ends (µs), so that the
-  // stream can show it for its whole time when no picture follows.
-  TFrameHandle LastPicture;
-  int64_t LastPictureEnd = AV_NOPTS_VALUE;
-  TPictureQuality Quality;        // video
-  TAudioConverter Sound;          // audio
-  bool SubtitlesLeftOut = false;  // subtitles: the encoder refused one; the rest go too
-  // DVB subtitles: the packet that clears the last one, written when the next one comes later
-  // than it (or at the end); dropped when the next one comes first and replaces it.
-  TPacketHandle PendingClear;
+  TAudioConverter Sound;       // audio
   TStreamMuxer Muxer;
 };

@@ -1,27 +1,34 @@
 // The working state of one task: its input and output tables, the set-up from option records
-// (inputs opened by TInputOpener, outputs made by TOutputBuilder), and the transcoding run,
-// one main loop driving decoding, the output streams' stages and encoding. Internal to the
-// engine; the task owns one and meets it only through ITaskRun (TaskRun.h).
+// (inputs opened by TInputOpener, outputs made by TOutputBuilder), and the run's scheduler:
+// it prepares the decoders and encoders, routes every stream through its stages (reading,
+// decoding, conversion, encoding, copying, writing), runs each stage on a thread of its own
+// with bounded queues between them, and ends the run. Internal to the engine; the task owns
+// one and meets it only through ITaskRun (TaskRun.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/AVHandles.h"
 #include "core/FFmpegException.h"
-#include "core/RGBConverter.h"
 #include "engine/options/OptionHolders.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/options/OptionVocabulary.h"
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/FrameHookStage.h"
 #include "engine/transcode/InputOpener.h"
+#include "engine/transcode/InputReader.h"
 #include "engine/transcode/OutputBuilder.h"
+#include "engine/transcode/OutputWriter.h"
+#include "engine/transcode/ProgressReport.h"
+#include "engine/transcode/StageControl.h"
+#include "engine/transcode/StreamConverter.h"
+#include "engine/transcode/StreamCopy.h"
+#include "engine/transcode/StreamDecoder.h"
 #include "engine/transcode/StreamEncoder.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
@@ -53,8 +60,10 @@ class TTranscoder : public IOptionTarget {
   const AVFormatContext* InputContext(int AIndex) const;
   bool CustomHook() const { return FCustomHook; }
 
-  // --- the run (worker thread) ---
-  // Preparation, main loop and end of the loop. Throws FFmpegException on errors.
+  // --- the run (worker thread, or the caller's) ---
+  // Preparation, the stages until the end, the trailers and the last report. Throws
+  // FFmpegException on errors. Run on the main thread, it serves the main-thread call queue
+  // while the stages run.
   void Transcode();
   // For each output file the run created: the streams made and the duration the output should
   // have, for the check after the file is closed. Before FreeResources.
@@ -100,7 +109,7 @@ class TTranscoder : public IOptionTarget {
   void ApplyNewStreamDefaults(AVMediaType AKind);
   void SetLibOptionChecked(const char* AName, int64_t AValue);
 
-  // run
+  // preparation (TranscoderPrepare.cpp)
   void Prepare();
   void MapStreams();
   // The input stream of AKind for an output stream: an unused one, the file's own best stream
@@ -114,92 +123,43 @@ class TTranscoder : public IOptionTarget {
   void PrepareOutputStreams();
   void OpenTwoPassLog(TOutputStream& AOst, int AIndex);
   void OpenDecoders();
-  void OpenDecoder(TInputStream& AIst);
+  void OpenDecoder(int AIst);
   void OpenEncoders();
   void OpenEncoder(TOutputStream& AOst);
   // The subtitle encoder takes the decoder's header (styles of text subtitles).
   void TakeSubtitleHeader(TOutputStream& AOst);
-  // Each input stream's clock before its first packet.
-  void ResetInputClocks();
   void CopyChaptersAndMetadata();
-  void WriteHeaders();
-  void WriteCovers();
   void LogStreamMapping();
-  void MainLoop();
-  // The first output has reached its size limit ("fs").
-  bool OutputLimitReached() const;
-  // A read of AFile failed with AResult (its end, as a rule): loops the input when asked, or
-  // marks it ended and moves a join on. False when the loop ends.
-  bool InputEnded(TInputFile& AFile, int AResult);
-  // Seeks AFile back to its start for "loop_input"; false when it cannot.
-  bool RestartInput(TInputFile& AFile);
-  // What became of the packet just read.
-  enum class TPacketOutcome { Done, Skipped, EndLoop };
-  TPacketOutcome TakePacket(TInputFile& AFile);
-  // A stream of AFile went past the recording time; true when that ends the loop.
-  bool PastRecordingTime(TInputFile& AFile);
-  int ChooseInputFile(bool& AEndLoop);
-  void AdjustPacketTimes(TInputFile& AFile, TInputStream& AIst, AVPacket* APkt);
-  // Decodes (or copies) one packet of input stream AIstIndex, or drains the decoder when APkt
-  // is null. False on a decoding error.
-  bool ProcessPacket(int AIstIndex, AVPacket* APkt);
-  // Decodes APkt (null: end of stream) of AIst and calls AOnFrame with each picture or sound
-  // block and its time (µs), which becomes the stream's position.
-  bool DecodeFrames(TInputStream& AIst, AVPacket* APkt,
-                    const std::function<void(AVFrame* AFrame, int64_t APts)>& AOnFrame);
-  bool DecodeVideo(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
-  bool DecodeAudio(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
-  bool DecodeSubtitle(TInputStream& AIst, int AIstIndex, AVPacket* APkt);
-  void RateEmulate(const TInputStream& AIst);
-  void CopyPacket(TInputStream& AIst, int AIstIndex, const AVPacket* APkt);
-  void HandleDecodedPicture(int AIstIndex, AVFrame* AFrame, int64_t APts);
-  // Hands a picture at APts (µs) to AOst's filter graph, null at the end of the stream.
-  void FilterPicture(TOutputStream& AOst, AVFrame* AIn, int64_t APts);
-  // How many times the picture at APts goes to the encoder (0 drops it, more repeat it) by
-  // the video synchronisation; moves the stream's position where the sync says so.
-  int64_t PictureRepeats(TOutputStream& AOst, int64_t APts);
-  void VideoOut(TOutputStream& AOst, AVFrame* APicture, int64_t APts);
-  // Sends APicture ACount times at the stream's next slots; APts (µs) is its time for previews.
-  void SendPicture(TOutputStream& AOst, AVFrame* APicture, int64_t ACount, int64_t APts);
-  // At the end of AOst's pictures (or of a joined input): its last picture keeps its display
-  // time, repeated or shown once more by the video synchronisation (LastPictureRepeats).
-  void FinishLastPicture(TOutputStream& AOst);
-  void AudioOut(TOutputStream& AOst, TInputStream& AIst, AVFrame* AFrame);
-  // Encodes the sound queued in AOst's converter; AFlush: all of it.
-  void EncodeQueuedSound(TOutputStream& AOst, bool AFlush);
-  void SubtitleOut(TOutputStream& AOst, AVSubtitle& ASub, int64_t APts);
-  // Writes AOst's held DVB clearing packet when it comes before ANext (the next subtitle's
-  // packet time; AV_NOPTS_VALUE at the end), else drops it.
-  void WritePendingClear(TOutputStream& AOst, int64_t ANext);
-  void SendFrameToEncoder(TOutputStream& AOst, AVFrame* AFrame);
-  // Counts a coded picture: quality, statistics files, its duration.
-  void TakeCodedPicture(TOutputStream& AOst, AVPacket* APacket);
-  // Reports progress to the task and, as a line, to the log; ALast for the end of the run.
-  void ProgressReport(int AFileIndex, bool ALast);
-  // Bytes written to the first output so far.
-  int64_t OutputSizeSoFar() const;
-  // Join mode: the current input has ended; moves on to the next one. False after the last.
-  bool SwitchJoinInput();
-  void FlushStream(int AIstIndex);
-  void FlushEncoder(TOutputStream& AOst);
-  void EndOfLoop();
-  // Throws when an output received no packet: the task made nothing. Such an output is
-  // removed when it is closed, unless its name was taken before the task.
-  void CheckOutputsWritten();
+  // Threads for ACtx, a codec context of ACodec: the cores this task may use that its other
+  // stages leave over.
+  void ApplyCodecThreads(AVCodecContext* ACtx, const AVCodec* ACodec) const;
+
+  // the run (TranscoderRun.cpp)
+  // The stages of every stream and the queues between them.
+  void BuildStages();
+  // Starts a thread named AName for AStage, counted by the run until it returns.
+  void StartStage(const char* AName, const std::function<void()>& AStage);
+  // Runs the stages until every one has ended, ending them early on a stop, an error or a
+  // limit reached; then throws the first error.
+  void RunStages();
+  // Ends the queues between the stages at once (a stop, an error, the run's end).
+  void DropQueues();
+  // After the run: where input stream AIst's last frame decoded (or packet copied) ends (µs),
+  // what the stream has given; AV_NOPTS_VALUE when it gave nothing.
+  int64_t DecodedEnd(int AIst) const;
+  // The reader of input file AFile, or null when the run read nothing of it.
+  const TInputReader* ReaderOf(int AFile) const;
   // The duration (µs) of what the run converted into output AFileIndex: the end of the last
   // frame decoded (or packet copied) of its longest audio or video source, from the start
   // time, cut to the recording time; -1 when nothing was decoded or a limit of frames or size,
   // or "shortest", ends the output before its sources.
   int64_t ConvertedDuration(int AFileIndex) const;
-  // Where AFile's announced duration ends on the task's time line (µs, packet times with the
-  // file's offset); AV_NOPTS_VALUE when the file announces none.
-  int64_t AnnouncedEnd(const TInputFile& AFile) const;
+  // Where input AFile's announced duration ends on the task's time line (µs, packet times
+  // with the file's offset as the reading left it); AV_NOPTS_VALUE when it announces none.
+  int64_t AnnouncedEnd(int AFile) const;
   // A limit (recording time, frames, size, "shortest") or a looped input decides where the
   // inputs' reading ends, not the inputs themselves.
   bool ReadingCutShort() const;
-  void ApplyCodecThreads(AVCodecContext* ACtx) const;
-  const char* KindName(AVMediaType AKind) const;
-  void Fail(const std::string& AMessage, bool AExitOnError);
 
   ITaskRun& FRun;
   int FMaxFiles;
@@ -217,12 +177,19 @@ class TTranscoder : public IOptionTarget {
   std::vector<TExtOption> FDefaultList;  // of the last output, for new-stream lines
   bool FCustomHook = false;
   bool FJoinMode = false;
-  int FJoinCurrent = 0;
   bool FPrepared = false;
+  int FVideoStages = 0;  // video decoders and encoders of the run, each on a thread of its own
 
-  // run state
-  TPacketHandle FPacket;
-  TPacketHandle FOutPacket;  // stream copy
-  TStreamEncoder FEncoder;
+  // The run: its control, its stages (in the order of the tables: per input stream its
+  // decoder when it is decoded, per output stream its converter and encoder or its copy),
+  // and their threads.
+  TStageControl FControl{FRun};
   TProgressReport FProgress{FRun, S};
+  std::unique_ptr<TOutputWriter> FWriter;
+  std::vector<std::unique_ptr<TStreamDecoder>> FDecoders;
+  std::vector<std::unique_ptr<TStreamConverter>> FConverters;
+  std::vector<std::unique_ptr<TStreamEncoder>> FEncoders;
+  std::vector<std::unique_ptr<TStreamCopy>> FCopies;
+  std::vector<std::unique_ptr<TInputReader>> FReaders;
+  std::vector<std::thread> FThreads;
 };

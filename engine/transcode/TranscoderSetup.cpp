@@ -70,23 +70,6 @@ const AVFormatContext* TTranscoder::InputContext(int AIndex) const {
   return FInputFiles[AIndex].Ctx.get();
 }
 
-const char* TTranscoder::KindName(AVMediaType AKind) const {
-  switch (AKind) {
-    case AVMEDIA_TYPE_VIDEO:
-      return "Video";
-    case AVMEDIA_TYPE_AUDIO:
-      return "Audio";
-    case AVMEDIA_TYPE_DATA:
-      return "Data";
-    case AVMEDIA_TYPE_SUBTITLE:
-      return "Subtitle";
-    case AVMEDIA_TYPE_ATTACHMENT:
-      return "Attachment";
-    default:
-      return "Unknown";
-  }
-}
-
 // --- inputs ---
 
 void TTranscoder::AddInput(const std::string& AFileName, const TInputOptions* AOptions) {

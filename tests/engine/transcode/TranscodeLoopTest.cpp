@@ -753,8 +753,9 @@ TEST(TranscodeLoop, LastPictureKeepsItsDisplayTime) {
       EXPECT_NEAR(static_cast<double>(checks[0].ExpectedDuration) / 1e6, in.Seconds, 0.05);
       const TInspectedOutput o = InspectOutput(out);
       // An MPEG program stream tells its duration from the times of its last packets, which
-      // may start a few pictures before its end.
-      EXPECT_NEAR(o.DurationSec, in.Seconds, std::string(ext) == ".mpg" ? 0.4 : 0.1);
+      // may start several pictures before its end: the repeats of a still last picture are so
+      // small that many share a pack and carry no time of their own.
+      EXPECT_NEAR(o.DurationSec, in.Seconds, std::string(ext) == ".mpg" ? 0.6 : 0.1);
       ASSERT_NE(o.First(AVMEDIA_TYPE_VIDEO), nullptr);
       EXPECT_NEAR(o.First(AVMEDIA_TYPE_VIDEO)->DurationSec, in.Seconds, 0.1);
     }

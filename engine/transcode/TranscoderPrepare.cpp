@@ -1,0 +1,404 @@
+// Preparing a run: the stream mapping, each output stream's copy or encoding, the two-pass
+// logs, opening the decoders and encoders, the chapters and metadata, the headers.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "core/CodecLock.h"
+#include "core/FFLogger.h"
+#include "core/TextFormat.h"
+#include "engine/transcode/CoverArt.h"
+#include "engine/transcode/EncoderTrial.h"
+#include "engine/transcode/TaskFailure.h"
+#include "engine/transcode/Transcoder.h"
+
+namespace {
+
+constexpr AVRational kMicros{1, AV_TIME_BASE};
+
+int64_t ToMicros(int64_t ATs, AVRational ATb) {
+  return av_rescale_q(ATs, ATb, kMicros);
+}
+
+}  // namespace
+
+void TTranscoder::ApplyCodecThreads(AVCodecContext* ACtx, const AVCodec* ACodec) const {
+  // Tasks converting at once share the machine: each gets cores / tasks. Within a task the
+  // video decoders and encoders already run side by side on threads of their own, so a codec
+  // gets the cores the task's other video stages leave over, at least one. An encoder that
+  // runs threads of its own making (libx264, for one) gets all of the task's cores: it keeps
+  // them busy at little cost and is, as a rule, the slowest stage by far; a task converting
+  // alone leaves its count to the library, which uses the whole machine.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int running = std::max(1, RunningTaskCount());
+  const int taskCores = std::max(1, cores / running);
+  const bool video = ACodec->type == AVMEDIA_TYPE_VIDEO;
+  const bool ownThreads =
+      av_codec_is_encoder(ACodec) && (ACodec->capabilities & AV_CODEC_CAP_OTHER_THREADS);
+  if (ownThreads)
+    ACtx->thread_count = running <= 1 ? 0 : taskCores;
+  else if (video)
+    ACtx->thread_count = std::max(1, taskCores - (FVideoStages - 1));
+  else
+    ACtx->thread_count = 1;
+}
+
+// ---------------------------------------------------------------- preparation
+
+void TTranscoder::Prepare() {
+  for (TInputStream& ist : FInputStreams)
+    ist.Discard = true;
+  for (size_t f = 0; f < FOutputFiles.size(); ++f)
+    if (FOutputFiles[f]->Ctx->nb_streams == 0)
+      RaiseFmt("Output file #%d does not contain any stream", static_cast<int>(f));
+  CheckStreamMaps();
+  MapStreams();
+  FHooks.Prepare(FCustomHook);
+  PrepareOutputStreams();
+  FVideoStages = 0;
+  for (const TInputStream& ist : FInputStreams)
+    FVideoStages += ist.DecodingNeeded && ist.St->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+  for (const auto& ost : FOutputStreams)
+    FVideoStages += ost->EncodingNeeded && ost->Kind == AVMEDIA_TYPE_VIDEO;
+  OpenDecoders();
+  OpenEncoders();
+  CopyChaptersAndMetadata();
+  FWriter = std::make_unique<TOutputWriter>(FControl, S, FProgress, FOutputFiles, FOutputStreams,
+                                            FInputFiles, FInputStreams);
+  FWriter->WriteHeaders();
+  FWriter->WriteCovers();
+  LogStreamMapping();
+  FProgress.Start();
+}
+
+void TTranscoder::CheckStreamMaps() const {
+  if (S.StreamMaps.empty())
+    return;
+  if (S.StreamMaps.size() != FOutputStreams.size())
+    throw FFmpegException("Number of stream maps must match number of output streams");
+  for (const TStreamMap& m : S.StreamMaps) {
+    if (m.FileIndex < 0 || m.FileIndex >= InputCount() || m.StreamIndex < 0 ||
+        m.StreamIndex >= FInputFiles[m.FileIndex].NbStreams)
+      RaiseFmt("Could not find input stream #%d.%d", m.FileIndex, m.StreamIndex);
+    if (m.SyncFileIndex < 0 || m.SyncFileIndex >= InputCount() || m.SyncStreamIndex < 0 ||
+        m.SyncStreamIndex >= FInputFiles[m.SyncFileIndex].NbStreams)
+      RaiseFmt("Could not find sync stream #%d.%d", m.SyncFileIndex, m.SyncStreamIndex);
+  }
+}
+
+void TTranscoder::PrepareOutputStreams() {
+  for (size_t o = 0; o < FOutputStreams.size(); ++o) {
+    TOutputStream& ost = *FOutputStreams[o];
+    TInputStream& ist = FInputStreams[ost.SourceIndex];
+    if (av_dict_copy(&ost.St->metadata, ist.St->metadata, AV_DICT_DONT_OVERWRITE) < 0)
+      throw FFmpegException("Out of memory");
+    if (ost.StreamCopy) {
+      PrepareStreamCopy(ost, ist);
+      continue;
+    }
+    ost.EncodingNeeded = true;
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+      ost.Pictures.Prepare(ist.St, ist.FileIndex, ost.Enc.get());
+      // A size fitted to the encoder carries the aspect it keeps.
+      ost.St->sample_aspect_ratio = ost.Enc->sample_aspect_ratio;
+    }
+    if (ost.Kind == AVMEDIA_TYPE_AUDIO)
+      ost.Sound.Prepare(ist.St->codecpar->sample_rate, ost.Enc.get());
+    if (ost.Kind == AVMEDIA_TYPE_VIDEO &&
+        (ost.Enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+      OpenTwoPassLog(ost, static_cast<int>(o));
+    ist.DecodingNeeded = true;
+    for (int src : ost.JoinSources)
+      FInputStreams[src].DecodingNeeded = true;
+  }
+}
+
+int TTranscoder::PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse) const {
+  auto candidate = [&](const TInputStream& ist) {
+    return (AFile < 0 || ist.FileIndex == AFile) && ist.St->codecpar->codec_type == AKind &&
+           ist.St->discard != AVDISCARD_ALL && !IsAttachedPicture(ist.St);
+  };
+  int first = -1;
+  for (int i = 0; i < static_cast<int>(FInputStreams.size()); ++i) {
+    const TInputStream& ist = FInputStreams[i];
+    if (!candidate(ist) || !ist.Discard)
+      continue;
+    if (first < 0)
+      first = i;
+    if (av_find_best_stream(FInputFiles[ist.FileIndex].Ctx.get(), AKind, -1, -1, nullptr, 0) ==
+        ist.StreamIndex)
+      return i;
+  }
+  if (first >= 0 || !AAllowReuse)
+    return first;
+  for (int i = static_cast<int>(FInputStreams.size()) - 1; i >= 0; --i)
+    if (candidate(FInputStreams[i]))
+      return i;
+  return -1;
+}
+
+void TTranscoder::MapStreams() {
+  for (size_t o = 0; o < FOutputStreams.size(); ++o) {
+    TOutputStream& ost = *FOutputStreams[o];
+    int src = -1;
+    int sync = -1;
+    if (!S.StreamMaps.empty()) {
+      const TStreamMap& m = S.StreamMaps[o];
+      src = FInputFiles[m.FileIndex].IstIndex + m.StreamIndex;
+      sync = FInputFiles[m.SyncFileIndex].IstIndex + m.SyncStreamIndex;
+      const AVMediaType from = FInputStreams[src].St->codecpar->codec_type;
+      if (from != ost.Kind)
+        RaiseFmt("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", m.FileIndex,
+                 m.StreamIndex, MediaKindName(from), ost.FileIndex, ost.Index,
+                 MediaKindName(ost.Kind));
+    } else {
+      src = PickInputStream(ost.Kind, FJoinMode ? 0 : -1, false);
+      if (src < 0 && !FJoinMode)
+        src = PickInputStream(ost.Kind, -1, true);
+      if (src < 0)
+        RaiseFmt("Could not find input stream matching output stream #%d.%d (%s)", ost.FileIndex,
+                 ost.Index, MediaKindName(ost.Kind));
+      sync = src;
+    }
+    FInputStreams[src].Discard = false;
+    ost.SourceIndex = src;
+    ost.SyncIst = sync;
+    ost.ShowFps = true;
+    if (FJoinMode) {
+      ost.JoinSources.assign(FInputFiles.size(), -1);
+      ost.JoinSources[0] = src;
+      for (int f = 1; f < InputCount(); ++f) {
+        const int s = PickInputStream(ost.Kind, f, false);
+        ost.JoinSources[f] = s;
+        if (s >= 0)
+          FInputStreams[s].Discard = false;
+      }
+    }
+  }
+}
+
+void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
+  AVCodecParameters* par = AOst.St->codecpar;
+  const AVCodecParameters* ipar = AIst.St->codecpar;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    if (FCustomHook)
+      throw FFmpegException(
+          "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+    if (!S.FrameHooks.empty())
+      throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+    if (FRun.PreviewWindowOn() || FRun.PreviewBitmapOn())
+      throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+  }
+  if (AOst.Kind == AVMEDIA_TYPE_AUDIO && S.AudioVolume != 256)
+    throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
+  if (ipar->extradata_size > INT_MAX - 8)
+    throw FFmpegException("icodec.extradata_size is invalid (too large)");
+
+  const uint32_t forcedTag = par->codec_tag;
+  if (avcodec_parameters_copy(par, ipar) < 0)
+    throw FFmpegException("Could not copy stream parameters");
+  const AVOutputFormat* ofmt = FOutputFiles[AOst.FileIndex]->Ctx->oformat;
+  bool keepTag = !ofmt->codec_tag;
+  if (!keepTag) {
+    unsigned int tag = 0;
+    keepTag = av_codec_get_id(ofmt->codec_tag, ipar->codec_tag) == ipar->codec_id ||
+              !av_codec_get_tag2(ofmt->codec_tag, ipar->codec_id, &tag);
+  }
+  par->codec_tag = forcedTag ? forcedTag : (keepTag ? ipar->codec_tag : 0);
+
+  AVRational tb = AIst.St->time_base;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    const AVRational fr =
+        AIst.St->r_frame_rate.num > 0 ? AIst.St->r_frame_rate : AIst.St->avg_frame_rate;
+    if (fr.num > 0 && fr.den > 0 && av_q2d(tb) < 1.0 / 1000 && av_q2d(av_inv_q(fr)) > av_q2d(tb))
+      tb = av_inv_q(fr);
+    AOst.St->avg_frame_rate = AIst.St->avg_frame_rate;
+    AOst.St->r_frame_rate = AIst.St->r_frame_rate;
+    AOst.St->sample_aspect_ratio =
+        AIst.St->sample_aspect_ratio.num ? AIst.St->sample_aspect_ratio : ipar->sample_aspect_ratio;
+  }
+  if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
+    if ((ipar->block_align == 1 && ipar->codec_id == AV_CODEC_ID_MP3) ||
+        ipar->codec_id == AV_CODEC_ID_AC3)
+      par->block_align = 0;
+  }
+  AOst.PacketTb = tb;
+  AOst.St->time_base = tb;
+  AOst.EncodingNeeded = false;
+}
+
+void TTranscoder::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
+  std::string name = FormatText(
+      "%s-%d.log", S.PassLogFilename.empty() ? "ffmpeg2pass" : S.PassLogFilename.c_str(), AIndex);
+  if (name.size() > 1023)
+    name.resize(1023);
+  AOst.TwoPass.Open(name, AOst.Enc.get());
+}
+
+void TTranscoder::OpenDecoders() {
+  FDecoders.resize(FInputStreams.size());
+  try {
+    for (size_t i = 0; i < FInputStreams.size(); ++i)
+      if (FInputStreams[i].DecodingNeeded)
+        OpenDecoder(static_cast<int>(i));
+  } catch (const FFmpegException& e) {
+    // A stream no decoder opens cannot be decoded.
+    throw TTaskFailure(TEndCause::InputUnreadable, e.what());
+  }
+}
+
+void TTranscoder::OpenDecoder(int AIst) {
+  const TInputStream& ist = FInputStreams[AIst];
+  const AVCodecParameters* par = ist.St->codecpar;
+  const TInputFile& file = FInputFiles[ist.FileIndex];
+  const std::string& forced = par->codec_type >= 0 && par->codec_type < AVMEDIA_TYPE_NB
+                                  ? file.DecoderNames[par->codec_type]
+                                  : std::string();
+  const AVCodec* codec = forced.empty() ? avcodec_find_decoder(par->codec_id)
+                                        : avcodec_find_decoder_by_name(forced.c_str());
+  if (!codec)
+    RaiseFmt("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+             static_cast<int>(par->codec_id), ist.FileIndex, ist.StreamIndex,
+             MediaKindName(par->codec_type));
+  FDecoders[AIst] =
+      std::make_unique<TStreamDecoder>(FControl, S, FHooks, ist.St, ist.FileIndex, ist.StreamIndex);
+  FDecoders[AIst]->Open(
+      codec,
+      [&](AVCodecContext* ACtx) {
+        FHolders.ApplyCodecOptions(ACtx, false);
+        ApplyCodecThreads(ACtx, codec);
+      },
+      FormatText("Error while opening decoder for input stream #%d.%d (%s)", ist.FileIndex,
+                 ist.StreamIndex, MediaKindName(par->codec_type)));
+}
+
+void TTranscoder::OpenEncoders() {
+  for (auto& o : FOutputStreams) {
+    TOutputStream& ost = *o;
+    if (ost.EncodingNeeded)
+      OpenEncoder(ost);
+    ost.Muxer.Open(FOutputFiles[ost.FileIndex]->Ctx.get(), ost.St, ost.PacketTb, ost.StreamCopy);
+  }
+}
+
+void TTranscoder::OpenEncoder(TOutputStream& AOst) {
+  AVCodecContext* enc = AOst.Enc.get();
+  const AVCodec* codec = AOst.EncCodec ? AOst.EncCodec : avcodec_find_encoder(enc->codec_id);
+  if (!codec)
+    RaiseFmt("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+             static_cast<int>(enc->codec_id), AOst.FileIndex, AOst.Index, MediaKindName(AOst.Kind));
+  if (AOst.Kind == AVMEDIA_TYPE_SUBTITLE)
+    TakeSubtitleHeader(AOst);
+  ApplyCodecThreads(enc, codec);
+  const TEncoderTrial trial(*enc);
+  int err = 0;
+  {
+    std::lock_guard<std::mutex> lock(CodecLock());
+    err = avcodec_open2(enc, codec, nullptr);
+  }
+  if (err < 0)
+    throw TTaskFailure(
+        trial.RefusedSetting(
+            codec, [this](AVCodecContext* ACtx) { FHolders.ApplyCodecOptions(ACtx, true); }),
+        FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                   "parameters such as bit_rate, rate, width or height. Please check error log "
+                   "message to find out more detail information.",
+                   AOst.FileIndex, AOst.Index, MediaKindName(AOst.Kind)));
+  AOst.EncoderOpened = true;
+  if (avcodec_parameters_from_context(AOst.St->codecpar, enc) < 0)
+    throw FFmpegException("Could not copy encoder parameters");
+  AOst.St->time_base = enc->time_base;
+  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
+    AOst.St->avg_frame_rate = enc->framerate;
+    AOst.St->r_frame_rate = enc->framerate;
+  }
+  AOst.PacketTb = enc->time_base;
+  AOst.Width = enc->width;
+  AOst.Height = enc->height;
+  AOst.Psnr = (enc->flags & AV_CODEC_FLAG_PSNR) != 0;
+  FProgress.CountHeaderBytes(enc->extradata_size);
+  if (AOst.Kind == AVMEDIA_TYPE_AUDIO)
+    AOst.Sound.Open();
+}
+
+void TTranscoder::TakeSubtitleHeader(TOutputStream& AOst) {
+  AVCodecContext* enc = AOst.Enc.get();
+  const TStreamDecoder* decoder = FDecoders[AOst.SourceIndex].get();
+  const AVCodecContext* dec = decoder ? decoder->Context() : nullptr;
+  enc->time_base = kMicros;
+  if (!dec || !dec->subtitle_header || enc->subtitle_header)
+    return;
+  enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+  if (!enc->subtitle_header)
+    throw FFmpegException("Out of memory");
+  std::memcpy(enc->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
+  enc->subtitle_header_size = dec->subtitle_header_size;
+}
+
+void TTranscoder::CopyChaptersAndMetadata() {
+  for (const TMetaDataMap& m : S.MetaDataMaps) {
+    if (m.OutFile < 0 || m.OutFile >= OutputCount())
+      RaiseFmt("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile);
+    if (m.InFile < 0 || m.InFile >= InputCount())
+      RaiseFmt("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile);
+    if (av_dict_copy(&FOutputFiles[m.OutFile]->Ctx->metadata, FInputFiles[m.InFile].Ctx->metadata,
+                     AV_DICT_DONT_OVERWRITE) < 0)
+      throw FFmpegException("Out of memory");
+  }
+  // Chapters overlapping the output window, shifted to the window and cut to it. In join mode
+  // the inputs follow one another, so only the first one's chapters keep their times.
+  const int64_t winStart = S.StartTime;
+  const int64_t winEnd = S.RecordingTime == std::numeric_limits<int64_t>::max()
+                             ? std::numeric_limits<int64_t>::max()
+                             : winStart + S.RecordingTime;
+  const int files = FJoinMode ? std::min(1, InputCount()) : InputCount();
+  for (int f = 0; f < files; ++f) {
+    const TInputFile& in = FInputFiles[f];
+    for (unsigned c = 0; c < in.Ctx->nb_chapters; ++c) {
+      const AVChapter* ic = in.Ctx->chapters[c];
+      const int64_t start = ToMicros(ic->start, ic->time_base) + in.TsOffset;
+      const int64_t end = ToMicros(ic->end, ic->time_base) + in.TsOffset;
+      if (end <= winStart || start >= winEnd)
+        continue;
+      for (auto& of : FOutputFiles) {
+        AVFormatContext* oc = of->Ctx.get();
+        auto** list = static_cast<AVChapter**>(
+            av_realloc_array(oc->chapters, oc->nb_chapters + 1, sizeof(AVChapter*)));
+        if (!list)
+          throw FFmpegException("Out of memory");
+        oc->chapters = list;
+        auto* ch = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!ch)
+          throw FFmpegException("Out of memory");
+        ch->id = ic->id;
+        ch->time_base = kMicros;
+        ch->start = std::max<int64_t>(start, winStart) - winStart;
+        ch->end = std::min<int64_t>(end, winEnd) - winStart;
+        // The output owns the chapter from here on, its tags too.
+        oc->chapters[oc->nb_chapters++] = ch;
+        if (av_dict_copy(&ch->metadata, ic->metadata, 0) < 0)
+          throw FFmpegException("Out of memory");
+      }
+    }
+  }
+}
+
+void TTranscoder::LogStreamMapping() {
+  TFFLogger& log = TFFLogger::Instance();
+  log.Log(FRun.LogSender(), llVerbose, "Stream mapping:");
+  for (const auto& o : FOutputStreams) {
+    const TInputStream& ist = FInputStreams[o->SourceIndex];
+    std::string line =
+        FormatText("  Stream #%d.%d -> #%d.%d (%s)", ist.FileIndex, ist.StreamIndex, o->FileIndex,
+                   o->Index, o->StreamCopy ? "copy" : (o->EncCodec ? o->EncCodec->name : "?"));
+    if (o->SyncIst != o->SourceIndex && o->SyncIst >= 0) {
+      const TInputStream& sync = FInputStreams[o->SyncIst];
+      line += FormatText(" [sync #%d.%d (%s)]", sync.FileIndex, sync.StreamIndex,
+                         MediaKindName(sync.St->codecpar->codec_type));
+    }
+    log.Log(FRun.LogSender(), llVerbose, line);
+  }
+}
