@@ -268,10 +268,13 @@ bool TStreamDecoder::DecodeSubtitle(const AVPacket* APkt) {
 void TStreamDecoder::RateEmulate() const {
   if (!FSettings.RateEmu)
     return;
-  const int64_t elapsed = av_gettime_relative() - FStartWall;
-  const int64_t ahead = FPts - elapsed;
-  if (ahead > 1000)
-    std::this_thread::sleep_for(std::chrono::microseconds(ahead));
+  // Waits in short slices, so that a stop (or a time far ahead) never holds the stage.
+  for (;;) {
+    const int64_t ahead = FPts - (av_gettime_relative() - FStartWall);
+    if (ahead <= 1000 || FControl.Ending())
+      return;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(ahead, 50000)));
+  }
 }
 
 void TStreamDecoder::Send(TStageItem AItem) {
