@@ -2,6 +2,7 @@
 #include "preview/GifWriter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "core/AVHandles.h"
@@ -135,10 +136,17 @@ bool WriteGifImage(const TRGBBitmap& ABitmap, const std::string& APath, std::str
     AError = MediaErrorText(APath, err);
     return false;
   }
-  const bool written = Encode(ABitmap, output.get(), AError);
-  avio_closep(&output->pb);
+  bool written = Encode(ABitmap, output.get(), AError);
+  // Closing writes what is still buffered: a full disk may show only here.
+  const int closed = avio_closep(&output->pb);
+  if (written && closed < 0) {
+    AError = MediaErrorText(APath, closed);
+    written = false;
+  }
   output.reset();
-  if (!written)
+  // Only a file of our own goes; a device or pipe named as the output stays.
+  std::error_code ec;
+  if (!written && std::filesystem::is_regular_file(APath, ec))
     std::remove(APath.c_str());
   return written;
 }
