@@ -173,6 +173,16 @@ void TVideoState::ReadLoop() {
   TPacketQueue& videoq = video_decoder.Queue();
   TPacketQueue& subtitleq = subtitle_decoder.Queue();
   bool endSeen = false;  // the input said it has ended: nothing more is read until a seek
+  // The serial of the video and the audio queue when its end marker was put: a stream sought
+  // or chosen since then has a new serial and gets its own marker.
+  int videoEnd = -1;
+  int audioEnd = -1;
+  const auto putEnd = [](TPacketQueue& AQueue, int AStream, int& AMarked) {
+    if (AStream >= 0 && AQueue.Serial() != AMarked) {
+      AMarked = AQueue.Serial();
+      AQueue.PutEnd(AStream);
+    }
+  };
   while (!abort_request) {
     const uint64_t seen = Changes();
     if (paused != last_paused) {
@@ -197,17 +207,13 @@ void TVideoState::ReadLoop() {
       continue;
     }
     if (endSeen || (ic->pb && avio_feof(ic->pb))) {
-      if (!ReachedInputEnd) {
-        // The decoders give out what they still hold when they reach the end marker; the video
-        // thread then says that no picture will come.
-        if (video_stream >= 0)
-          videoq.PutEnd(video_stream);
-        if (audio_stream >= 0)
-          audioq.PutEnd(audio_stream);
-        ReachedInputEnd = true;
-      }
+      // The decoders give out what they still hold when they reach the end marker; the video
+      // thread then says that no picture will come.
+      putEnd(videoq, video_stream, videoEnd);
+      putEnd(audioq, audio_stream, audioEnd);
+      ReachedInputEnd = true;
       endSeen = true;
-      WaitChange(seen);  // until a seek or the end of the playback
+      WaitChange(seen);  // until a seek, a stream switch or the end of the playback
       continue;
     }
     const int ret = av_read_frame(ic.get(), pkt.get());

@@ -191,7 +191,9 @@ int TVideoState::StreamIndex(int AMediaType) const {
 
 bool TVideoState::SwitchStream(int AMediaType, int AIndex) {
   StreamComponentClose(StreamIndex(AMediaType));
-  return AIndex < 0 || StreamComponentOpen(AIndex);
+  const bool opened = AIndex < 0 || StreamComponentOpen(AIndex);
+  NotifyChange();  // the read thread feeds the new stream (after the end: its end marker)
+  return opened;
 }
 
 void TVideoState::FrameSize(int& AWidth, int& AHeight) const {

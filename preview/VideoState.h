@@ -251,8 +251,9 @@ class TVideoState {
   // --- Read thread only, except the two flags (any thread).
   bool last_paused = false;
   int read_pause_return = 0;
-  std::atomic<bool> ReachedInputEnd{false};  // the end markers of this stretch are queued
-  bool ErrorEOF = false;                     // a read error was told (cleared by seeks)
+  // The input has ended and the end markers are queued (also for a stream chosen since).
+  std::atomic<bool> ReachedInputEnd{false};
+  bool ErrorEOF = false;  // a read error was told (cleared by seeks)
 
   // --- The three streams. Each decoder's queue is filled by the read thread and emptied by its
   // decoding thread (video, subtitle, audio callback). Decoders open and close on the read

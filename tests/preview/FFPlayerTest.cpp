@@ -498,6 +498,20 @@ TEST_F(FFPlayerTest, StreamSwitchingChecksItsRequest) {
   EXPECT_EQ(Player.LastErrMsg(), "the current stream is not valid.");
 }
 
+TEST_F(FFPlayerTest, AStreamChosenAfterTheInputWasReadStillEnds) {
+  // The 2 s clip is read to its end at once; the sound stream chosen afterwards gets no packet,
+  // but its end must still come, or the playback would never end.
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mkv"), &Surface, true)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psPause); }));
+  Serve(500);
+  const int other = Player.AudioStreamIndex() == 1 ? 2 : 1;
+  Player.SetAudioStreamIndex(other);
+  ASSERT_EQ(Player.AudioStreamIndex(), other);
+  Player.Resume();
+  EXPECT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 20000));
+}
+
 TEST_F(FFPlayerTest, PlayTimeLimitStopsOrLoops) {
   {
     TRecorder rec(Player);
