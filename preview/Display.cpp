@@ -243,9 +243,11 @@ void TVideoState::ReportPosition() {
 }
 
 bool TVideoState::EverythingPlayed() {
-  if (audio_decoder.Queue().Packets() > 0 || video_decoder.Queue().Packets() > 0)
+  if (audio_stream >= 0 && (!AudioFinished || audio_decoder.Queue().Packets() > 0))
     return false;
-  if ((audio_stream >= 0 && !AudioFinished) || (video_stream >= 0 && !VideoFinished))
+  // A video thread that has ended gives nothing more, whatever its queue holds.
+  if (video_stream >= 0 && !pictures_ended &&
+      (!VideoFinished || video_decoder.Queue().Packets() > 0))
     return false;
   std::lock_guard<std::mutex> lock(pictq.Mutex());
   return pictq.Size() == 0;

@@ -209,7 +209,8 @@ void TVideoState::ReadLoop() {
     if (endSeen || (ic->pb && avio_feof(ic->pb))) {
       // The decoders give out what they still hold when they reach the end marker; the video
       // thread then says that no picture will come.
-      putEnd(videoq, video_stream, videoEnd);
+      if (!pictures_ended)
+        putEnd(videoq, video_stream, videoEnd);
       putEnd(audioq, audio_stream, audioEnd);
       ReachedInputEnd = true;
       endSeen = true;
@@ -244,7 +245,7 @@ void TVideoState::ReadLoop() {
     }
     if (pkt->stream_index == audio_stream)
       audioq.Put(pkt.get());
-    else if (pkt->stream_index == video_stream)
+    else if (pkt->stream_index == video_stream && !pictures_ended)
       videoq.Put(pkt.get());
     else if (pkt->stream_index == subtitle_stream)
       subtitleq.Put(pkt.get());

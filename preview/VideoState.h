@@ -244,9 +244,10 @@ class TVideoState {
   // Held while a seek makes the pictures decoded so far stale and while the video thread says
   // a picture was queued, so that a stale picture never answers a seek's wait.
   std::mutex pict_event_lock;
-  // Under pict_event_lock: the video thread has ended, so no picture will come: a seek leaves
-  // pict_event set and ends at once.
-  bool pictures_ended = false;
+  // The video thread has ended, so no picture will come: a seek leaves pict_event set and ends
+  // at once, the read thread queues no more packets for it and the end does not wait for it.
+  // Changed under pict_event_lock.
+  std::atomic<bool> pictures_ended{false};
 
   // --- Read thread only, except the two flags (any thread).
   bool last_paused = false;

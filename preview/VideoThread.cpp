@@ -155,6 +155,7 @@ void TVideoState::VideoThread() {
   pictures_ended = true;
   seeking = false;
   pict_event.Set();
+  video_decoder.Queue().Flush();  // its room goes to the other streams
 }
 
 bool TVideoState::FilterAndQueue(AVFrame* ADecoded, AVFrame* AFiltered) {

@@ -776,9 +776,9 @@ TEST_F(FFPlayerTest, StepShowsTheNextPictureAndPausesAgain) {
   EXPECT_LT(Player.CurrentPTS(), 300000);
 }
 
-TEST_F(FFPlayerTest, ASeekThatWaitsForItsPictureReturnsWhenNoPictureWillCome) {
+TEST_F(FFPlayerTest, NeitherASeekNorTheEndWaitsForPicturesThatWillNotCome) {
   // Filters that cannot be set up end the video thread at the first picture: no picture will
-  // come, and a seek waiting for its picture must not wait for ever.
+  // come, and neither a seek waiting for its picture nor the end may wait for one.
   TLogCapture log;
   Player.SetVideoFilters("no_such_filter");
   ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface, true)) << Player.LastErrMsg();
@@ -787,6 +787,10 @@ TEST_F(FFPlayerTest, ASeekThatWaitsForItsPictureReturnsWhenNoPictureWillCome) {
   Player.Seek(kSecond, {}, true);
   Player.Seek(-0.5, {}, true);
   EXPECT_FALSE(Player.Seeking());
+  // The sound plays on to the end, which comes although the pictures' packets found no taker.
+  TRecorder rec(Player);
+  Player.Resume();
+  EXPECT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }, 20000));
   EXPECT_TRUE(Surface.Pictures().empty());
 }
 
