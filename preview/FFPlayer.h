@@ -184,6 +184,8 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   TPlaybackStats Stats();
 
   TFileOpenEvent OnFileOpen;
+  // Runs on the video thread, which the main thread may be waiting for (closing the stream when
+  // it switches streams): it neither calls the player nor waits for the main thread.
   THookEvent OnHook;
   TPositionEvent OnPosition;
   TPlayStateEvent OnState;
