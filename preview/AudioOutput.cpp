@@ -59,6 +59,7 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
     if (audio_buf_index >= audio_buf_size) {
       double pts = 0;
       int size = AudioDecodeFrame(pts);
+      int late = 0;
       if (audio_decoder.Queue().Aborted()) {
         std::memset(AStream, 0, static_cast<size_t>(ALen));
         return;
@@ -72,8 +73,9 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
         audio_buf_silent = false;
         audio_buf_pts = pts;
         audio_buf_serial = audio_decoder.Serial();
-        if (SoundIsLate(size)) {
-          // Sound from before the picture on show, at the start or after a seek: left out.
+        // Sound from before the picture on show, at the start or after a seek, is left out.
+        late = LateBytes(size);
+        if (late >= size) {
           audio_buf_size = audio_buf_index = 0;
           continue;
         }
@@ -82,7 +84,7 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
         size = SynchronizeAudio(size);
       }
       audio_buf_size = static_cast<unsigned>(size);
-      audio_buf_index = 0;
+      audio_buf_index = static_cast<unsigned>(std::min(late, size));
     }
     if (!audio_buf_silent && audio_buf_index == 0 && SoundIsEarly()) {
       // The sound starts later than the picture on show: silence until its time comes.
@@ -119,14 +121,19 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
     AudioFinished = true;
 }
 
-bool TVideoState::SoundIsLate(int ABytes) const {
+int TVideoState::LateBytes(int ABytes) const {
   // Only before the first sound of a serial: from then on the clocks keep the two together.
   if (audio_buf_serial == heard_serial || video_stream < 0 ||
-      video_clk.Serial() != video_decoder.Queue().Serial())
-    return false;
-  const double shown = video_clk.SetPoint();
-  const double end = audio_buf_pts + ABytes / (2.0 * audio_channels * audio_rate);
-  return !std::isnan(shown) && end < GetVideoClock() - playback::kSoundEarlyMargin;
+      video_clk.Serial() != video_decoder.Queue().Serial() || std::isnan(video_clk.SetPoint()))
+    return 0;
+  const int frameBytes = 2 * audio_channels;
+  const double late = (GetVideoClock() - audio_buf_pts) * audio_rate;
+  if (late <= 0)
+    return 0;
+  // A lag of ten seconds or more is a fault of the file's times, not a late start.
+  if (late >= playback::kNoSyncThreshold * audio_rate)
+    return 0;
+  return std::min(static_cast<int>(late) * frameBytes, ABytes);
 }
 
 bool TVideoState::SoundIsEarly() const {

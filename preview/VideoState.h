@@ -167,8 +167,9 @@ class TVideoState {
   int SynchronizeAudio(int ASize);
   // The decoded sound about to be handed over starts noticeably after the picture on show.
   bool SoundIsEarly() const;
-  // The first sound of a serial, ABytes long, ends noticeably before the picture on show.
-  bool SoundIsLate(int ABytes) const;
+  // Of the first sound of a serial, ABytes long, the bytes that lie before the picture on show
+  // (ABytes when all of it does).
+  int LateBytes(int ABytes) const;
   void UpdateSampleDisplay(const int16_t* ASamples, int ABytes);
 
   // Pictures (VideoThread.cpp): the video thread.
