@@ -1293,6 +1293,21 @@
     </message>
 </context>
 <context>
+    <name>TRunEstimate</name>
+    <message>
+        <source>剩余时间：未知</source>
+        <translation>Time left: unknown</translation>
+    </message>
+    <message>
+        <source>剩余时间：正在估算…</source>
+        <translation>Time left: estimating…</translation>
+    </message>
+    <message>
+        <source>剩余时间：%1</source>
+        <translation>Time left: %1</translation>
+    </message>
+</context>
+<context>
     <name>TRunPanel</name>
     <message>
         <source>开始转换</source>

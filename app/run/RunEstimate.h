@@ -50,7 +50,8 @@ class TRunEstimate {
 };
 
 // The status bar's text for a time left in seconds: "剩余时间：" and hh:mm:ss (the hours never
-// wrap), "剩余时间：正在估算…" while it is measured, "剩余时间：未知" when it cannot be told.
+// wrap), "剩余时间：正在估算…" while it is measured, "剩余时间：未知" when it cannot be told; in
+// the window's language.
 std::string TimeLeftText(int64_t ASeconds);
 
 // The window title during a run: the list's percentage before the program's title, or the
