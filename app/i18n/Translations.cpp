@@ -67,6 +67,14 @@ QString AppTitle() {
   return QCoreApplication::translate("TApp", "VelnorMP4/MPG格式转换器");
 }
 
+std::string Translated(const char* AContext, const char* ASource,
+                       std::initializer_list<std::string> AArgs) {
+  QString text = QCoreApplication::translate(AContext, ASource);
+  for (const std::string& arg : AArgs)
+    text = text.arg(QString::fromStdString(arg));
+  return text.toStdString();
+}
+
 QString CatalogueText(std::string_view AText) {
   const QByteArray source(AText.data(), static_cast<qsizetype>(AText.size()));
   return QCoreApplication::translate("TCatalogue", source.constData());

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTranslator>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 enum class TLanguage { Chinese, English };
@@ -45,6 +47,11 @@ TLanguage CurrentLanguage();
 // The program's title "VelnorMP4/MPG格式转换器" in the current language: the caption of the main
 // window, of its message boxes and of the About box.
 QString AppTitle();
+
+// ASource (a source text of AContext, marked with QT_TRANSLATE_NOOP) in the current language, with
+// its "%1", "%2"... replaced by AArgs: for the Qt-free parts of the window that speak std::string.
+std::string Translated(const char* AContext, const char* ASource,
+                       std::initializer_list<std::string> AArgs = {});
 
 // A text of the profile catalogue, the choice lists or the choice boxes (Qt-free data below
 // app/) in the current language.

@@ -1,23 +1,20 @@
 // The plan of a job's profile.
 #include "app/jobs/JobPlan.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
+#include "app/i18n/Translations.h"
 #include "engine/options/TaskSettings.h"
 #include "profiles/ProfileCatalogue.h"
 #include "profiles/ProfileJob.h"
 
 namespace {
 
-// A text of the window's, with its arguments, in the window's language.
 std::string Tr(const char* AText, std::initializer_list<std::string> AArgs = {}) {
-  QString text = QCoreApplication::translate("TJobPlan", AText);
-  for (const std::string& arg : AArgs)
-    text = text.arg(QString::fromStdString(arg));
-  return text.toStdString();
+  return Translated("TJobPlan", AText, AArgs);
 }
 
 // A frame rate text ("25", "30000/1001", "29.97") written with two decimals, as the lists

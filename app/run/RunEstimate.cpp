@@ -1,9 +1,10 @@
 // The whole list's progress and time left during a run.
 #include "app/run/RunEstimate.h"
 
-#include <QCoreApplication>
+#include <QtGlobal>
 #include <algorithm>
 
+#include "app/i18n/Translations.h"
 #include "core/TextFormat.h"
 
 namespace {
@@ -101,19 +102,14 @@ bool TRunEstimate::TextDue(int64_t ANowMs) {
 }
 
 std::string TimeLeftText(int64_t ASeconds) {
-  const auto text = [](const char* ASource) {
-    return QCoreApplication::translate("TRunEstimate", ASource).toStdString();
-  };
   if (ASeconds == TRunEstimate::kTimeLeftUnknown)
-    return text(QT_TRANSLATE_NOOP("TRunEstimate", "剩余时间：未知"));
+    return Translated("TRunEstimate", QT_TRANSLATE_NOOP("TRunEstimate", "剩余时间：未知"));
   if (ASeconds < 0)
-    return text(QT_TRANSLATE_NOOP("TRunEstimate", "剩余时间：正在估算…"));
-  const std::string clock =
-      FormatText("%.2lld:%.2lld:%.2lld", static_cast<long long>(ASeconds / 3600),
-                 static_cast<long long>(ASeconds / 60 % 60), static_cast<long long>(ASeconds % 60));
-  return QCoreApplication::translate("TRunEstimate", "剩余时间：%1")
-      .arg(QString::fromStdString(clock))
-      .toStdString();
+    return Translated("TRunEstimate", QT_TRANSLATE_NOOP("TRunEstimate", "剩余时间：正在估算…"));
+  return Translated("TRunEstimate", QT_TRANSLATE_NOOP("TRunEstimate", "剩余时间：%1"),
+                    {FormatText("%.2lld:%.2lld:%.2lld", static_cast<long long>(ASeconds / 3600),
+                                static_cast<long long>(ASeconds / 60 % 60),
+                                static_cast<long long>(ASeconds % 60))});
 }
 
 std::string RunTitle(int APercent, const std::string& ATitle) {

@@ -3,7 +3,10 @@
 // only, laid out without clipping.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
@@ -24,6 +28,7 @@
 #include "app/settings/OptionsDialog.h"
 #include "app/settings/SkinDialog.h"
 #include "app/widgets/HintedButton.h"
+#include "core/MainThreadQueue.h"
 #include "profiles/ChoiceLists.h"
 #include "profiles/ProfileCatalogue.h"
 #include "profiles/ProfileParameters.h"
@@ -278,4 +283,41 @@ TEST_F(TTranslationTest, MenusHaveAccessKeysAndNoTwoCommandsShareAKey) {
     EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size())
         << keys.join(' ').toStdString();
   }
+}
+
+TEST_F(TTranslationTest, EnglishRunTellsHowEachJobEndedInEnglish) {
+  Window.reset();
+  ASSERT_TRUE(Translations.Install(TLanguage::English));
+  MakeWindow();
+  QStringList warnings;
+  Window->Dialogs().Warning = [&warnings](const QString& AText, const QString&) {
+    warnings.push_back(AText);
+  };
+  bool ended = false;
+  QObject::connect(Window.get(), &TMainWindow::RunEnded, [&ended] { ended = true; });
+  const QString gone = QString::fromStdString(CopyClip("wav", "in/gone.wav"));
+  AddFiles({QString::fromStdString(CopyClip("mp4", "in/kept.mp4")), gone});
+  ASSERT_EQ(Window->Jobs().Count(), 2);
+  QFile::remove(gone);
+  Window->btnStartClick();
+  QElapsedTimer timer;
+  timer.start();
+  while (!ended && timer.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    TMainThreadQueue::Instance().CheckSynchronize(5);
+  }
+  ASSERT_TRUE(ended);
+  QApplication::processEvents();
+  QStringList texts = warnings;
+  texts << Window->statusBar()->currentMessage() << Window->windowTitle();
+  const QAbstractItemModel& model = Window->Jobs();
+  for (int row = 0; row < model.rowCount(); ++row) {
+    for (int column = 0; column < model.columnCount(); ++column) {
+      for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+        texts << model.data(model.index(row, column), role).toString();
+    }
+  }
+  EXPECT_FALSE(Window->statusBar()->currentMessage().isEmpty());
+  for (const QString& text : texts)
+    EXPECT_FALSE(HasChinese(text)) << text.toStdString();
 }
