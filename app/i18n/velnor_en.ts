@@ -21,6 +21,21 @@
     </message>
 </context>
 <context>
+    <name>TAddingSession</name>
+    <message>
+        <source>正在读取文件……</source>
+        <translation>Reading files…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>转换列表最多只能容纳%1个文件！</source>
+        <translation>The job list holds at most %1 files.</translation>
+    </message>
+</context>
+<context>
     <name>TApp</name>
     <message>
         <source>VelnorMP4/MPG格式转换器</source>
@@ -747,6 +762,25 @@
     </message>
 </context>
 <context>
+    <name>TJob</name>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>已停止 %1</source>
+        <translation>Stopped %1</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+</context>
+<context>
     <name>TJobListModel</name>
     <message>
         <source>输入文件</source>
@@ -775,6 +809,121 @@
     <message>
         <source>转换大小</source>
         <translation>Output Size</translation>
+    </message>
+</context>
+<context>
+    <name>TJobOutcome</name>
+    <message>
+        <source>编码器不接受所设的视频分辨率，请换一个视频分辨率再试</source>
+        <translation>the encoder does not take this frame size; choose another frame size and try again</translation>
+    </message>
+    <message>
+        <source>编码器不接受所设的视频帧率，请换一个视频帧率再试</source>
+        <translation>the encoder does not take this frame rate; choose another frame rate and try again</translation>
+    </message>
+    <message>
+        <source>编码器不接受所设的比特率，请换一个比特率再试</source>
+        <translation>the encoder does not take this bit rate; choose another bit rate and try again</translation>
+    </message>
+    <message>
+        <source>编码器不接受所设的音频采样率，请换一个音频采样率再试</source>
+        <translation>the encoder does not take this sample rate; choose another sample rate and try again</translation>
+    </message>
+    <message>
+        <source>编码器不接受这个文件的声道数，请换一种输出格式再试</source>
+        <translation>the encoder does not take this file's channels; choose another output format and try again</translation>
+    </message>
+    <message>
+        <source>编码器不接受所设的编码参数，请换一种输出格式或参数再试</source>
+        <translation>the encoder does not take these settings; choose another output format or other settings and try again</translation>
+    </message>
+    <message>
+        <source>输出目录不存在，请在“输出目录”中重新选择</source>
+        <translation>the output folder does not exist; choose another one on the Output Folder tab</translation>
+    </message>
+    <message>
+        <source>输出目录是只读的，无法写入，请选择另一个输出目录</source>
+        <translation>the output folder is read-only; choose another output folder</translation>
+    </message>
+    <message>
+        <source>磁盘空间已满，请腾出空间或选择另一个输出目录</source>
+        <translation>the disk is full; free some space or choose another output folder</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件</source>
+        <translation>the output file cannot be written</translation>
+    </message>
+    <message>
+        <source>转换完成</source>
+        <translation>Converted</translation>
+    </message>
+    <message>
+        <source>转换已停止</source>
+        <translation>Conversion stopped</translation>
+    </message>
+    <message>
+        <source>转换在这个文件开始之前就停止了</source>
+        <translation>The conversion was stopped before this file started</translation>
+    </message>
+    <message>
+        <source>无法打开或解码输入文件</source>
+        <translation>the input file cannot be opened or decoded</translation>
+    </message>
+    <message>
+        <source>转换完成的输出文件没有通过检查，其中的内容不完整</source>
+        <translation>the converted output file failed its check: it is incomplete</translation>
+    </message>
+    <message>
+        <source>转换时出错</source>
+        <translation>an error occurred while converting</translation>
+    </message>
+    <message>
+        <source>无法识别为视频或音频文件</source>
+        <translation>not a video or audio file</translation>
+    </message>
+    <message>
+        <source>无法打开或解码这个文件</source>
+        <translation>the file cannot be opened or decoded</translation>
+    </message>
+    <message>
+        <source>所选的输出格式不能用于这个文件</source>
+        <translation>the chosen output format cannot be used for this file</translation>
+    </message>
+    <message>
+        <source>文件已不存在</source>
+        <translation>the file no longer exists</translation>
+    </message>
+    <message>
+        <source>文件“%1”转换失败：%2。</source>
+        <translation>Converting “%1” failed: %2.</translation>
+    </message>
+    <message>
+        <source>详细信息：%1</source>
+        <translation>Details: %1</translation>
+    </message>
+    <message>
+        <source>转换完成。输入文件比它标明的时长短，其中的全部内容都已转换。</source>
+        <translation>Converted. The input is shorter than it announces; all of it was converted.</translation>
+    </message>
+    <message>
+        <source>以下文件没有添加到转换列表：</source>
+        <translation>These files were not added to the job list:</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>……另有 %1 个文件没有添加，详见诊断日志。</source>
+        <translation>…and %1 more files were not added; see the diagnostic log.</translation>
+    </message>
+    <message>
+        <source>添加在此停止，其后的 %1 个文件没有添加。</source>
+        <translation>Adding stopped here; the %1 files after it were not added.</translation>
+    </message>
+    <message>
+        <source>转换完成，但转换时出现了需要注意的情况。</source>
+        <translation>Converted, with something to note.</translation>
     </message>
 </context>
 <context>
@@ -849,6 +998,18 @@
     <message>
         <source>提示</source>
         <translation>Velnor</translation>
+    </message>
+    <message>
+        <source>所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表，然后进行添加文件。</source>
+        <translation>All files are converted. To convert other files, click Clear to empty the job list, then add files.</translation>
+    </message>
+    <message>
+        <source>正在转换，确定要停止转换并退出吗？</source>
+        <translation>A conversion is running. Stop it and exit?</translation>
+    </message>
+    <message>
+        <source>上次的转换列表没有正常结束，是否恢复？</source>
+        <translation>The last job list was not closed properly. Restore it?</translation>
     </message>
 </context>
 <context>
@@ -1293,6 +1454,45 @@
     </message>
 </context>
 <context>
+    <name>TRunController</name>
+    <message>
+        <source>完成 %1 个，失败 %2 个</source>
+        <translation>%1 converted, %2 failed</translation>
+    </message>
+    <message>
+        <source>，未完成 %1 个</source>
+        <translation>, %1 not finished</translation>
+    </message>
+    <message>
+        <source>转换结束</source>
+        <translation>Conversion finished</translation>
+    </message>
+    <message>
+        <source>输入文件已不存在</source>
+        <translation>the input file no longer exists</translation>
+    </message>
+    <message>
+        <source>所选输出格式的设置无效</source>
+        <translation>the settings of the chosen output format are not valid</translation>
+    </message>
+    <message>
+        <source>%1 个文件无法开始转换：</source>
+        <translation>%1 files could not be started:</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>……另有 %1 个，详见诊断日志。</source>
+        <translation>…and %1 more; see the diagnostic log.</translation>
+    </message>
+    <message>
+        <source>，已转换的部分保存在“%1”中</source>
+        <translation>; what was converted is kept in “%1”</translation>
+    </message>
+</context>
+<context>
     <name>TRunEstimate</name>
     <message>
         <source>剩余时间：未知</source>
@@ -1340,6 +1540,41 @@
     <message>
         <source>恢复视频的转换</source>
         <translation>Resume the conversion</translation>
+    </message>
+</context>
+<context>
+    <name>TRunStatus</name>
+    <message>
+        <source>完成 %1 个</source>
+        <translation>%1 converted</translation>
+    </message>
+    <message>
+        <source>，失败 %1 个</source>
+        <translation>, %1 failed</translation>
+    </message>
+    <message>
+        <source>，已停止 %1 个</source>
+        <translation>, %1 stopped</translation>
+    </message>
+    <message>
+        <source>，未开始 %1 个</source>
+        <translation>, %1 not started</translation>
+    </message>
+    <message>
+        <source>所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表，然后进行添加文件。</source>
+        <translation>All files are converted. To convert other files, click Clear to empty the job list, then add files.</translation>
+    </message>
+    <message>
+        <source>转换结束：%1。</source>
+        <translation>Conversion finished: %1.</translation>
+    </message>
+    <message>
+        <source>把鼠标移到“失败”上可以看到原因。</source>
+        <translation> Point at “Failed” to see why.</translation>
+    </message>
+    <message>
+        <source>所有视频转换完成（%1 个）</source>
+        <translation>All files converted (%1)</translation>
     </message>
 </context>
 <context>

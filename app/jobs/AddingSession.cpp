@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/i18n/Translations.h"
 #include "app/jobs/AddSequence.h"
 #include "app/jobs/JobListModel.h"
 #include "core/MainThreadQueue.h"
@@ -20,11 +21,11 @@ constexpr size_t kProgressThreshold = 10;
 constexpr qint64 kBatchMs = 100;
 
 std::unique_ptr<QProgressDialog> ProgressDialog(size_t ACount, QWidget* AParent) {
-  auto dialog =
-      std::make_unique<QProgressDialog>(QStringLiteral("正在读取文件……"), QStringLiteral("取消"), 0,
-                                        static_cast<int>(ACount), AParent);
+  auto dialog = std::make_unique<QProgressDialog>(
+      QCoreApplication::translate("TAddingSession", "正在读取文件……"),
+      QCoreApplication::translate("TAddingSession", "取消"), 0, static_cast<int>(ACount), AParent);
   dialog->setObjectName(QStringLiteral("dlgAddProgress"));
-  dialog->setWindowTitle(QStringLiteral("VelnorMP4/MPG格式转换器"));
+  dialog->setWindowTitle(AppTitle());
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setMinimumDuration(0);
   dialog->setValue(0);
@@ -79,7 +80,8 @@ bool TAddingSession::Take(TAddStep& AStep) {
   }
   if (AStep.Kind == TAddStep::TKind::Added) {
     if (Message)
-      Message(QStringLiteral("转换列表最多只能容纳%1个文件！").arg(kMaxJobs));
+      Message(QCoreApplication::translate("TAddingSession", "转换列表最多只能容纳%1个文件！")
+                  .arg(kMaxJobs));
     FLines << QString()
            << QStringLiteral("***List full, file not added: ") +
                   QString::fromStdString(AStep.Job.Input.Path)

@@ -1,6 +1,9 @@
 // The texts a job's state gives.
 #include "app/jobs/Job.h"
 
+#include <QtGlobal>
+
+#include "app/i18n/Translations.h"
 #include "app/jobs/JobText.h"
 
 std::string ProgressCellText(const TJob& AJob) {
@@ -11,7 +14,7 @@ std::string ProgressCellText(const TJob& AJob) {
       return "100%";
     case TJobState::Failed:
     case TJobState::Refused:
-      return "失败";
+      return Translated("TJob", QT_TRANSLATE_NOOP("TJob", "失败"));
     case TJobState::Converting:
     case TJobState::Paused:
     case TJobState::Stopped:

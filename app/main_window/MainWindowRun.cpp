@@ -106,7 +106,7 @@ void TMainWindow::RunEnding() {
   ResumeSet.SetEnabled(false);
   LockSettings(false);
   statusBar()->showMessage(
-      QStringLiteral("所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表"
-                     "，然后进行添加文件。"));
+      tr("所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表"
+         "，然后进行添加文件。"));
   FUi.lvFiles->setFocus();
 }

@@ -167,12 +167,11 @@ void TRunController::EndRun() {
   FStatus.Finish();
   // Told by the desktop when the user is not looking at the window.
   if (!FActions.WindowActive()) {
-    QString body = QStringLiteral("完成 %1 个，失败 %2 个")
-                       .arg(FStatus.FinishedJobs())
-                       .arg(FStatus.FailedJobs());
+    QString body =
+        tr("完成 %1 个，失败 %2 个").arg(FStatus.FinishedJobs()).arg(FStatus.FailedJobs());
     if (FStatus.UnfinishedJobs() > 0)
-      body += QStringLiteral("，未完成 %1 个").arg(FStatus.UnfinishedJobs());
-    FActions.Notify(QStringLiteral("转换结束"), body);
+      body += tr("，未完成 %1 个").arg(FStatus.UnfinishedJobs());
+    FActions.Notify(tr("转换结束"), body);
   }
   switch (FActions.Completion()) {
     case TCompletion::OpenFolder:
