@@ -80,19 +80,26 @@ TEST_P(ConstantRateOutput, FillsTheRateAndCountsDupAndDrop) {
   ASSERT_NE(v, nullptr);
   EXPECT_NEAR(v->AverageFrameRate, c.Rate, 0.01);
   EXPECT_NEAR(static_cast<double>(v->Frames()), c.Frames, 2.0);
-  bool sawCounts = false;
+  // The counts grow while the run goes on (a slow run logs more report lines on the way): the
+  // last report line holds the whole run's.
+  std::string last;
+  int dup = 0;
+  int drop = 0;
   for (const TLogLine& l : log.Lines()) {
-    int dup = 0;
-    int drop = 0;
+    int d = 0;
+    int p = 0;
     const size_t at = l.Msg.find(" dup=");
     if (at != std::string::npos &&
-        std::sscanf(l.Msg.c_str() + at, " dup=%d drop=%d", &dup, &drop) == 2) {
-      sawCounts = true;
-      EXPECT_NEAR(dup, c.Dup, 2) << l.Msg;
-      EXPECT_NEAR(drop, c.Drop, 2) << l.Msg;
+        std::sscanf(l.Msg.c_str() + at, " dup=%d drop=%d", &d, &p) == 2) {
+      last = l.Msg;
+      dup = d;
+      drop = p;
     }
   }
-  EXPECT_TRUE(sawCounts);
+  ASSERT_FALSE(last.empty()) << "no report line counted duplicated or dropped pictures";
+  EXPECT_NE(last.find(" Lsize="), std::string::npos) << "not the last report: " << last;
+  EXPECT_NEAR(dup, c.Dup, 2) << last;
+  EXPECT_NEAR(drop, c.Drop, 2) << last;
 }
 
 INSTANTIATE_TEST_SUITE_P(
