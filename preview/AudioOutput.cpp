@@ -122,18 +122,25 @@ void TVideoState::FillAudio(uint8_t* AStream, int ALen) {
 }
 
 int TVideoState::LateBytes(int ABytes) const {
-  // Only before the first sound of a serial: from then on the clocks keep the two together.
-  if (audio_buf_serial == heard_serial || video_stream < 0 ||
-      video_clk.Serial() != video_decoder.Queue().Serial() || std::isnan(video_clk.SetPoint()))
-    return 0;
-  const int frameBytes = 2 * audio_channels;
-  const double late = (GetVideoClock() - audio_buf_pts) * audio_rate;
+  // Sound before the target of a seek by time or of a start position, wherever the pictures are.
+  const double from = audio_decoder.From();
+  double late = std::isnan(from) || !audio_clock_timed ? 0 : from - audio_buf_pts;
+  // The first sound of a serial begins at the picture on show; from then on the clocks keep
+  // the two together. A lag of ten seconds or more is a fault of the file's times, not a late
+  // start.
+  if (audio_buf_serial != heard_serial && video_stream >= 0 &&
+      video_clk.Serial() == video_decoder.Queue().Serial() && !std::isnan(video_clk.SetPoint())) {
+    const double behind = GetVideoClock() - audio_buf_pts;
+    if (behind < playback::kNoSyncThreshold)
+      late = std::max(late, behind);
+  }
   if (late <= 0)
     return 0;
-  // A lag of ten seconds or more is a fault of the file's times, not a late start.
-  if (late >= playback::kNoSyncThreshold * audio_rate)
-    return 0;
-  return std::min(static_cast<int>(late) * frameBytes, ABytes);
+  const int frameBytes = 2 * audio_channels;
+  const double samples = late * audio_rate;
+  return samples >= static_cast<double>(ABytes / frameBytes)
+             ? ABytes
+             : static_cast<int>(samples) * frameBytes;
 }
 
 bool TVideoState::SoundIsEarly() const {
@@ -202,6 +209,7 @@ int TVideoState::AudioDecodeFrame(double& APts) {
         break;
       case TDecoder::drFlushed:
         AudioFinished = false;
+        audio_clock_timed = false;
         continue;
       case TDecoder::drRefused:
         // The packet is dropped and the next one plays.
@@ -210,6 +218,7 @@ int TVideoState::AudioDecodeFrame(double& APts) {
       case TDecoder::drPacket:
         // A packet with a time sets the clock of the sound decoded from it.
         audio_clock = audio_decoder.PacketTime();
+        audio_clock_timed = true;
         continue;
       default:
         return -1;

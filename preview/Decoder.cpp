@@ -31,7 +31,8 @@ TDecoder::~TDecoder() {
   Close();
 }
 
-bool TDecoder::Open(AVFormatContext* AContext, int AStreamIndex, const TPlayerSettings& ASettings) {
+bool TDecoder::Open(AVFormatContext* AContext, int AStreamIndex, const TPlayerSettings& ASettings,
+                    double AFrom) {
   AVStream* st = AContext->streams[AStreamIndex];
   const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
   TCodecContextHandle ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -72,7 +73,7 @@ bool TDecoder::Open(AVFormatContext* AContext, int AStreamIndex, const TPlayerSe
   FEnded = false;
   FSerial = -1;
   FQueue.Init();
-  FQueue.PutFlush();
+  FQueue.PutFlush(AFrom);
   return true;
 }
 
@@ -102,7 +103,8 @@ TDecoder::TResult TDecoder::TakePacket(TTake ATake) {
   if (ATake == tkNone)
     return drEmpty;
   int serial = FSerial;
-  switch (FQueue.Get(FPacket.get(), ATake == tkWait, &serial)) {
+  double from = std::nan("");
+  switch (FQueue.Get(FPacket.get(), ATake == tkWait, &serial, &from)) {
     case TPacketQueue::grAborted:
       return drAborted;
     case TPacketQueue::grNone:
@@ -110,6 +112,7 @@ TDecoder::TResult TDecoder::TakePacket(TTake ATake) {
     case TPacketQueue::grFlush:
       avcodec_flush_buffers(FContext.get());
       FSerial = serial;
+      FFrom = from;
       FDraining = false;
       FEnded = false;
       return drFlushed;

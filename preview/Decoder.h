@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,9 +35,10 @@ class TDecoder {
   TDecoder& operator=(const TDecoder&) = delete;
 
   // Opens a decoder for AStream (of AContext) with the decoder settings of ASettings, holding
-  // the codec lock; empties the queue and puts a flush marker into it. False when there is no
-  // decoder or it cannot be opened.
-  bool Open(AVFormatContext* AContext, int AStreamIndex, const TPlayerSettings& ASettings);
+  // the codec lock; empties the queue and puts a flush marker into it, with AFrom as its time
+  // (see From). False when there is no decoder or it cannot be opened.
+  bool Open(AVFormatContext* AContext, int AStreamIndex, const TPlayerSettings& ASettings,
+            double AFrom = std::nan(""));
   // Starts the decoding thread.
   void Start(std::function<void()> ABody);
   // Aborts the queue, waits for the decoding thread, empties the queue and closes the decoder
@@ -62,6 +64,10 @@ class TDecoder {
   int Serial() const { return FSerial; }
   // The time (seconds) of the packet drPacket told of. Decoding thread.
   double PacketTime() const { return FPacketTime; }
+  // The time (seconds) the frames of the current serial are wanted from: what decodes before
+  // it comes from before a seek's or a start position's target. NaN: all of it is wanted.
+  // Decoding thread.
+  double From() const { return FFrom; }
   // drEnded was given since the last flush marker. Any thread.
   bool Ended() const { return FEnded; }
 
@@ -81,5 +87,6 @@ class TDecoder {
   bool FDraining = false;  // the decoder was told the end
   int FSerial = -1;
   double FPacketTime = 0;
+  double FFrom = std::nan("");
   std::atomic<bool> FEnded{false};
 };

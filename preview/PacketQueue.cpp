@@ -14,8 +14,8 @@ void TPacketQueue::Init() {
   FAbort = false;
 }
 
-void TPacketQueue::Append(AVPacket* APkt, int ABytes) {
-  FNodes.push_back({APkt, FSerial});
+void TPacketQueue::Append(AVPacket* APkt, int ABytes, double AFrom) {
+  FNodes.push_back({APkt, FSerial, AFrom});
   ++FPackets;
   FBytes += ABytes + playback::kPacketNodeBytes;
   FCond.notify_all();
@@ -35,10 +35,10 @@ int TPacketQueue::Put(AVPacket* APkt) {
   return 0;
 }
 
-void TPacketQueue::PutFlush() {
+void TPacketQueue::PutFlush(double AFrom) {
   std::lock_guard<std::mutex> lock(FMutex);
   ++FSerial;
-  Append(nullptr, 0);
+  Append(nullptr, 0, AFrom);
 }
 
 void TPacketQueue::PutEnd(int AStreamIndex) {
@@ -50,7 +50,8 @@ void TPacketQueue::PutEnd(int AStreamIndex) {
   Append(pkt.release(), 0);
 }
 
-TPacketQueue::TGetResult TPacketQueue::Get(AVPacket* APkt, bool ABlock, int* ASerial) {
+TPacketQueue::TGetResult TPacketQueue::Get(AVPacket* APkt, bool ABlock, int* ASerial,
+                                           double* AFrom) {
   TGetResult result = grNone;
   {
     std::unique_lock<std::mutex> lock(FMutex);
@@ -73,6 +74,8 @@ TPacketQueue::TGetResult TPacketQueue::Get(AVPacket* APkt, bool ABlock, int* ASe
       result = grPacket;
     } else {
       result = grFlush;
+      if (AFrom)
+        *AFrom = node.From;
     }
   }
   if (FOnTaken)

@@ -1,6 +1,7 @@
 // A queue of demultiplexed packets between the read thread and one stream's decoder.
 #pragma once
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,13 +30,15 @@ class TPacketQueue {
   void Init();
   // Takes over the packet's data (APkt is left blank). Returns -1 when out of memory.
   int Put(AVPacket* APkt);
-  // Puts a flush marker, which starts a new serial.
-  void PutFlush();
+  // Puts a flush marker, which starts a new serial. AFrom (seconds) is the time the new serial
+  // is wanted from, after a seek by time or from a start position (NaN: from where it starts).
+  void PutFlush(double AFrom = std::nan(""));
   // Puts the end marker: an empty packet of stream AStreamIndex.
   void PutEnd(int AStreamIndex);
-  // Takes the head packet into APkt (which must be blank) and its serial into ASerial. With
-  // ABlock waits for one; returns grAborted as soon as the queue is aborted.
-  TGetResult Get(AVPacket* APkt, bool ABlock, int* ASerial = nullptr);
+  // Takes the head packet into APkt (which must be blank) and its serial into ASerial; for a
+  // flush marker, its AFrom into AFrom. With ABlock waits for one; returns grAborted as soon as
+  // the queue is aborted.
+  TGetResult Get(AVPacket* APkt, bool ABlock, int* ASerial = nullptr, double* AFrom = nullptr);
   void Flush();
   // Marks the queue aborted and wakes every waiter.
   void Abort();
@@ -50,8 +53,9 @@ class TPacketQueue {
   struct TNode {
     AVPacket* Pkt = nullptr;  // null for the flush marker
     int Serial = 0;
+    double From = 0;  // the flush marker's
   };
-  void Append(AVPacket* APkt, int ABytes);  // FMutex held
+  void Append(AVPacket* APkt, int ABytes, double AFrom = 0);  // FMutex held
 
   std::function<void()> FOnTaken;  // set before use, then only read
   mutable std::mutex FMutex;       // guards everything below

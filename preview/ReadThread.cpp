@@ -131,8 +131,10 @@ bool TVideoState::OpenInput() {
   // ahead of the other from the start.
   sound_hold_start = av_gettime_relative();
   sound_held = index[AVMEDIA_TYPE_VIDEO] >= 0;
+  // From a start position the sound before it is left out, as the pictures are.
   if (index[AVMEDIA_TYPE_AUDIO] >= 0)
-    StreamComponentOpen(index[AVMEDIA_TYPE_AUDIO]);
+    StreamComponentOpen(index[AVMEDIA_TYPE_AUDIO],
+                        seek_target_pending ? seek_target_time : std::nan(""));
   if (index[AVMEDIA_TYPE_VIDEO] >= 0)
     StreamComponentOpen(index[AVMEDIA_TYPE_VIDEO]);
   if (video_stream < 0)
@@ -268,10 +270,13 @@ void TVideoState::ExecuteSeek() {
     if (video_stream >= 0)
       pict_event.Set();
   } else {
-    // A flush marker starts a new serial: what was queued or decoded before is stale.
+    // A flush marker starts a new serial: what was queued or decoded before is stale. After a
+    // seek by time, what decodes before the target is left out.
+    const bool byTime = (seek_flags & AVSEEK_FLAG_BYTE) == 0;
+    const double from = byTime ? static_cast<double>(target) / AV_TIME_BASE : std::nan("");
     if (audio_stream >= 0) {
       audio_decoder.Queue().Flush();
-      audio_decoder.Queue().PutFlush();
+      audio_decoder.Queue().PutFlush(from);
     }
     if (subtitle_stream >= 0) {
       subtitle_decoder.Queue().Flush();
@@ -279,12 +284,8 @@ void TVideoState::ExecuteSeek() {
     }
     if (video_stream >= 0) {
       // Pictures before a time target are decoded but not shown.
-      if ((seek_flags & AVSEEK_FLAG_BYTE) == 0) {
-        seek_target_time = static_cast<double>(target) / AV_TIME_BASE;
-        seek_target_pending = true;
-      } else {
-        seek_target_pending = false;
-      }
+      seek_target_time = from;
+      seek_target_pending = byTime;
       std::lock_guard<std::mutex> lock(pict_event_lock);
       video_decoder.Queue().Flush();
       video_decoder.Queue().PutFlush();

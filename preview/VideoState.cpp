@@ -206,7 +206,7 @@ int64_t TVideoState::ContainerStartTime() const {
   return ic && ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
 }
 
-bool TVideoState::StreamComponentOpen(int AIndex) {
+bool TVideoState::StreamComponentOpen(int AIndex, double ASoundFrom) {
   if (!ic || AIndex < 0 || AIndex >= static_cast<int>(ic->nb_streams))
     return false;
   AVStream* st = ic->streams[AIndex];
@@ -217,7 +217,8 @@ bool TVideoState::StreamComponentOpen(int AIndex) {
                                                       : nullptr;
   if (!decoder)
     return false;
-  if (!decoder->Open(ic.get(), AIndex, settings)) {
+  if (!decoder->Open(ic.get(), AIndex, settings,
+                     type == AVMEDIA_TYPE_AUDIO ? ASoundFrom : std::nan(""))) {
     Owner.PlaybackLog(llError, "avcodec_open2() failed.");
     return false;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -138,7 +139,8 @@ class TVideoState {
   void ReadLoop();
   void ExecuteSeek();
   static int DecodeInterrupt(void* AOpaque);
-  bool StreamComponentOpen(int AIndex);
+  // ASoundFrom: for a sound stream, the time (seconds) its sound is wanted from (NaN: all).
+  bool StreamComponentOpen(int AIndex, double ASoundFrom = std::nan(""));
   void StreamComponentClose(int AIndex);
   // The change counter the read, video and subtitle threads wait on: packets taken, requests
   // (seek, pause, abort). WaitChange returns once it moved past ASeen or the playback is
@@ -167,8 +169,9 @@ class TVideoState {
   int SynchronizeAudio(int ASize);
   // The decoded sound about to be handed over starts noticeably after the picture on show.
   bool SoundIsEarly() const;
-  // Of the first sound of a serial, ABytes long, the bytes that lie before the picture on show
-  // (ABytes when all of it does).
+  // Of decoded sound ABytes long, the bytes that lie before the target of a seek by time or a
+  // start position, or (the first sound of a serial) before the picture on show; ABytes when
+  // all of it does.
   int LateBytes(int ABytes) const;
   void UpdateSampleDisplay(const int16_t* ASamples, int ABytes);
 
@@ -284,8 +287,9 @@ class TVideoState {
   bool audio_buf_silent = true;  // the buffer is silence made while nothing decoded
   double audio_buf_pts = 0;      // time of the buffer's first sample, seconds
   int audio_buf_serial = -1;
-  int heard_serial = -1;   // serial of the last sound handed to the device
-  double audio_clock = 0;  // time of the end of the decoded sound, seconds
+  int heard_serial = -1;           // serial of the last sound handed to the device
+  double audio_clock = 0;          // time of the end of the decoded sound, seconds
+  bool audio_clock_timed = false;  // a packet of the current serial has set audio_clock
   TFrameHandle audio_frame;
   TSwrHandle reformat_ctx;
   int audio_src_fmt = -1;

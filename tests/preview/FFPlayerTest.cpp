@@ -663,6 +663,24 @@ TEST_F(FFPlayerTest, FromAStartPositionTheSoundStartsWithThePicture) {
   EXPECT_LT(*ahead, 200.0);
 }
 
+TEST_F(FFPlayerTest, AfterASeekTheSoundStartsAtItsTarget) {
+  // 1.4 s lies between two key pictures (0.96 and 1.44 s): the seek lands on the earlier one,
+  // and the sound from there to the target is left out as the pictures are, however soon the
+  // sound device asks for it.
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("mp4"), &Surface)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return !Surface.Pictures().empty(); }));
+  Player.Seek(int64_t{1400000}, {}, true);
+  const size_t before = Player.Stats().AVDiffMs.size();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  const TPlaybackStats stats = Player.Stats();
+  ASSERT_GE(stats.AVDiffMs.size(), before + 5);
+  const auto [behind, ahead] =
+      std::minmax_element(stats.AVDiffMs.begin() + static_cast<long>(before), stats.AVDiffMs.end());
+  EXPECT_GT(*behind, -200.0);
+  EXPECT_LT(*ahead, 200.0);
+}
+
 TEST_F(FFPlayerTest, WithoutADisplayPicturesPlayOnlyWhenThereIsNoSound) {
   Player.SetDisableDisplay(true);
   TRecorder rec(Player);
