@@ -293,6 +293,7 @@ TEST_F(TTranslationTest, EnglishRunTellsHowEachJobEndedInEnglish) {
   Window->Dialogs().Warning = [&warnings](const QString& AText, const QString&) {
     warnings.push_back(AText);
   };
+  Window->Dialogs().Message = Window->Dialogs().Warning;
   bool ended = false;
   QObject::connect(Window.get(), &TMainWindow::RunEnded, [&ended] { ended = true; });
   const QString gone = QString::fromStdString(CopyClip("wav", "in/gone.wav"));
@@ -309,7 +310,16 @@ TEST_F(TTranslationTest, EnglishRunTellsHowEachJobEndedInEnglish) {
   ASSERT_TRUE(ended);
   QApplication::processEvents();
   QStringList texts = warnings;
-  texts << Window->statusBar()->currentMessage() << Window->windowTitle();
+  // The end of the run is told in the status bar or in a label of the window.
+  const QString told = Window->statusBar()->currentMessage();
+  texts << told << Window->windowTitle();
+  bool endTold = !told.isEmpty();
+  for (const QLabel* label : Window->findChildren<QLabel*>()) {
+    texts << label->text() << label->toolTip();
+    endTold =
+        endTold || (label->isVisible() && label->objectName() == QStringLiteral("lblRunMessage") &&
+                    !label->text().isEmpty());
+  }
   const QAbstractItemModel& model = Window->Jobs();
   for (int row = 0; row < model.rowCount(); ++row) {
     for (int column = 0; column < model.columnCount(); ++column) {
@@ -317,7 +327,7 @@ TEST_F(TTranslationTest, EnglishRunTellsHowEachJobEndedInEnglish) {
         texts << model.data(model.index(row, column), role).toString();
     }
   }
-  EXPECT_FALSE(Window->statusBar()->currentMessage().isEmpty());
+  EXPECT_TRUE(endTold);
   for (const QString& text : texts)
     EXPECT_FALSE(HasChinese(text)) << text.toStdString();
 }
