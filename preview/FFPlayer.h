@@ -202,7 +202,8 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
 
   // Logs AMsg at ALevel with the player as sender; with AStore keeps it as LastErrMsg.
   void ReportError(const std::string& AMsg, TLogLevel ALevel = llError, bool AStore = false);
-  // Stores the state and puts it into the event ring.
+  // Stores the state and puts it into the event ring; a state reported before the playback's
+  // psPlay follows it.
   void AnnounceState(TPlayState AState);
   // The options as a playback takes them when it opens.
   TPlayerSettings Settings(const std::string& AFileName, bool APaused) const;
@@ -295,6 +296,10 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   TPlayState FEventState = psStop;  // event thread
   int64_t FEventPTS = 0;            // event thread
   std::atomic<TPlayState> FState{psStop};
+  // Announcements keep their order: none before the playback's psPlay, none after its psStop.
+  std::mutex FAnnounceLock;
+  bool FPlayAnnounced = false;          // FAnnounceLock
+  std::vector<TPlayState> FHeldStates;  // FAnnounceLock: reported before psPlay
 
   std::mutex FAudioLock;  // SDL's audio subsystem: initialised while a playback exists
   bool FAudioInitialised = false;

@@ -73,9 +73,33 @@ bool TCustomPlayer::RunHook(TRGBBitmap& ABitmap, int64_t APTS) {
 }
 
 void TCustomPlayer::AnnounceState(TPlayState AState) {
-  FState = AState;
-  if (OnState)
-    FPlayEvent.Put(TPlayEvent::kState, AState);
+  const auto put = [this](TPlayState AOne) {
+    FState = AOne;
+    if (OnState)
+      FPlayEvent.Put(TPlayEvent::kState, AOne);
+  };
+  std::lock_guard<std::mutex> lock(FAnnounceLock);
+  switch (AState) {
+    case psPlay:
+      // The playback's threads run before the play thread announces the playback, so what
+      // they reported in the meantime (the pause of a paused open, for one) follows it here.
+      FPlayAnnounced = true;
+      put(psPlay);
+      for (TPlayState held : FHeldStates)
+        put(held);
+      FHeldStates.clear();
+      return;
+    case psStop:
+      FPlayAnnounced = false;
+      FHeldStates.clear();
+      put(psStop);
+      return;
+    default:
+      if (FPlayAnnounced)
+        put(AState);
+      else
+        FHeldStates.push_back(AState);
+  }
 }
 
 void TCustomPlayer::EventThread() {
