@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "app/i18n/Translations.h"
+#include "app/jobs/JobOutcome.h"
 #include "app/main_window/MainWindow.h"
+#include "app/main_window/ProcessEnding.h"
 #include "app/main_window/SplashWindow.h"
 #include "app/run/RunStatus.h"
 #include "app/settings/AppSettings.h"
@@ -24,7 +26,8 @@ const char* const kUsage =
     "Starts the Velnor window with the files given (and the files of the folders given) in its\n"
     "job list.\n"
     "  --convert  convert the list at once with the saved settings, without the splash window,\n"
-    "             and end when the run has ended (exit status 0 when every job finished)\n"
+    "             and end when the run has ended, with one summary line per job on standard\n"
+    "             output (exit status 0 when every job finished)\n"
     "  --help     show this text\n";
 
 }  // namespace
@@ -72,6 +75,19 @@ int main(int argc, char* argv[]) {
   }
   window.show();
   splash.finish(&window);
+  // Stop signals and the loss of the display end the run as Stop does.
+  TProcessEnding ending(window);
+  if (convert) {
+    // A scripted run waits for nobody: its messages go to standard error. It keeps no job list
+    // for later either: the script has it.
+    const auto toStderr = [](const QString& AText, const QString&) {
+      std::fprintf(stderr, "velnor: %s\n", AText.toLocal8Bit().constData());
+    };
+    window.Dialogs().Message = toStderr;
+    window.Dialogs().Warning = toStderr;
+  } else {
+    window.OpenJournal();
+  }
 
   if (!files.isEmpty())
     window.AddPaths(files);
@@ -87,7 +103,19 @@ int main(int argc, char* argv[]) {
         QApplication::exit(1);
     });
   }
-  const int result = QApplication::exec();
+  // A signal that came before the event loop ran has closed the window already.
+  int result = ending.ExitCode() == 0 ? QApplication::exec() : 0;
+  if (ending.ExitCode() != 0)
+    result = ending.ExitCode();
+  if (convert) {
+    const TJobListModel& jobs = window.Jobs();
+    const std::string folder = window.OutputFolder().toStdString();
+    for (int row = 0; row < jobs.Count(); ++row)
+      std::printf(
+          "%s\n",
+          JobSummaryLine(row + 1, jobs.Job(row), folder + "/" + jobs.Job(row).OutputName).c_str());
+    std::fflush(stdout);
+  }
   TMainThreadQueue::Instance().SetWakeUp({});
   return result;
 }

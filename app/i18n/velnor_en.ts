@@ -914,8 +914,8 @@
         <translation>%1: %2</translation>
     </message>
     <message>
-        <source>……另有 %1 个文件没有添加，详见诊断日志。</source>
-        <translation>…and %1 more files were not added; see the diagnostic log.</translation>
+        <source>……另有 %1 个文件，详见诊断日志。</source>
+        <translation>…and %1 more files; see the diagnostic log.</translation>
     </message>
     <message>
         <source>添加在此停止，其后的 %1 个文件没有添加。</source>

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/jobs/JobOutcome.h"
 #include "core/TextHelpers.h"
 #include "profiles/ProfileParameters.h"
 
@@ -38,10 +39,14 @@ std::optional<TAddStep> TAddSequence::Next(int ATimeoutMs) {
     return std::nullopt;
   ++FProcessed;
   FDone = FProcessed == FCount;
+  if (checked->Outcome == TCheckedInput::TOutcome::Accepted)
+    return Added(std::move(*checked));
   TAddStep step;
+  step.Refusal = AddRefusalText(checked->Outcome);
+  step.Job.Input = std::move(checked->Input);
   switch (checked->Outcome) {
     case TCheckedInput::TOutcome::Accepted:
-      return Added(std::move(*checked));
+      break;
     case TCheckedInput::TOutcome::Unreadable:
       step.Kind = TAddStep::TKind::Skipped;
       step.Log = Block("***File load error: " + checked->Error);
@@ -56,7 +61,6 @@ std::optional<TAddStep> TAddSequence::Next(int ATimeoutMs) {
       break;
   }
   step.Kind = TAddStep::TKind::Stopped;
-  step.Job.Input = std::move(checked->Input);
   FDone = true;
   return step;
 }

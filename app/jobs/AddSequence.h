@@ -21,7 +21,8 @@ struct TAddStep {
     Stopped,  // the operation ends here: the file vanished or the engine refused it
   };
   TKind Kind = TKind::Stopped;
-  TJob Job;
+  TJob Job;                      // the new job; only its input's path when not added
+  std::string Refusal;           // why the file was not added (Skipped and Stopped)
   std::vector<std::string> Log;  // lines for the diagnostic log
 };
 

@@ -65,12 +65,16 @@ TAddingResult TAddingSession::Run(TAddSequence& ASequence) {
   }
   Flush(ASequence.Processed());
   FProgress.reset();
+  if (FResult.Stopped)
+    FResult.NotTried = ASequence.Count() - ASequence.Processed();
   return FResult;
 }
 
 bool TAddingSession::Take(TAddStep& AStep) {
   for (const std::string& line : AStep.Log)
     FLines.push_back(QString::fromStdString(line));
+  if (!AStep.Refusal.empty())
+    FResult.Refused.push_back({AStep.Job.Input.Path, AStep.Refusal});
   if (AStep.Kind == TAddStep::TKind::Skipped)
     return true;
   if (AStep.Kind == TAddStep::TKind::Added &&

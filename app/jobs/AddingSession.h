@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/jobs/Job.h"
+#include "app/jobs/JobOutcome.h"
 
 class QProgressDialog;
 class QWidget;
@@ -18,8 +19,10 @@ class TJobListModel;
 
 struct TAddingResult {
   int Added = 0;
-  bool Stopped = false;    // a file or the full list ended the operation early
-  bool Cancelled = false;  // the user cancelled it
+  bool Stopped = false;               // a file or the full list ended the operation early
+  bool Cancelled = false;             // the user cancelled it
+  std::vector<TRefusedFile> Refused;  // the files not added, in their order, with the reason
+  size_t NotTried = 0;                // files after the one the operation stopped at
 };
 
 // UI thread only.

@@ -11,13 +11,20 @@ std::string ProgressCellText(const TJob& AJob) {
     case TJobState::Waiting:
       return {};
     case TJobState::Finished:
+    case TJobState::FinishedEarlier:
       return "100%";
     case TJobState::Failed:
     case TJobState::Refused:
       return Translated("TJob", QT_TRANSLATE_NOOP("TJob", "失败"));
+    case TJobState::NotStarted:
+      return Translated("TJob", QT_TRANSLATE_NOOP("TJob", "未开始"));
+    case TJobState::Stopped:
+      return AJob.Progress.Reported
+                 ? Translated("TJob", QT_TRANSLATE_NOOP("TJob", "已停止 %1"),
+                              {ProgressText(AJob.Progress.CurrentUs, AJob.Progress.TotalUs)})
+                 : Translated("TJob", QT_TRANSLATE_NOOP("TJob", "已停止"));
     case TJobState::Converting:
     case TJobState::Paused:
-    case TJobState::Stopped:
       break;
   }
   if (!AJob.Progress.Reported)

@@ -24,13 +24,15 @@ struct TJobProfile {
 
 // Where a job stands in the current or last run.
 enum class TJobState {
-  Waiting,     // not converted yet, or not yet reached in the run
-  Converting,  // its task converts
-  Paused,      // its task converts and the run is paused
-  Finished,    // its task finished and the output passed the check
-  Failed,      // its task failed while converting; Message says why
-  Stopped,     // its task ended without finishing (the run was stopped)
-  Refused,     // the engine refused its task when the run started; Message says why
+  Waiting,          // not converted yet, or not yet reached in the run
+  Converting,       // its task converts
+  Paused,           // its task converts and the run is paused
+  Finished,         // its task finished and the output passed the check; Message may hold a warning
+  Failed,           // its task failed while converting; Message says why
+  Stopped,          // Stop ended its task while it converted (what was written is kept)
+  NotStarted,       // the run was stopped before its task started
+  Refused,          // the engine refused its task when the run started; Message says why
+  FinishedEarlier,  // finished in the run of a list restored from the journal: runs leave it
 };
 
 // The figures of the last progress report of the job's task.
@@ -52,6 +54,7 @@ struct TJob {
 };
 
 // The text of the job's progress cell: empty while waiting or before the first report, "N%"
-// (or "N/A" without a total) while converting, paused or after a stop, "100%" when finished,
-// "失败" when it failed or was refused.
+// (or "N/A" without a total) while converting or paused, "已停止 N%" (or "已停止" before the
+// first report) after a stop, "未开始" when the stop came before it started, "100%" when
+// finished, "失败" when it failed or was refused.
 std::string ProgressCellText(const TJob& AJob);

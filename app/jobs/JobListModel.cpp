@@ -19,7 +19,7 @@ constexpr std::array<TColumnInfo, kJobColumnCount> kColumns = {{
     {QT_TRANSLATE_NOOP("TJobListModel", "视频时间"), 70},
     {QT_TRANSLATE_NOOP("TJobListModel", "文件大小"), 70},
     {QT_TRANSLATE_NOOP("TJobListModel", "输出文件"), 80},
-    {QT_TRANSLATE_NOOP("TJobListModel", "转换进度"), 70},
+    {QT_TRANSLATE_NOOP("TJobListModel", "转换进度"), 90},  // wide enough for "已停止 100%"
     {QT_TRANSLATE_NOOP("TJobListModel", "当前时间"), 80},
     {QT_TRANSLATE_NOOP("TJobListModel", "转换大小"), 80},
 }};
@@ -164,6 +164,8 @@ void TJobListModel::SetProgress(int ARow, const TJobProgress& AProgress) {
 
 void TJobListModel::ResetRunStates() {
   for (TRow& row : FRows) {
+    if (row.Job.State == TJobState::FinishedEarlier)
+      continue;
     row.Job.State = TJobState::Waiting;
     row.Job.Progress = {};
     row.Job.Message.clear();

@@ -58,7 +58,8 @@ class TJobListModel : public QAbstractTableModel {
   void SetOutputName(int ARow, const std::string& AName);
   void SetState(int ARow, TJobState AState, const std::string& AMessage = {});
   void SetProgress(int ARow, const TJobProgress& AProgress);
-  // Every job waits again, its progress and message cleared (a run starts).
+  // Every job waits again, its progress and message cleared (a run starts), except the jobs
+  // finished before the list was restored.
   void ResetRunStates();
 
  private:

@@ -92,6 +92,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   // Creation steps: the output folder, the filters, the skin, the first category with its
   // formats and choices.
   FUi.Video_OutPut_Folder_Edit->setText(ToQ(ReadOutputFolder(FIni)));
+  RemoveStaleOutputs();
   FOpenFilter = OpenFileFilter();
   if (const auto skin = ReadSkinIndex(FIni, kSkinCount)) {
     FSkinIndex = *skin;
@@ -250,7 +251,8 @@ std::string TMainWindow::FreeName(int ARow, const std::string& AName) const {
   return FreeOutputName(ToS(OutputFolder()), AName, TakenCheck(taken, IfExistsPolicy()));
 }
 
-bool TMainWindow::AddFileList(const QStringList& AFiles) {
+bool TMainWindow::AddFileList(const QStringList& AFiles, QString& ARefused,
+                              const QSet<QString>& AFound) {
   const auto profile = FEditor->ControlsProfile();
   if (!profile)
     return false;
@@ -269,7 +271,13 @@ bool TMainWindow::AddFileList(const QStringList& AFiles) {
   TAddingSession session(*FJobs, this);
   session.Log = [this](const QStringList& ALines) { LogLines(ALines); };
   session.Message = [this](const QString& AText) { ShowMessage(AText); };
-  const TAddingResult result = session.Run(sequence);
+  TAddingResult result = session.Run(sequence);
+  // A folder's files that are no media at all are skipped quietly (the log names them).
+  const std::string notMedia = AddRefusalText(TCheckedInput::TOutcome::Unreadable);
+  std::erase_if(result.Refused, [&](const TRefusedFile& AFile) {
+    return AFile.Reason == notMedia && AFound.contains(ToQ(AFile.Path));
+  });
+  ARefused = ToQ(RefusedFilesText(result.Refused, result.NotTried));
   if (result.Added > 0) {
     ShowEmptyPicture(false);
     UpdateCommandSets();
@@ -292,8 +300,10 @@ void TMainWindow::btnAddClick() {
   if (path.isEmpty() || !QFileInfo::exists(path))
     return;
   const int before = FJobs->Count();
-  if (AddFileList({path}) && FJobs->Count() > before)
+  QString refused;
+  if (AddFileList({path}, refused) && FJobs->Count() > before)
     SelectLastRow();
+  ShowRefused(refused);
 }
 
 void TMainWindow::Button8Click() {
@@ -302,8 +312,10 @@ void TMainWindow::Button8Click() {
   const QStringList files = FDialogs.OpenFiles(tr("打开文件"), FOpenFilter);
   if (files.isEmpty() || !QFileInfo::exists(files.first()))
     return;
-  if (AddFileList(files))
+  QString refused;
+  if (AddFileList(files, refused))
     SelectLastRow();
+  ShowRefused(refused);
 }
 
 void TMainWindow::Button12Click() {
@@ -320,21 +332,33 @@ void TMainWindow::AddPaths(const QStringList& APaths) {
     return;
   const int before = FJobs->Count();
   QStringList files;
+  QSet<QString> found;
   bool folderGiven = false;
   for (const QString& path : APaths) {
     const QFileInfo info(path);
     if (info.isDir()) {
       folderGiven = true;
-      files += GetFilenames(info.absoluteFilePath());
+      const QStringList inFolder = GetFilenames(info.absoluteFilePath());
+      files += inFolder;
+      found.unite(QSet<QString>(inFolder.begin(), inFolder.end()));
     } else {
       files.push_back(info.absoluteFilePath());
     }
   }
-  if (!AddFileList(files))
-    return;
-  SelectLastRow();
-  if (folderGiven && FJobs->Count() <= before)
-    ShowMessage(tr("在该目录没有发现可以用的视频或音频文件！"));
+  QString refused;
+  if (AddFileList(files, refused, found)) {
+    SelectLastRow();
+    // The folder's message and the files it refused make one message.
+    if (folderGiven && FJobs->Count() <= before)
+      refused = tr("在该目录没有发现可以用的视频或音频文件！") +
+                (refused.isEmpty() ? QString() : QStringLiteral("\n\n") + refused);
+  }
+  ShowRefused(refused);
+}
+
+void TMainWindow::ShowRefused(const QString& AText) {
+  if (!AText.isEmpty())
+    ShowMessage(AText);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,6 +383,7 @@ void TMainWindow::btnRemoveClick() {
 }
 
 void TMainWindow::btnClearClick() {
+  FRunMessage->clear();
   FEngine->ClearTasks();
   FJobs->Clear();
   AddSet.SetEnabled(true);
@@ -538,16 +563,6 @@ void TMainWindow::ApplyOptionsToLists() {
 
 // ---------------------------------------------------------------------------------------------
 // Events
-
-void TMainWindow::closeEvent(QCloseEvent* AEvent) {
-  FClosing = true;
-  FPreview->Shutdown();
-  FRun->Detach();
-  FBridge->Detach(*FEngine);
-  FEngine->Stop(true);
-  mmoLog->close();
-  AEvent->accept();
-}
 
 bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
   const QEvent::Type type = AEvent->type();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/jobs/JobListModel.h"
 #include "app/jobs/OutputNaming.h"
@@ -18,7 +20,9 @@
 #include "engine/FFEngine.h"
 #include "profiles/ProfileControls.h"
 
+class QLabel;
 class QPlainTextEdit;
+class TJobJournal;
 class TAboutBox;
 class TEngineBridge;
 class TOptionsDialog;
@@ -63,6 +67,21 @@ class TMainWindow : public QMainWindow {
   TRunController& Run() { return *FRun; }
   // Time left, title progress and the tally of the current or last run.
   const TRunStatus& RunStatus() const { return *FRunStatus; }
+
+  // What the status bar shows: a hint while one shows, else the run's message (the end of the
+  // last run), which stays until the next Start or Clear.
+  QString StatusText() const;
+
+  // --- Ending and the journal ---
+  // Keeps the job list in the journal from now on; a list that a run which did not end
+  // normally left there is offered for restoring first. Without it nothing is journalled.
+  void OpenJournal();
+  // A stop signal came: the run stops as Stop does and the window closes without a question;
+  // the journal stays for the next start.
+  void CloseForSignal();
+  // The process ends while the window is open (the display connection was lost): the run stops
+  // as Stop does, waiting for its tasks when called on the UI thread; the journal stays.
+  void StopForExit();
 
   // --- Output folder ---
   void btnBrowseClick();
@@ -119,8 +138,12 @@ class TMainWindow : public QMainWindow {
   void LogLines(const QStringList& ALines);
   bool EnsureLibraries();
   // Adds AFiles in their order as "add several files" does; false when the operation stopped
-  // early (a file vanished or was refused, or the list is full).
-  bool AddFileList(const QStringList& AFiles);
+  // early (a file vanished or was refused, or the list is full). ARefused becomes the message
+  // that lists the files not added (empty when every file was added), except files of AFound
+  // (found in a folder the user gave) that are no media files at all.
+  bool AddFileList(const QStringList& AFiles, QString& ARefused, const QSet<QString>& AFound = {});
+  // The message of the files an add operation refused, when there is one.
+  void ShowRefused(const QString& AText);
   // Selects the last row and focuses the list (after adding).
   void SelectLastRow();
   void UpdateCommandSets();
@@ -135,6 +158,10 @@ class TMainWindow : public QMainWindow {
   void RunStarted();
   void RunEnding();
   void LockSettings(bool ALocked);
+  // The unfinished outputs an earlier run left in the output folder go.
+  void RemoveStaleOutputs();
+  // The jobs of a list the journal found, restored after the user's Yes.
+  void RestoreJobs(std::vector<TJob> AJobs);
 
   TOptionIni FIni;
   std::string FExeDir;
@@ -146,6 +173,8 @@ class TMainWindow : public QMainWindow {
   QString FOpenFilter;
   int FSkinIndex = 0;
   bool FClosing = false;
+  // Closed by a stop signal: no question, and the journal stays.
+  bool FSignalled = false;
   // Where the engine vets a new job's output settings.
   TScratchFolder FScratch;
 
@@ -156,6 +185,8 @@ class TMainWindow : public QMainWindow {
   TRunPanel* FRunPanel = nullptr;
   TRunStatus* FRunStatus = nullptr;
   TRunController* FRun = nullptr;
+  QLabel* FRunMessage = nullptr;  // "lblRunMessage": the run's message in the status bar
+  TJobJournal* FJournal = nullptr;
   TOptionsDialog* FOptions = nullptr;
   TAboutBox* FAbout = nullptr;
 };

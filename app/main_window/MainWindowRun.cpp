@@ -1,6 +1,7 @@
 // The main window's side of a run: the run commands, the command sets and settings a run
 // locks, and the run controller's wiring.
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -10,6 +11,7 @@
 #include "app/profiles/ProfileEditor.h"
 #include "app/run/RunController.h"
 #include "app/run/RunPanel.h"
+#include "app/run/RunStatus.h"
 #include "app/settings/OptionsDialog.h"
 
 int TMainWindow::RunThreadCount() const {
@@ -38,6 +40,11 @@ void TMainWindow::MakeRun() {
   };
   actions.WindowActive = [this] { return isActiveWindow(); };
   FRun = new TRunController(*FEngine, *FJobs, *FRunStatus, std::move(actions), this);
+  // The run's message is a widget of the status bar: a hint shows over it for a while, and it
+  // shows again when the hint goes, until the next run or Clear.
+  FRunMessage = new QLabel;
+  FRunMessage->setObjectName(QStringLiteral("lblRunMessage"));
+  statusBar()->addWidget(FRunMessage, 1);
   connect(FRun, &TRunController::LogLine, this, &TMainWindow::Log);
   connect(FRun, &TRunController::Warning, this,
           [this](const QString& AText) { FDialogs.Warning(AText, AppTitle()); });
@@ -62,8 +69,16 @@ void TMainWindow::btnStartClick() {
   request.Threads = RunThreadCount();
   request.OutputFolder = OutputFolder().toStdString();
   FUi.lvFiles->CancelRename();
+  RemoveStaleOutputs();
+  FRunMessage->clear();
+  statusBar()->clearMessage();
   if (FRun->Start(request))
     RunStarted();
+}
+
+QString TMainWindow::StatusText() const {
+  const QString hint = statusBar()->currentMessage();
+  return hint.isEmpty() ? FRunMessage->text() : hint;
 }
 
 void TMainWindow::RunStarted() {
@@ -105,8 +120,7 @@ void TMainWindow::RunEnding() {
   PauseSet.SetEnabled(false);
   ResumeSet.SetEnabled(false);
   LockSettings(false);
-  statusBar()->showMessage(
-      tr("所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表"
-         "，然后进行添加文件。"));
+  statusBar()->clearMessage();
+  FRunMessage->setText(FRunStatus->EndText());
   FUi.lvFiles->setFocus();
 }

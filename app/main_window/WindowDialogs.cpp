@@ -61,6 +61,10 @@ TWindowDialogs DefaultDialogs(QWidget* AParent, const QString& AAppName) {
   dialogs.Message = [AParent](const QString& AText, const QString& ATitle) {
     QMessageBox::information(AParent, ATitle, AText, QMessageBox::Ok);
   };
+  dialogs.Question = [AParent](const QString& AText, const QString& ATitle) {
+    return QMessageBox::question(AParent, ATitle, AText, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
   dialogs.OpenUrl = [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); };
   dialogs.SelectSkin = [AParent](int ACurrent) {
     TSkinDialog dialog(ACurrent, AParent);

@@ -20,6 +20,8 @@ struct TWindowDialogs {
   std::function<QString(const QString& ATitle, const QString& AStart)> SelectFolder;
   // An information box with an OK button.
   std::function<void(const QString& AText, const QString& ATitle)> Message;
+  // A question with the buttons Yes and No: true for Yes.
+  std::function<bool(const QString& AText, const QString& ATitle)> Question;
   std::function<void(const QUrl& AUrl)> OpenUrl;
   // The skin dialog: shows ACurrent and returns the chosen skin, or -1 when cancelled.
   std::function<int(int ACurrent)> SelectSkin;

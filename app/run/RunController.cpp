@@ -1,9 +1,15 @@
 // The run of the job list.
 #include "app/run/RunController.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "app/i18n/Translations.h"
 #include "app/jobs/JobListModel.h"
+#include "app/jobs/JobOutcome.h"
 #include "app/jobs/JobPlan.h"
 #include "app/jobs/OutputNaming.h"
 #include "app/run/RunStatus.h"
@@ -14,6 +20,28 @@ namespace {
 
 QString Block(const QString& ALine) {
   return QLatin1Char('\n') + ALine + QLatin1Char('\n');
+}
+
+// Why the engine refused a task's output when the run started: what the output folder is like
+// tells the causes a user can mend.
+std::string OutputRefusalText(const std::string& AFolder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(AFolder, error))
+    return EndCauseText(TEndCause::OutputUnwritable, TRefusedSetting::Unknown,
+                        TOutputProblem::FolderMissing);
+  if (::access(AFolder.c_str(), W_OK) != 0)
+    return EndCauseText(TEndCause::OutputUnwritable, TRefusedSetting::Unknown,
+                        TOutputProblem::ReadOnly);
+  return EndCauseText(TEndCause::EncoderRefused);
+}
+
+// Why the engine refused a task's input when the run started.
+std::string InputRefusalText(const std::string& APath) {
+  std::error_code error;
+  return std::filesystem::exists(APath, error)
+             ? EndCauseText(TEndCause::InputUnreadable)
+             : Translated("TRunController",
+                          QT_TRANSLATE_NOOP("TRunController", "输入文件已不存在"));
 }
 
 }  // namespace
@@ -42,21 +70,31 @@ void TRunController::Detach() {
   FDetached = true;
 }
 
-bool TRunController::Start(const TRunRequest& ARequest) {
+bool TRunController::Running() const {
   // A run that has ended leaves the engine "working" until its tasks are cleared.
-  if (FJobs.Count() == 0 || (FEngine.Working() && !FEngine.Terminated()))
+  return FRunning && FEngine.Working() && !FEngine.Terminated();
+}
+
+bool TRunController::Start(const TRunRequest& ARequest) {
+  bool anyToRun = false;
+  for (int row = 0; row < FJobs.Count(); ++row)
+    anyToRun = anyToRun || FJobs.Job(row).State != TJobState::FinishedEarlier;
+  if (!anyToRun || (FEngine.Working() && !FEngine.Terminated()))
     return false;
   FEngine.ThreadPriority = ARequest.Priority;
   FOutputFolder = ARequest.OutputFolder;
   BuildTasks(ARequest.OutputFolder);
   FUserStopped = false;
+  FRunning = true;
   // The media length of each task, as its input was opened for the run.
   std::vector<int64_t> durations;
   for (size_t task = 0; task < FTaskRows.size(); ++task) {
     TAVProbe* probe = FEngine.TaskAVProbe(static_cast<int32_t>(task), 0);
     durations.push_back(probe != nullptr ? probe->FileStreamInfo().Duration : -1);
   }
-  FStatus.Start(durations, FJobs.Count() - static_cast<int>(FTaskRows.size()));
+  FStatus.Start(durations, static_cast<int>(FRefused.size()));
+  if (!FRefused.empty())
+    emit Warning(RefusedAtStartText());
   FEngine.Start(ARequest.Threads);
   return true;
 }
@@ -64,6 +102,8 @@ bool TRunController::Start(const TRunRequest& ARequest) {
 void TRunController::BuildTasks(const std::string& AFolder) {
   FEngine.ClearTasks();
   FTaskRows.clear();
+  FTaskOutputs.clear();
+  FRefused.clear();
   FJobs.ResetRunStates();
   std::vector<TRunOutput> outputs;
   for (int row = 0; row < FJobs.Count(); ++row)
@@ -73,12 +113,17 @@ void TRunController::BuildTasks(const std::string& AFolder) {
                            .arg(change.Row + 1)
                            .arg(QString::fromStdString(change.Output))));
   for (int row = 0; row < FJobs.Count(); ++row) {
+    if (FJobs.Job(row).State == TJobState::FinishedEarlier)
+      continue;
     // The record comes from the job's profile and choices as they are now, whatever profile
     // the job had before; the engine applies the disc standard to it.
     TOutputOptions output;
     std::string error;
     if (!RunRecord(FJobs.Job(row).Profile, output, error)) {
-      MarkRefused(row, error);
+      MarkRefused(row,
+                  Translated("TRunController",
+                             QT_TRANSLATE_NOOP("TRunController", "所选输出格式的设置无效")),
+                  error);
       continue;
     }
     TInputOptions input;
@@ -88,18 +133,34 @@ void TRunController::BuildTasks(const std::string& AFolder) {
     if (task >= 0 &&
         FEngine.SetOutputFile(task, outputs[static_cast<size_t>(row)].Output, &output)) {
       FTaskRows.push_back(row);
+      FTaskOutputs.push_back(outputs[static_cast<size_t>(row)].Output);
       continue;
     }
+    const std::string engineText = FEngine.LastErrMsg();
     if (task >= 0)
       FEngine.RemoveTask(task);
-    MarkRefused(row, FEngine.LastErrMsg());
+    MarkRefused(row, task >= 0 ? OutputRefusalText(AFolder) : InputRefusalText(input.FileName),
+                engineText);
   }
 }
 
-void TRunController::MarkRefused(int ARow, const std::string& AMessage) {
-  FJobs.SetState(ARow, TJobState::Refused, AMessage);
-  emit LogLine(
-      Block(QStringLiteral("***Job %1 failed: ").arg(ARow + 1) + QString::fromStdString(AMessage)));
+void TRunController::MarkRefused(int ARow, const std::string& ASentence,
+                                 const std::string& AEngineText) {
+  FJobs.SetState(ARow, TJobState::Refused,
+                 FailureText(FJobs.Job(ARow).Input.Path, ASentence, AEngineText));
+  FRefused.emplace_back(ARow, ASentence);
+  emit LogLine(Block(QStringLiteral("***Job %1 failed: ").arg(ARow + 1) +
+                     QString::fromStdString(AEngineText)));
+}
+
+QString TRunController::RefusedAtStartText() const {
+  if (FRefused.size() == 1)
+    return QString::fromStdString(FJobs.Job(FRefused.front().first).Message);
+  std::vector<TRefusedFile> files;
+  for (const auto& [row, sentence] : FRefused)
+    files.push_back({FJobs.Job(row).Input.Path, sentence});
+  return QString::fromStdString(
+      FileReasonsText(tr("%1 个文件无法开始转换：").arg(FRefused.size()).toStdString(), files));
 }
 
 void TRunController::Stop() {
@@ -149,30 +210,42 @@ void TRunController::FFEngineTerminate(const TTerminateInfo& AInfo) {
     const int row = FTaskRows[static_cast<size_t>(AInfo.TaskIndex)];
     FStatus.TaskEnded(AInfo);
     if (AInfo.Exception) {
-      FJobs.SetState(row, TJobState::Failed, AInfo.ExceptionMsg);
+      const std::string message = FailureText(
+          FJobs.Job(row).Input.Path,
+          EndCauseText(AInfo.Cause, AInfo.RefusedSetting, AInfo.OutputProblem), AInfo.ExceptionMsg);
+      FJobs.SetState(row, TJobState::Failed, message);
       emit LogLine(Block(QStringLiteral("***Job %1 failed: ").arg(row + 1) +
                          QString::fromStdString(AInfo.ExceptionMsg)));
+      emit Warning(QString::fromStdString(message));
+    } else if (AInfo.Finished) {
+      FJobs.SetState(
+          row, TJobState::Finished,
+          AInfo.WarningMsg.empty() ? std::string() : FinishedWithWarningText(AInfo.WarningMsg));
+    } else if (AInfo.Cause == TEndCause::NotStarted) {
+      FJobs.SetState(row, TJobState::NotStarted, EndCauseText(TEndCause::NotStarted));
     } else {
-      FJobs.SetState(row, AInfo.Finished ? TJobState::Finished : TJobState::Stopped);
+      // What was written is kept under the output's name; nothing written leaves no file.
+      const bool written = FJobs.Job(row).Progress.SizeBytes > 0;
+      FJobs.SetState(row, TJobState::Stopped,
+                     EndCauseText(TEndCause::Stopped) +
+                         (written ? Translated("TRunController",
+                                               QT_TRANSLATE_NOOP("TRunController",
+                                                                 "，已转换的部分保存在“%1”中"),
+                                               {FTaskOutputs[static_cast<size_t>(AInfo.TaskIndex)]})
+                                  : std::string()));
     }
   }
-  if (AInfo.Exception)
-    emit Warning(QString::fromStdString(AInfo.ExceptionMsg));
   if (AInfo.TaskIndex < 0)
     emit Ended();
 }
 
 void TRunController::EndRun() {
+  FRunning = false;
   emit Ending();
   FStatus.Finish();
   // Told by the desktop when the user is not looking at the window.
-  if (!FActions.WindowActive()) {
-    QString body =
-        tr("完成 %1 个，失败 %2 个").arg(FStatus.FinishedJobs()).arg(FStatus.FailedJobs());
-    if (FStatus.UnfinishedJobs() > 0)
-      body += tr("，未完成 %1 个").arg(FStatus.UnfinishedJobs());
-    FActions.Notify(tr("转换结束"), body);
-  }
+  if (!FActions.WindowActive())
+    FActions.Notify(tr("转换结束"), FStatus.EndNotice());
   switch (FActions.Completion()) {
     case TCompletion::OpenFolder:
       FActions.OpenOutputFolder();

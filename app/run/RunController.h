@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/jobs/Job.h"
@@ -49,9 +50,12 @@ class TRunController : public QObject {
   TRunController(TFFEngine& AEngine, TJobListModel& AJobs, TRunStatus& AStatus,
                  TRunActions AActions, QObject* AParent = nullptr);
 
-  // Starts a run over every job; false, with nothing changed, when the list is empty or a run
-  // is going on.
+  // Starts a run over every job but those finished before the list was restored; false, with
+  // nothing changed, when no job is left to run or a run is going on. Jobs the engine refuses
+  // fail at once and are told in one Warning.
   bool Start(const TRunRequest& ARequest);
+  // A run was started and has not ended yet.
+  bool Running() const;
   void Stop();
   void Pause();
   void Resume();
@@ -64,7 +68,8 @@ class TRunController : public QObject {
 
  signals:
   void LogLine(const QString& ALine);
-  // A task failed: the window shows AText.
+  // A task failed, or jobs were refused at the start: the window shows AText, which names the
+  // input files and says why in Chinese.
   void Warning(const QString& AText);
   // The run has ended; the completion action follows at once.
   void Ending();
@@ -73,7 +78,10 @@ class TRunController : public QObject {
 
  private:
   void BuildTasks(const std::string& AFolder);
-  void MarkRefused(int ARow, const std::string& AMessage);
+  // ARow's job is refused: ASentence says why, AEngineText is the engine's own text.
+  void MarkRefused(int ARow, const std::string& ASentence, const std::string& AEngineText);
+  // The one message of the jobs refused at the start (empty when none was).
+  QString RefusedAtStartText() const;
   // Every job in state AFrom goes to ATo.
   void SetStates(TJobState AFrom, TJobState ATo);
   void EndRun();
@@ -85,6 +93,11 @@ class TRunController : public QObject {
   std::string FOutputFolder;
   bool FUserStopped = false;
   bool FDetached = false;
+  bool FRunning = false;
+  // The rows refused at the start of the current run, with the sentence saying why.
+  std::vector<std::pair<int, std::string>> FRefused;
   // The row of each engine task of the current run, by task index.
   std::vector<int> FTaskRows;
+  // The output path of each engine task of the current run, by task index.
+  std::vector<std::string> FTaskOutputs;
 };

@@ -21,7 +21,8 @@ void TRunStatus::Start(const std::vector<int64_t>& ADurationsUs, int ARefused) {
   FRunning = true;
   FFinished = 0;
   FFailed = ARefused;
-  FUnfinished = 0;
+  FStopped = 0;
+  FNotStarted = 0;
   FLabel->setVisible(true);
   Show();
 }
@@ -36,8 +37,10 @@ void TRunStatus::TaskEnded(const TTerminateInfo& AInfo) {
     ++FFailed;
   else if (AInfo.Finished)
     ++FFinished;
+  else if (AInfo.Cause == TEndCause::NotStarted)
+    ++FNotStarted;
   else
-    ++FUnfinished;
+    ++FStopped;
   FEstimate.TaskEnded(AInfo.TaskIndex);
   Show();
 }
@@ -65,4 +68,35 @@ void TRunStatus::Show() {
   const int64_t now = FClock.elapsed();
   if (FEstimate.TextDue(now))
     FLabel->setText(QString::fromStdString(TimeLeftText(FEstimate.SecondsLeft(now))));
+}
+
+QString TRunStatus::Counts() const {
+  QString text = tr("完成 %1 个").arg(FFinished);
+  const struct {
+    int Count;
+    const char* Text;
+  } others[] = {{FFailed, QT_TR_NOOP("，失败 %1 个")},
+                {FStopped, QT_TR_NOOP("，已停止 %1 个")},
+                {FNotStarted, QT_TR_NOOP("，未开始 %1 个")}};
+  for (const auto& other : others) {
+    if (other.Count > 0)
+      text += tr(other.Text).arg(other.Count);
+  }
+  return text;
+}
+
+QString TRunStatus::EndText() const {
+  if (FFailed + FStopped + FNotStarted == 0)
+    return tr(
+        "所有视频转换完成！如需转换其他视频文件，您可以点击“清空”按钮“清空”转换列表，然后进行添加"
+        "文件。");
+  QString text = tr("转换结束：%1。").arg(Counts());
+  if (FFailed > 0)
+    text += tr("把鼠标移到“失败”上可以看到原因。");
+  return text;
+}
+
+QString TRunStatus::EndNotice() const {
+  return FFailed + FStopped + FNotStarted == 0 ? tr("所有视频转换完成（%1 个）").arg(FFinished)
+                                               : Counts();
 }

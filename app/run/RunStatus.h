@@ -35,8 +35,17 @@ class TRunStatus : public QObject {
 
   int FinishedJobs() const { return FFinished; }
   int FailedJobs() const { return FFailed; }
+  // Stopped while they converted.
+  int StoppedJobs() const { return FStopped; }
+  // Stopped before they started.
+  int NotStartedJobs() const { return FNotStarted; }
   // Ended without finishing or failing: stopped, or never started after a stop.
-  int UnfinishedJobs() const { return FUnfinished; }
+  int UnfinishedJobs() const { return FStopped + FNotStarted; }
+  // What the run's end says in the status bar: the designed text when every job finished,
+  // otherwise how many jobs finished, failed, stopped and did not start.
+  QString EndText() const;
+  // The body of the desktop notification of the run's end.
+  QString EndNotice() const;
   QLabel* TimeLeftLabel() const { return FLabel; }
 
  private:
@@ -48,7 +57,11 @@ class TRunStatus : public QObject {
   QElapsedTimer FClock;
   TRunEstimate FEstimate;
   bool FRunning = false;
+  // The counts as a text: "完成 n 个" and each other count that is not 0.
+  QString Counts() const;
+
   int FFinished = 0;
   int FFailed = 0;
-  int FUnfinished = 0;
+  int FStopped = 0;
+  int FNotStarted = 0;
 };

@@ -1,7 +1,9 @@
-// Time and size texts of the job rows.
+// Time and size texts of the job rows, the refused-files message and the summary lines.
 #include <gtest/gtest.h>
 
+#include "app/jobs/JobOutcome.h"
 #include "app/jobs/JobText.h"
+#include "tests/support/MediaFixtures.h"
 
 TEST(JobText, SecToDate) {
   const struct {
@@ -39,4 +41,60 @@ TEST(JobText, SizeText) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(SizeText(c.Bytes), c.Text) << c.Bytes;
+}
+
+TEST(JobText, RefusedFilesAreListedInOneMessage) {
+  const std::vector<TRefusedFile> files = {
+      {"/in/a.txt", "无法识别为视频或音频文件"},
+      {"/in/b.mp4", "无法打开或解码这个文件"},
+      {"/in/c.mp4", "文件已不存在"},
+  };
+  EXPECT_EQ(RefusedFilesText({}, 0), "");
+  EXPECT_EQ(RefusedFilesText(files, 0, 5),
+            "以下文件没有添加到转换列表：\n/in/a.txt：无法识别为视频或音频文件\n/in/b.mp4："
+            "无法打开或解码这个文件\n/in/c.mp4：文件已不存在");
+  // A long list names the first ones; an operation that stopped says how many it left.
+  EXPECT_EQ(
+      RefusedFilesText(files, 4, 2),
+      "以下文件没有添加到转换列表：\n/in/a.txt：无法识别为视频或音频文件\n/in/b.mp4："
+      "无法打开或解码这个文件\n……另有 1 个文件，详见诊断日志。\n添加在此停止，其后的 4 个文件没有添"
+      "加。");
+}
+
+TEST(JobText, ScriptedRunsGetOneSummaryLinePerJob) {
+  fixtures::TFixtureDir dir;
+  const std::string output = dir.File("out.mp4");
+  fixtures::MakeRandomFile(output, 3 * 1024 * 1024 / 2);
+  TJob job;
+  job.Input.Path = "/in/a.mp4";
+  job.Progress.Reported = true;
+  job.Progress.CurrentUs = 62500000;
+  const struct {
+    TJobState State;
+    std::string Line;
+  } cases[] = {
+      {TJobState::Finished, "[3] finished  /in/a.mp4 -> " + output + "  00:01:02  1.50 MB"},
+      {TJobState::Stopped, "[3] stopped   /in/a.mp4 -> " + output + "  00:01:02  1.50 MB"},
+      {TJobState::NotStarted, "[3] stopped   /in/a.mp4 -> " + output + "  00:01:02  1.50 MB"},
+      {TJobState::Failed, "[3] failed    文件“/in/a.mp4”转换失败：转换时出错。 详细信息：x"},
+  };
+  for (const auto& c : cases) {
+    job.State = c.State;
+    job.Message = c.State == TJobState::Failed
+                      ? FailureText(job.Input.Path, EndCauseText(TEndCause::Other), "x")
+                      : std::string();
+    EXPECT_EQ(JobSummaryLine(3, job, output), c.Line) << c.Line;
+  }
+  job.State = TJobState::Finished;
+  job.Message = FinishedWithWarningText("short input");
+  EXPECT_EQ(
+      JobSummaryLine(3, job, output),
+      "[3] finished  /in/a.mp4 -> " + output +
+          "  00:01:02  1.50 MB  warning: 转换完成，但转换时出现了需要注意的情况。 详细信息：short "
+          "input");
+  // An output that is not there counts 0 bytes.
+  job.State = TJobState::Stopped;
+  job.Progress = {};
+  EXPECT_EQ(JobSummaryLine(1, job, dir.File("none.mp4")),
+            "[1] stopped   /in/a.mp4 -> " + dir.File("none.mp4") + "  00:00:00  0.00 MB");
 }

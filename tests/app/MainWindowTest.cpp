@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,15 +134,28 @@ TEST_F(TMainWindowTest, SeveralFilesAreAddedInTheirOrderWithTheStopAndSkipRules)
   EXPECT_EQ(Window->SelectedRow(), 2);
   EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***File load error: ")));
   EXPECT_EQ(Cell(1, jcOutputFile), QStringLiteral("a.mp4"));
+  // One message after the operation names each file not added, with why.
+  EXPECT_EQ(
+      Messages,
+      QStringList{
+          QStringLiteral("以下文件没有添加到转换列表：\n%1：无法识别为视频或音频文件").arg(junk)});
 
   // A vanished file ends the operation: it and the files after it are not added, nothing is
   // selected by the operation.
   Window->btnClearClick();
   const QString gone = QString::fromStdString(TestPath("in/gone.wav"));
+  Messages.clear();
   AddFiles({a, gone, c});
   ASSERT_EQ(Window->Jobs().Count(), 1);
   EXPECT_EQ(Cell(0, jcInputFile), a);
   EXPECT_EQ(Window->SelectedRow(), -1);
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("以下文件没有添加到转换列表：\n%1：文件已不存在\n"
+                                                 "添加在此停止，其后的 1 个文件没有添加。")
+                                      .arg(gone)});
+  // Nothing to say when every file was added.
+  Messages.clear();
+  AddFiles({b});
+  EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(TMainWindowTest, EveryWayOfAddingKeepsTheGivenOrder) {
@@ -591,4 +605,21 @@ TEST_F(TMainWindowTest, LinksHelpAndClosing) {
   // Closing detaches the logger: a line logged afterwards reaches no window.
   Window->close();
   EXPECT_FALSE(static_cast<bool>(TFFLogger::Instance().OnLog));
+}
+
+TEST_F(TMainWindowTest, UnfinishedOutputsAnEarlierRunLeftGoAtStart) {
+  const std::filesystem::path folder = Window->OutputFolder().toStdString();
+  const std::filesystem::path stale = folder / ".a.mp4.velnor-part";
+  const std::filesystem::path young = folder / ".b.mp4.velnor-part";
+  const std::filesystem::path output = folder / "c.mp4";
+  for (const auto& path : {stale, young, output})
+    std::ofstream(path) << "data";
+  std::filesystem::last_write_time(
+      stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  MakeWindow();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  // One written since this program started may be another program's, still converting.
+  EXPECT_TRUE(std::filesystem::exists(young));
+  EXPECT_TRUE(std::filesystem::exists(output));
+  EXPECT_TRUE(Window->LogText().contains(QString::fromStdString(stale.string())));
 }

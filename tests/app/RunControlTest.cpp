@@ -13,9 +13,11 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
+#include "app/main_window/ProcessEnding.h"
 #include "app/run/PreviewWindow.h"
 #include "app/run/RunController.h"
 #include "app/run/RunStatus.h"
@@ -64,11 +66,27 @@ class TRunControlTest : public TWindowTest {
     }
     return true;
   }
-  bool RunEnded() const { return Window->statusBar()->currentMessage() == kRunEnded; }
-  // Two silent 12 s mp4 jobs, long enough for both tasks to be converting at the same time.
-  void AddTwoLongJobs() {
+  // The message the last run left in the status bar (hints show over it, it stays).
+  QString RunMessage() const { return Find<QLabel>("lblRunMessage")->text(); }
+  bool RunEnded() const { return !RunMessage().isEmpty(); }
+  QString ToolTip(int ARow) const {
+    return Window->Jobs().data(Window->Jobs().index(ARow, jcProgress), Qt::ToolTipRole).toString();
+  }
+  // The hidden unfinished outputs in the output folder.
+  int PartFiles() const {
+    int count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(Window->OutputFolder().toStdString()))
+      count += entry.path().filename().string().ends_with(".velnor-part") ? 1 : 0;
+    return count;
+  }
+  std::string OutputPath(int ARow) const {
+    return Window->OutputFolder().toStdString() + "/" + Window->Jobs().Job(ARow).OutputName;
+  }
+  // Two silent mp4 jobs, long enough for both tasks to be converting at the same time.
+  void AddTwoLongJobs(double ASeconds = 12.0) {
     fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
-    clip.DurationSec = 12.0;
+    clip.DurationSec = ASeconds;
     clip.Audio.clear();
     for (const char* name : {"p.mp4", "q.mp4"})
       fixtures::MakeClip(TestPath(name), clip);
@@ -109,9 +127,18 @@ TEST_F(TRunControlTest, StopEndsEveryTaskAndStartRunsThemAllAgain) {
   EXPECT_FALSE(Window->AddSet.Enabled());
   EXPECT_TRUE(Find<QComboBox>("bsSkinComboBox2")->isEnabled());
 
-  Window->statusBar()->clearMessage();
+  EXPECT_NE(RunMessage(), kRunEnded);
+
+  // The new run starts from clean rows and an empty status bar.
   Button("btnStart")->click();
+  EXPECT_TRUE(RunMessage().isEmpty()) << RunMessage().toStdString();
+  for (int row = 0; row < 3; ++row) {
+    for (const int column : {jcProgress, jcCurrentTime, jcConvertedSize})
+      EXPECT_TRUE(Cell(row, column).isEmpty()) << row << " " << column;
+    EXPECT_TRUE(ToolTip(row).isEmpty() || ToolTip(row) == Cell(row, jcProgress)) << row;
+  }
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  EXPECT_EQ(RunMessage(), kRunEnded);
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(Cell(row, jcProgress), QStringLiteral("100%")) << row;
   EXPECT_EQ(Cell(0, jcCurrentTime), QStringLiteral("00:00:02"));
@@ -142,18 +169,24 @@ TEST_F(TRunControlTest, PauseAndResumeShareOnePlace) {
 
 TEST_F(TRunControlTest, ARefusedJobFailsInItsOwnRowAndTheOthersRun) {
   AddThreeJobs();
-  std::filesystem::remove(Cell(1, jcInputFile).toStdString());
+  const QString gone = Cell(1, jcInputFile);
+  std::filesystem::remove(gone.toStdString());
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   Button("btnStart")->click();
+  // Told once, at the start, naming the file and why.
+  ASSERT_EQ(Warnings.size(), 1);
+  EXPECT_TRUE(
+      Warnings[0].startsWith(QStringLiteral("文件“%1”转换失败：输入文件已不存在。").arg(gone)))
+      << Warnings[0].toStdString();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
   EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("失败"));
   EXPECT_EQ(Window->Jobs().Job(1).State, TJobState::Refused);
-  EXPECT_FALSE(Window->Jobs()
-                   .data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole)
-                   .toString()
-                   .isEmpty());
+  EXPECT_EQ(ToolTip(1), Warnings[0]);
   EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%"));
+  EXPECT_EQ(RunMessage(),
+            QStringLiteral("转换结束：完成 2 个，失败 1 个。把鼠标移到“失败”上可以看到原因。"));
+  EXPECT_EQ(Warnings.size(), 1);
   EXPECT_TRUE(OpenedUrls.isEmpty());
 }
 
@@ -192,21 +225,33 @@ TEST_F(TRunControlTest, AFailedJobInTheMiddleOfTheListFailsInItsRowAndTheOthersF
   EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%"));
   EXPECT_EQ(Window->Jobs().Job(2).State, TJobState::Finished);
   ASSERT_EQ(Warnings.size(), 1);
-  EXPECT_TRUE(Warnings[0].contains(QString::fromStdString(cut))) << Warnings[0].toStdString();
-  EXPECT_EQ(Window->Jobs().data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole).toString(),
-            Warnings[0]);
+  // One sentence naming the file, the engine's own words on a second line and in the log.
+  const QStringList lines = Warnings[0].split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << Warnings[0].toStdString();
+  EXPECT_TRUE(
+      lines[0].startsWith(QStringLiteral("文件“%1”转换失败：").arg(QString::fromStdString(cut))))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("详细信息："))) << lines[1].toStdString();
+  EXPECT_TRUE(Window->LogText().contains(lines[1].mid(5))) << lines[1].toStdString();
+  EXPECT_EQ(ToolTip(1), Warnings[0]);
+  EXPECT_EQ(RunMessage(),
+            QStringLiteral("转换结束：完成 2 个，失败 1 个。把鼠标移到“失败”上可以看到原因。"));
 }
 
-// How the end of a task shows in its row, as the engine reports it (a finished output that did
-// not pass the check comes as a failure with the check's message).
+// How the end of a task shows in its row, as the engine reports it: the state, the progress
+// text and the tooltip (%1 stands for the input's path, %2 for the output's). The engine's text
+// is the exception's message of a failed task and the warning of a finished one.
 struct TEndCase {
   const char* Name;
   bool Finished;
   bool Exception;
-  const char* Message;
-  TJobState State;   // the job's state afterwards
-  QString Progress;  // the row's progress text afterwards
-  bool Tooltip;      // the message is the progress cell's tooltip
+  TEndCause Cause;
+  TRefusedSetting Setting;
+  TOutputProblem Problem;
+  const char* EngineText;
+  TJobState State;
+  const char* Progress;
+  const char* Tooltip;  // empty: the tooltip is the cell's text
 };
 
 TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
@@ -214,43 +259,84 @@ TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  using C = TEndCause;
+  using S = TRefusedSetting;
+  using P = TOutputProblem;
   const TEndCase cases[] = {
-      {"finished", true, false, "", TJobState::Finished, QStringLiteral("100%"), false},
-      {"stopped", false, false, "", TJobState::Stopped, QStringLiteral("37%"), false},
-      {"failed", false, true, "a.mp4: Invalid data found when processing input", TJobState::Failed,
-       QStringLiteral("失败"), true},
-      {"output check failed", false, true,
-       "out.mp4: the finished output does not hold what was converted: it lasts 1.00 s where "
-       "2.00 s were expected (the file was kept)",
-       TJobState::Failed, QStringLiteral("失败"), true},
+      {"finished", true, false, C::Finished, S::Unknown, P::Unknown, "", TJobState::Finished,
+       "100%", ""},
+      {"finished with a warning", true, false, C::Finished, S::Unknown, P::Unknown,
+       "the input ends at 0:01.00 although it announces 0:02.00", TJobState::Finished, "100%",
+       "转换完成，但转换时出现了需要注意的情况。\n详细信息：the input ends at 0:01.00 although it "
+       "announces 0:02.00"},
+      {"stopped", false, false, C::Stopped, S::Unknown, P::Unknown, "", TJobState::Stopped,
+       "已停止 37%", "转换已停止，已转换的部分保存在“%2”中"},
+      {"not started", false, false, C::NotStarted, S::Unknown, P::Unknown, "",
+       TJobState::NotStarted, "未开始", "转换在这个文件开始之前就停止了"},
+      {"input unreadable", false, true, C::InputUnreadable, S::Unknown, P::Unknown,
+       "a.mp4: Invalid data found when processing input", TJobState::Failed, "失败",
+       "文件“%1”转换失败：无法打开或解码输入文件。\n详细信息：a.mp4: Invalid data found when "
+       "processing input"},
+      {"frame size refused", false, true, C::EncoderRefused, S::FrameSize, P::Unknown,
+       "Error while opening encoder for output stream #0:0", TJobState::Failed, "失败",
+       "文件“%1”转换失败：编码器不接受所设的视频分辨率，请换一个视频分辨率再试。\n详细信息：Error "
+       "while opening encoder for output stream #0:0"},
+      {"sample rate refused", false, true, C::EncoderRefused, S::SampleRate, P::Unknown, "x",
+       TJobState::Failed, "失败",
+       "文件“%1”转换失败：编码器不接受所设的音频采样率，请换一个音频采样率再试。\n详细信息：x"},
+      {"read-only folder", false, true, C::OutputUnwritable, S::Unknown, P::ReadOnly, "x",
+       TJobState::Failed, "失败",
+       "文件“%1”转换失败：输出目录是只读的，无法写入，请选择另一个输出目录。\n详细信息：x"},
+      {"disk full", false, true, C::OutputUnwritable, S::Unknown, P::DiskFull, "x",
+       TJobState::Failed, "失败",
+       "文件“%1”转换失败：磁盘空间已满，请腾出空间或选择另一个输出目录。\n详细信息：x"},
+      {"output check failed", false, true, C::OutputCheckFailed, S::Unknown, P::Unknown,
+       "out.mp4: the finished output does not hold what was converted", TJobState::Failed, "失败",
+       "文件“%1”转换失败：转换完成的输出文件没有通过检查，其中的内容不完整。\n详细信息：out.mp4: "
+       "the finished output does not hold what was converted"},
+      {"other", false, true, C::Other, S::Unknown, P::Unknown, "x", TJobState::Failed, "失败",
+       "文件“%1”转换失败：转换时出错。\n详细信息：x"},
   };
   for (const TEndCase& c : cases) {
     Window->Jobs().SetState(1, TJobState::Converting);
     TJobProgress progress;
+    progress.Reported = true;
     progress.CurrentUs = 740000;
     progress.TotalUs = 2000000;
+    progress.SizeBytes = 4096;
     Window->Jobs().SetProgress(1, progress);
     Warnings.clear();
     TTerminateInfo info;
     info.TaskIndex = 1;
     info.Finished = c.Finished;
     info.Exception = c.Exception;
-    info.ExceptionMsg = c.Message;
+    info.Cause = c.Cause;
+    info.RefusedSetting = c.Setting;
+    info.OutputProblem = c.Problem;
+    (c.Finished ? info.WarningMsg : info.ExceptionMsg) = c.EngineText;
     info.Verified = c.Finished;
     Window->Run().FFEngineTerminate(info);
     EXPECT_EQ(Window->Jobs().Job(1).State, c.State) << c.Name;
-    EXPECT_EQ(Cell(1, jcProgress), c.Progress) << c.Name;
+    EXPECT_EQ(Cell(1, jcProgress), QString::fromUtf8(c.Progress)) << c.Name;
     EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%")) << c.Name;
     EXPECT_EQ(Cell(2, jcProgress), QStringLiteral("100%")) << c.Name;
     const QString tip =
-        Window->Jobs().data(Window->Jobs().index(1, jcProgress), Qt::ToolTipRole).toString();
-    EXPECT_EQ(tip == QString::fromUtf8(c.Message), c.Tooltip) << c.Name << " " << tip.toStdString();
-    EXPECT_EQ(Warnings.size(), c.Exception ? 1 : 0) << c.Name;
+        *c.Tooltip == 0 ? Cell(1, jcProgress)
+                        : QString::fromUtf8(c.Tooltip)
+                              .replace(QStringLiteral("%1"), Cell(1, jcInputFile))
+                              .replace(QStringLiteral("%2"), QString::fromStdString(OutputPath(1)));
+    EXPECT_EQ(ToolTip(1), tip) << c.Name;
+    ASSERT_EQ(Warnings.size(), c.Exception ? 1 : 0) << c.Name;
+    if (c.Exception) {
+      EXPECT_EQ(Warnings[0], tip) << c.Name;
+    }
   }
 }
 
 TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) {
-  AddTwoLongJobs();
+  // The previews show a few pictures a second: the open one must still have some to show after
+  // the resume however fast the machine converts.
+  AddTwoLongJobs(48.0);
   ASSERT_EQ(Window->Jobs().Count(), 2);
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);  // two at once
@@ -414,20 +500,58 @@ TEST_F(TRunControlTest, TheDesktopIsToldOfTheEndOnlyWhileTheWindowIsNotActive) {
 }
 
 TEST_F(TRunControlTest, AStoppedRunTellsWhatWasNotFinished) {
-  AddThreeJobs();
+  AddTwoLongJobs(48.0);
+  ASSERT_EQ(Window->Jobs().Count(), 2);
   Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
   QWidget other;
   other.show();
   QApplication::setActiveWindow(&other);
   Button("btnStart")->click();
+  // The first job holds once it has converted something; the stop finds the second one waiting.
+  ASSERT_TRUE(RunUntil([&] {
+    if (Window->Jobs().Job(0).Progress.CurrentUs > 0 &&
+        Window->Jobs().Job(0).State == TJobState::Converting) {
+      Button("btnPause")->click();
+      return true;
+    }
+    return RunEnded();
+  }));
+  ASSERT_FALSE(RunEnded());
+  const QString converted = Cell(0, jcProgress);
   Button("btnStop")->click();
   ASSERT_TRUE(RunUntil([&] { return EndedRuns == 1; }));
-  const TRunStatus& run = Window->RunStatus();
-  EXPECT_EQ(run.FinishedJobs() + run.UnfinishedJobs(), 3);
-  EXPECT_GE(run.UnfinishedJobs(), 2);
-  ASSERT_EQ(Notifications.size(), 1);
-  EXPECT_TRUE(Notifications[0].contains(QStringLiteral("，未完成 %1 个").arg(run.UnfinishedJobs())))
-      << Notifications[0].toStdString();
+  EXPECT_EQ(Window->Jobs().Job(1).State, TJobState::NotStarted);
+  EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("未开始"));
+  EXPECT_FALSE(std::filesystem::exists(OutputPath(1)));
+  // The first job was stopped where it stood (a report under way when the pause came may still
+  // arrive), unless its last pictures were written before the stop reached it.
+  const QString first = Cell(0, jcProgress);
+  if (Window->Jobs().Job(0).State == TJobState::Finished) {
+    EXPECT_EQ(RunMessage(), QStringLiteral("转换结束：完成 1 个，未开始 1 个。"));
+    EXPECT_EQ(Notifications, QStringList{QStringLiteral("转换结束: 完成 1 个，未开始 1 个")});
+  } else {
+    ASSERT_EQ(Window->Jobs().Job(0).State, TJobState::Stopped);
+    ASSERT_TRUE(first.startsWith(QStringLiteral("已停止 ")) && first.endsWith(QLatin1Char('%')))
+        << first.toStdString();
+    EXPECT_GE(first.mid(4).chopped(1).toInt(), converted.chopped(1).toInt()) << first.toStdString();
+    EXPECT_EQ(RunMessage(), QStringLiteral("转换结束：完成 0 个，已停止 1 个，未开始 1 个。"));
+    EXPECT_EQ(Notifications,
+              QStringList{QStringLiteral("转换结束: 完成 0 个，已停止 1 个，未开始 1 个")});
+  }
+  // What the first job wrote is closed under its own name and plays.
+  EXPECT_EQ(PartFiles(), 0);
+  const TInspectedOutput out = InspectOutput(OutputPath(0));
+  ASSERT_TRUE(out.Opened) << out.Error;
+  EXPECT_NE(out.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  // A hint shows over the run's message for as long as the mouse is on its control.
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(Button("btnStart"), &enter);
+  EXPECT_EQ(Window->StatusText(), QStringLiteral("开始转换视频和音频"));
+  QApplication::sendEvent(Find<QWidget>("lvFiles"), &enter);
+  EXPECT_EQ(Window->StatusText(), RunMessage());
+  // Once the run has ended, closing asks nothing.
+  EXPECT_TRUE(Window->close());
+  EXPECT_TRUE(Questions.isEmpty());
 }
 
 TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
@@ -472,10 +596,63 @@ TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
   ASSERT_TRUE(RunUntil([&] { return PreviewWindows().size() == 2 || RunEnded(); }));
   ASSERT_EQ(PreviewWindows().size(), 2u);
   // Closing stops the run and waits for its tasks, whose windows go with them.
+  NextAnswer = true;
   Window->close();
   EXPECT_TRUE(PreviewWindows().empty());
   Window.reset();
   EXPECT_TRUE(PreviewWindows().empty());
+}
+
+TEST_F(TRunControlTest, ClosingDuringARunAsksAndYesStopsItKeepingWhatWasWritten) {
+  AddTwoLongJobs(48.0);
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] { return Window->Jobs().Job(0).Progress.SizeBytes > 0 || RunEnded(); }));
+  ASSERT_FALSE(RunEnded());
+  ASSERT_EQ(Window->Jobs().Job(1).State, TJobState::Waiting);
+  const QString question = QStringLiteral("正在转换，确定要停止转换并退出吗？");
+  // No: the window stays and the run goes on.
+  NextAnswer = false;
+  EXPECT_FALSE(Window->close());
+  EXPECT_EQ(Questions, QStringList{question});
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(Window->Run().Running());
+  EXPECT_TRUE(Window->StopSet.Enabled());
+  // Yes: stopped as Stop does, and closed.
+  NextAnswer = true;
+  EXPECT_TRUE(Window->close());
+  EXPECT_EQ(Questions, (QStringList{question, question}));
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_EQ(PartFiles(), 0);
+  const TInspectedOutput out = InspectOutput(OutputPath(0));
+  ASSERT_TRUE(out.Opened) << out.Error;
+  EXPECT_NE(out.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(OutputPath(1)));
+}
+
+TEST_F(TRunControlTest, AStopSignalEndsEvenAPausedRunAndClosesWithoutAQuestion) {
+  auto* ending = new TProcessEnding(*Window);
+  AddTwoLongJobs(48.0);
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] {
+    if (Window->Jobs().Job(0).Progress.SizeBytes > 0) {
+      Button("btnPause")->click();
+      return true;
+    }
+    return RunEnded();
+  }));
+  ASSERT_FALSE(RunEnded());
+  ASSERT_EQ(Window->Jobs().Job(1).State, TJobState::Waiting);
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  ASSERT_TRUE(RunUntil([&] { return !Window->isVisible(); }));
+  EXPECT_EQ(ending->ExitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(Questions.isEmpty());
+  EXPECT_FALSE(Window->Run().Running());
+  EXPECT_EQ(PartFiles(), 0);
+  const TInspectedOutput out = InspectOutput(OutputPath(0));
+  ASSERT_TRUE(out.Opened) << out.Error;
+  EXPECT_FALSE(std::filesystem::exists(OutputPath(1)));
 }
 
 TEST_F(TRunControlTest, AJobSwitchedToDvdPalConvertsToAPalDvdStream) {

@@ -27,15 +27,24 @@ void TWindowTest::SetUp() {
   const char* home = std::getenv("HOME");
   FOldHome = home != nullptr ? home : "";
   ::setenv("HOME", Dir->Path().c_str(), 1);
+  const char* state = std::getenv("XDG_STATE_HOME");
+  FOldState = state != nullptr ? state : "";
+  ::setenv("XDG_STATE_HOME", Dir->File("state").c_str(), 1);
   IniPath = Dir->File("option.ini");
   MakeWindow();
 }
 
 void TWindowTest::TearDown() {
+  // A run still going is stopped without a question.
+  NextAnswer = true;
   if (Window)
     Window->close();
   Window.reset();
   ::setenv("HOME", FOldHome.c_str(), 1);
+  if (FOldState.empty())
+    ::unsetenv("XDG_STATE_HOME");
+  else
+    ::setenv("XDG_STATE_HOME", FOldState.c_str(), 1);
   Dir.reset();
 }
 
@@ -52,6 +61,11 @@ void TWindowTest::MakeWindow() {
   dialogs.Message = [this](const QString& AText, const QString& ATitle) {
     EXPECT_EQ(ATitle, QStringLiteral("提示"));
     Messages.push_back(AText);
+  };
+  dialogs.Question = [this](const QString& AText, const QString& ATitle) {
+    EXPECT_EQ(ATitle, QStringLiteral("提示"));
+    Questions.push_back(AText);
+    return NextAnswer;
   };
   dialogs.OpenUrl = [this](const QUrl& AUrl) { OpenedUrls.push_back(AUrl); };
   dialogs.SelectSkin = [this](int) { return NextSkin; };

@@ -1,5 +1,6 @@
-// A main window for tests: option.ini and $HOME in a temporary folder, the dialogs replaced by
-// answers the test gives, messages and opened addresses recorded, and small generated clips.
+// A main window for tests: option.ini, $HOME and $XDG_STATE_HOME in a temporary folder, the dialogs
+// replaced by answers the test gives, messages and opened addresses recorded, and small generated
+// clips.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,9 +53,12 @@ class TWindowTest : public ::testing::Test {
   QStringList NextFiles;
   QString NextFolder;
   int NextSkin = -1;
+  QStringList Questions;      // the questions asked, in their order
+  bool NextAnswer = false;    // the answer to every question: true for Yes
   QStringList Notifications;  // "summary: body"
   int NoticePlays = 0;
 
  private:
   std::string FOldHome;
+  std::string FOldState;
 };
