@@ -36,6 +36,7 @@ MakeWorkDir window
 StartXvfb 95 1600x1000x24
 export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+export XDG_STATE_HOME="$work/home/.local/state"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
@@ -72,6 +73,9 @@ RunWindow() {
   local pid="" dialog="" seconds what id type size name count watcher events
   t_window="" t_added="" fds=""
   rm -f "$work/events"
+  # The window is ended by a signal, which keeps its job list for a restore; every start is
+  # measured as a first start, without the question to restore.
+  rm -rf "$XDG_STATE_HOME/velnor"
   mkfifo "$work/events"
   "$watch" "$work/app/velnor" "$@" >"$work/events" 2>>"$work/window.err" &
   watcher=$!
