@@ -30,14 +30,69 @@ const char* const kUsage =
     "             output (exit status 0 when every job finished)\n"
     "  --help     show this text\n";
 
+bool AskedForHelp(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help")
+      return true;
+  }
+  return false;
+}
+
+// Names, style, icon and language of the application, from the first window on: the language
+// stored in option.ini, else the desktop's.
+void SetUpApplication(const std::string& AExeDir, TAppTranslations& ATranslations) {
+  InitResources();
+  ATranslations.Install(ResolveLanguage(
+      static_cast<TLanguageChoice>(ReadLanguageChoice(TOptionIni(OptionIniPath(AExeDir)))),
+      QLocale::system()));
+  QApplication::setApplicationName(QStringLiteral("velnor"));
+  QApplication::setApplicationDisplayName(AppTitle());
+  QApplication::setDesktopFileName(QStringLiteral("org.velnor.Velnor"));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velnor.svg")));
+}
+
+// A scripted run waits for nobody: its messages go to standard error. It keeps no job list for
+// later either: the script has it.
+void MessagesToStandardError(TMainWindow& AWindow) {
+  const auto toStderr = [](const QString& AText, const QString&) {
+    std::fprintf(stderr, "velnor: %s\n", AText.toLocal8Bit().constData());
+  };
+  AWindow.Dialogs().Message = toStderr;
+  AWindow.Dialogs().Warning = toStderr;
+}
+
+// Starts the list once the event loop runs and ends the program with the run.
+void ConvertAtOnce(TMainWindow& AWindow) {
+  QObject::connect(&AWindow, &TMainWindow::RunEnded, qApp, [&AWindow] {
+    const TRunStatus& run = AWindow.RunStatus();
+    QApplication::exit(run.FailedJobs() + run.UnfinishedJobs() == 0 ? 0 : 1);
+  });
+  QTimer::singleShot(0, &AWindow, [&AWindow] {
+    AWindow.btnStartClick();
+    // Nothing to convert, or the run did not start.
+    if (AWindow.Jobs().Count() == 0 || AWindow.StartSet.Enabled())
+      QApplication::exit(1);
+  });
+}
+
+// One summary line per job on standard output, as velnor-convert prints them.
+void PrintSummaryLines(TMainWindow& AWindow) {
+  const TJobListModel& jobs = AWindow.Jobs();
+  const std::string folder = AWindow.OutputFolder().toStdString();
+  for (int row = 0; row < jobs.Count(); ++row)
+    std::printf(
+        "%s\n",
+        JobSummaryLine(row + 1, jobs.Job(row), folder + "/" + jobs.Job(row).OutputName).c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  if (AskedForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   // The main-thread call queue knows the main thread from its first use.
   TMainThreadQueue::Instance();
@@ -45,18 +100,9 @@ int main(int argc, char* argv[]) {
   QStringList files = QApplication::arguments();
   files.removeFirst();
   const bool convert = files.removeAll(QStringLiteral("--convert")) > 0;
-  InitResources();
   const std::string exeDir = QApplication::applicationDirPath().toStdString();
-  // The language stored in option.ini, else the desktop's, from the first window on.
   TAppTranslations translations;
-  translations.Install(ResolveLanguage(
-      static_cast<TLanguageChoice>(ReadLanguageChoice(TOptionIni(OptionIniPath(exeDir)))),
-      QLocale::system()));
-  QApplication::setApplicationName(QStringLiteral("velnor"));
-  QApplication::setApplicationDisplayName(AppTitle());
-  QApplication::setDesktopFileName(QStringLiteral("org.velnor.Velnor"));
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velnor.svg")));
+  SetUpApplication(exeDir, translations);
 
   QElapsedTimer shown;
   QSplashScreen splash(SplashPicture());
@@ -77,45 +123,20 @@ int main(int argc, char* argv[]) {
   splash.finish(&window);
   // Stop signals and the loss of the display end the run as Stop does.
   TProcessEnding ending(window);
-  if (convert) {
-    // A scripted run waits for nobody: its messages go to standard error. It keeps no job list
-    // for later either: the script has it.
-    const auto toStderr = [](const QString& AText, const QString&) {
-      std::fprintf(stderr, "velnor: %s\n", AText.toLocal8Bit().constData());
-    };
-    window.Dialogs().Message = toStderr;
-    window.Dialogs().Warning = toStderr;
-  } else {
+  if (convert)
+    MessagesToStandardError(window);
+  else
     window.OpenJournal();
-  }
-
   if (!files.isEmpty())
     window.AddPaths(files);
-  if (convert) {
-    QObject::connect(&window, &TMainWindow::RunEnded, &app, [&window] {
-      const TRunStatus& run = window.RunStatus();
-      QApplication::exit(run.FailedJobs() + run.UnfinishedJobs() == 0 ? 0 : 1);
-    });
-    QTimer::singleShot(0, &window, [&window] {
-      window.btnStartClick();
-      // Nothing to convert, or the run did not start.
-      if (window.Jobs().Count() == 0 || window.StartSet.Enabled())
-        QApplication::exit(1);
-    });
-  }
+  if (convert)
+    ConvertAtOnce(window);
   // A signal that came before the event loop ran has closed the window already.
   int result = ending.ExitCode() == 0 ? QApplication::exec() : 0;
   if (ending.ExitCode() != 0)
     result = ending.ExitCode();
-  if (convert) {
-    const TJobListModel& jobs = window.Jobs();
-    const std::string folder = window.OutputFolder().toStdString();
-    for (int row = 0; row < jobs.Count(); ++row)
-      std::printf(
-          "%s\n",
-          JobSummaryLine(row + 1, jobs.Job(row), folder + "/" + jobs.Job(row).OutputName).c_str());
-    std::fflush(stdout);
-  }
+  if (convert)
+    PrintSummaryLines(window);
   TMainThreadQueue::Instance().SetWakeUp({});
   return result;
 }
