@@ -116,9 +116,9 @@ class DeterministicOutput : public ::testing::TestWithParam<TSettingsCase> {
   static std::string ShortSound(fixtures::TFixtureDir& ADir) {
     const std::string path = ADir.File("short.wav");
     if (!FileExists(path)) {
-      fixtures::TClipSpec spec = fixtures::StandardSpec("wav");
-      spec.DurationSec = 1.0;
-      fixtures::MakeClip(path, spec);
+      fixtures::TClipSpec sound = fixtures::StandardSpec("wav");
+      sound.DurationSec = 1.0;
+      fixtures::MakeClip(path, sound);
     }
     return path;
   }
@@ -204,10 +204,10 @@ TEST(Pipeline, StopWhileAStageIsHeldEndsEveryStageWithAClosedOutput) {
 TEST(Pipeline, PauseHoldsEveryStage) {
   fixtures::TFixtureDir dir;
   TFFmpeg task(20);
-  fixtures::TClipSpec spec = fixtures::StandardSpec("avi");
-  spec.DurationSec = 10.0;
+  fixtures::TClipSpec tenSeconds = fixtures::StandardSpec("avi");
+  tenSeconds.DurationSec = 10.0;
   const std::string clip = dir.File("ten.avi");
-  fixtures::MakeClip(clip, spec);
+  fixtures::MakeClip(clip, tenSeconds);
   ASSERT_TRUE(task.AddInputFile(clip, nullptr));
   TOutputOptions oo = OutputOptionsFromText("vcodec=mpeg4\nacodec=mp2");
   oo.CustomHook = true;
