@@ -83,13 +83,18 @@ class TRunControlTest : public TWindowTest {
   std::string OutputPath(int ARow) const {
     return Window->OutputFolder().toStdString() + "/" + Window->Jobs().Job(ARow).OutputName;
   }
-  // Two silent mp4 jobs, long enough for both tasks to be converting at the same time.
+  // Two silent mp4 jobs, long enough for both tasks to be converting at the same time. Tasks
+  // report every 100 ms, the shortest interval, so that the window hears of the first job within
+  // its first few seconds of media: a test that acts on the first report (a pause, a close) finds
+  // that job still converting and the second not begun (at the default 500 ms a loaded machine's
+  // window could act only after the first job had ended).
   void AddTwoLongJobs(double ASeconds = 12.0) {
     fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
     clip.DurationSec = ASeconds;
     clip.Audio.clear();
     for (const char* name : {"p.mp4", "q.mp4"})
       fixtures::MakeClip(TestPath(name), clip);
+    Window->Engine().SetProgressInterval(100);
     AddFiles(
         {QString::fromStdString(TestPath("q.mp4")), QString::fromStdString(TestPath("p.mp4"))});
   }
