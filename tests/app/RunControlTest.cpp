@@ -529,20 +529,15 @@ TEST_F(TRunControlTest, AStoppedRunTellsWhatWasNotFinished) {
   EXPECT_EQ(Cell(1, jcProgress), QStringLiteral("未开始"));
   EXPECT_FALSE(std::filesystem::exists(OutputPath(1)));
   // The first job was stopped where it stood (a report under way when the pause came may still
-  // arrive), unless its last pictures were written before the stop reached it.
+  // arrive, so its figure is at least the one shown at the pause).
   const QString first = Cell(0, jcProgress);
-  if (Window->Jobs().Job(0).State == TJobState::Finished) {
-    EXPECT_EQ(RunMessage(), QStringLiteral("转换结束：完成 1 个，未开始 1 个。"));
-    EXPECT_EQ(Notifications, QStringList{QStringLiteral("转换结束: 完成 1 个，未开始 1 个")});
-  } else {
-    ASSERT_EQ(Window->Jobs().Job(0).State, TJobState::Stopped);
-    ASSERT_TRUE(first.startsWith(QStringLiteral("已停止 ")) && first.endsWith(QLatin1Char('%')))
-        << first.toStdString();
-    EXPECT_GE(first.mid(4).chopped(1).toInt(), converted.chopped(1).toInt()) << first.toStdString();
-    EXPECT_EQ(RunMessage(), QStringLiteral("转换结束：完成 0 个，已停止 1 个，未开始 1 个。"));
-    EXPECT_EQ(Notifications,
-              QStringList{QStringLiteral("转换结束: 完成 0 个，已停止 1 个，未开始 1 个")});
-  }
+  ASSERT_EQ(Window->Jobs().Job(0).State, TJobState::Stopped);
+  ASSERT_TRUE(first.startsWith(QStringLiteral("已停止 ")) && first.endsWith(QLatin1Char('%')))
+      << first.toStdString();
+  EXPECT_GE(first.mid(4).chopped(1).toInt(), converted.chopped(1).toInt()) << first.toStdString();
+  EXPECT_EQ(RunMessage(), QStringLiteral("转换结束：完成 0 个，已停止 1 个，未开始 1 个。"));
+  EXPECT_EQ(Notifications,
+            QStringList{QStringLiteral("转换结束: 完成 0 个，已停止 1 个，未开始 1 个")});
   // What the first job wrote is closed under its own name and plays.
   EXPECT_EQ(PartFiles(), 0);
   const TInspectedOutput out = InspectOutput(OutputPath(0));
