@@ -94,6 +94,8 @@ int main(int argc, char* argv[]) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  // A stop signal from here on waits for the window, which then ends as it does for any.
+  CatchStopSignals();
   // The main-thread call queue knows the main thread from its first use.
   TMainThreadQueue::Instance();
   QApplication app(argc, argv);

@@ -47,19 +47,24 @@ void StopAtExit(int AStatus, void*) {
 
 }  // namespace
 
-TProcessEnding::TProcessEnding(TMainWindow& AWindow) : QObject(&AWindow), FWindow(AWindow) {
+void CatchStopSignals() {
   if (gSignalPipe[0] < 0 && ::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    gSignalPipe[0] = gSignalPipe[1] = -1;
+    return;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // A second signal of the kind takes its default action: the user insists.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (const int signal : kStopSignals)
+    ::sigaction(signal, &action, nullptr);
+}
+
+TProcessEnding::TProcessEnding(TMainWindow& AWindow) : QObject(&AWindow), FWindow(AWindow) {
+  CatchStopSignals();
   if (gSignalPipe[0] >= 0) {
+    // A signal caught before now waits in the pipe and is read once the event loop runs.
     FNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TProcessEnding::SignalArrived);
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // A second signal of the kind takes its default action: the user insists.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int signal : kStopSignals)
-      ::sigaction(signal, &action, nullptr);
   }
   static const bool hooked = ::on_exit(StopAtExit, nullptr) == 0;
   (void)hooked;

@@ -10,12 +10,19 @@
 class QSocketNotifier;
 class TMainWindow;
 
+// From now on the stop signals are caught and kept for the window's TProcessEnding, which acts
+// on them once it exists: a signal during start-up then ends the program as a signal to the
+// window does, instead of leaving what the start made (the scratch folder) behind. Call it
+// first thing in main, before any thread starts; a later call installs the handlers again
+// (after a first signal, or a TProcessEnding that has gone, put the default back).
+void CatchStopSignals();
+
 // One per process, made on the UI thread after the window.
 class TProcessEnding : public QObject {
   Q_OBJECT
  public:
-  // Installs the signal handlers (their signals reach the UI thread through a pipe) and the
-  // exit hook for AWindow.
+  // Catches the stop signals (CatchStopSignals; their signals reach the UI thread through a
+  // pipe, those caught before now included) and installs the exit hook for AWindow.
   explicit TProcessEnding(TMainWindow& AWindow);
   // Puts the default signal handling back; the exit hook forgets the window.
   ~TProcessEnding() override;

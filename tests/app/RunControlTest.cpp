@@ -655,6 +655,20 @@ TEST_F(TRunControlTest, AStopSignalEndsEvenAPausedRunAndClosesWithoutAQuestion) 
   EXPECT_FALSE(std::filesystem::exists(OutputPath(1)));
 }
 
+// A stop signal that comes while the program starts, before the window can act on it, is kept
+// and closes the window once it can, as a later one would (it no longer ends the process on the
+// spot, leaving the scratch folder the window had made).
+TEST_F(TRunControlTest, AStopSignalDuringStartUpClosesTheWindowOnceItIsReady) {
+  CatchStopSignals();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  QApplication::processEvents();
+  EXPECT_TRUE(Window->isVisible());
+  auto* ending = new TProcessEnding(*Window);
+  ASSERT_TRUE(RunUntil([&] { return !Window->isVisible(); }));
+  EXPECT_EQ(ending->ExitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(Questions.isEmpty());
+}
+
 TEST_F(TRunControlTest, AJobSwitchedToDvdPalConvertsToAPalDvdStream) {
   // Added under MP4, then "DVD - PAL" through the category menu and the format list.
   AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
