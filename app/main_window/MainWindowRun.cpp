@@ -14,6 +14,21 @@
 #include "app/run/RunStatus.h"
 #include "app/settings/OptionsDialog.h"
 
+namespace {
+
+// Makes AChange; when AFrom had the keyboard focus it goes on to ATo (a run button that disables
+// or hides itself would otherwise hand it to whatever follows in the tab order, the toolbar's
+// skin button, and the next Space would open the skin dialog).
+template <typename TChange>
+void HandFocus(QWidget* AFrom, QWidget* ATo, TChange AChange) {
+  const bool focused = AFrom->hasFocus();
+  AChange();
+  if (focused)
+    ATo->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
 int TMainWindow::RunThreadCount() const {
   return FOptions->MultiThread() ? FUi.CountBox->currentIndex() + 1 : 1;
 }
@@ -72,8 +87,10 @@ void TMainWindow::btnStartClick() {
   RemoveStaleOutputs();
   FRunMessage->clear();
   statusBar()->clearMessage();
-  if (FRun->Start(request))
-    RunStarted();
+  HandFocus(FRunPanel->btnStart, FRunPanel->btnPause, [&] {
+    if (FRun->Start(request))
+      RunStarted();
+  });
 }
 
 QString TMainWindow::StatusText() const {
@@ -92,23 +109,29 @@ void TMainWindow::RunStarted() {
 }
 
 void TMainWindow::btnStopClick() {
-  StopSet.SetEnabled(false);
-  FRunPanel->btnStart->setEnabled(true);
+  HandFocus(FRunPanel->btnStop, FRunPanel->btnStart, [this] {
+    StopSet.SetEnabled(false);
+    FRunPanel->btnStart->setEnabled(true);
+  });
   LockSettings(false);
   FRun->Stop();
 }
 
 void TMainWindow::btnPauseClick() {
-  PauseSet.SetEnabled(false);
-  ResumeSet.SetEnabled(true);
-  FRunPanel->ShowPauseButton(false);
+  HandFocus(FRunPanel->btnPause, FRunPanel->btnResume, [this] {
+    PauseSet.SetEnabled(false);
+    ResumeSet.SetEnabled(true);
+    FRunPanel->ShowPauseButton(false);
+  });
   FRun->Pause();
 }
 
 void TMainWindow::btnResumeClick() {
-  PauseSet.SetEnabled(true);
-  ResumeSet.SetEnabled(false);
-  FRunPanel->ShowPauseButton(true);
+  HandFocus(FRunPanel->btnResume, FRunPanel->btnPause, [this] {
+    PauseSet.SetEnabled(true);
+    ResumeSet.SetEnabled(false);
+    FRunPanel->ShowPauseButton(true);
+  });
   FRun->Resume();
 }
 

@@ -655,6 +655,30 @@ TEST_F(TRunControlTest, AStopSignalEndsEvenAPausedRunAndClosesWithoutAQuestion) 
   EXPECT_FALSE(std::filesystem::exists(OutputPath(1)));
 }
 
+// The run buttons disable or hide themselves when used; the keyboard focus goes on to the
+// button that takes their place, so that keys keep steering the run.
+TEST_F(TRunControlTest, TheRunButtonsHandTheKeyboardFocusOn) {
+  AddTwoLongJobs(48.0);
+  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  Button("btnStart")->setFocus();
+  ASSERT_TRUE(Button("btnStart")->hasFocus());
+  // One turn of the event loop: the run cannot end in between.
+  Button("btnStart")->click();
+  EXPECT_TRUE(Button("btnPause")->hasFocus());
+  Button("btnPause")->click();
+  EXPECT_TRUE(Button("btnResume")->hasFocus());
+  Button("btnResume")->click();
+  EXPECT_TRUE(Button("btnPause")->hasFocus());
+  // The mouse leaves the focus where it is.
+  Find<QWidget>("lvFiles")->setFocus();
+  Button("btnPause")->click();
+  EXPECT_TRUE(Find<QWidget>("lvFiles")->hasFocus());
+  Button("btnStop")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+}
+
 // A stop signal that comes while the program starts, before the window can act on it, is kept
 // and closes the window once it can, as a later one would (it no longer ends the process on the
 // spot, leaving the scratch folder the window had made).
