@@ -55,6 +55,9 @@ struct TTaskSettings {
   int FrameWidth = 0;
   int FrameHeight = 0;
   double FrameAspectRatio = 0.0;  // display aspect; 0 unknown
+  // Degrees (0, 90, 180, 270) the main video's pictures are turned clockwise to be shown
+  // upright; FrameWidth, FrameHeight and FrameAspectRatio are those of the turned pictures.
+  int FrameRotation = 0;
   AVPixelFormat FramePixFmt = AV_PIX_FMT_NONE;
   int CropTop = 0;
   int CropBottom = 0;

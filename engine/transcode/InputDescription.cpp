@@ -1,6 +1,8 @@
 // A copy of what an opened input holds, for the time its file is closed.
 #include "engine/transcode/InputDescription.h"
 
+#include <cstring>
+
 #include "core/FFmpegException.h"
 
 namespace {
@@ -26,6 +28,13 @@ void CopyStream(AVFormatContext* ADescription, const AVStream& AIn) {
   out->avg_frame_rate = AIn.avg_frame_rate;
   out->r_frame_rate = AIn.r_frame_rate;
   Check(av_dict_copy(&out->metadata, AIn.metadata, 0));
+  for (int i = 0; i < AIn.nb_side_data; ++i) {
+    const AVPacketSideData& side = AIn.side_data[i];
+    uint8_t* data = av_stream_new_side_data(out, side.type, side.size);
+    if (!data)
+      throw FFmpegException("Out of memory");
+    std::memcpy(data, side.data, side.size);
+  }
   if (AIn.attached_pic.size > 0)
     Check(av_packet_ref(&out->attached_pic, &AIn.attached_pic));
 }

@@ -13,6 +13,7 @@
 #include "core/UnicodeNames.h"
 #include "engine/transcode/CodecFallback.h"
 #include "engine/transcode/CoverArt.h"
+#include "engine/transcode/PictureConverter.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -231,6 +232,11 @@ void TInputOpener::TakeVideoDefaults(AVStream* AStream, bool AIsMain) {
     S.FrameAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) * wh : wh;
   } else {
     S.FrameAspectRatio = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 4.0 / 3.0;
+  }
+  S.FrameRotation = DisplayRotation(AStream);
+  if (S.FrameRotation % 180 != 0) {
+    std::swap(S.FrameWidth, S.FrameHeight);
+    S.FrameAspectRatio = 1.0 / S.FrameAspectRatio;
   }
   S.FramePixFmt =
       par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(par->format);

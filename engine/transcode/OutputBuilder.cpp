@@ -368,7 +368,8 @@ void TOutputBuilder::NewVideoStream(TOutputFile& AFile) {
                          .CropLeft = S.CropLeft,
                          .CropRight = S.CropRight,
                          .Filters = S.VideoFilters,
-                         .SwsFlags = FHolders.ScalerFlags()});
+                         .SwsFlags = FHolders.ScalerFlags(),
+                         .Rotation = S.FrameRotation});
   const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
   ost.St->sample_aspect_ratio = sar;
   if (S.VideoStreamCopy) {

@@ -2,6 +2,8 @@
 // graph.
 #include "engine/transcode/PictureConverter.h"
 
+#include <cmath>
+
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
 #include "core/MediaError.h"
@@ -12,6 +14,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -25,6 +28,19 @@ void CheckFilters(int AErr) {
 }
 
 }  // namespace
+
+int DisplayRotation(const AVStream* AStream) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(AStream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix || size < 9 * sizeof(int32_t))
+    return 0;
+  // The matrix turns counter-clockwise; its angle is NaN for a degenerate matrix.
+  const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+  if (!(angle == angle))
+    return 0;
+  const int quarters = static_cast<int>(std::lround(angle / 90.0));
+  return ((quarters % 4) + 4) % 4 * 90;
+}
 
 void TPictureConverter::Prepare(const AVStream* AInput, int AFileIndex, AVCodecContext* AEnc) {
   FEnc = AEnc;
@@ -45,13 +61,13 @@ void TPictureConverter::Prepare(const AVStream* AInput, int AFileIndex, AVCodecC
     AEnc->width = CroppedWidth();
     AEnc->height = CroppedHeight();
   }
-  if (FShape.Filters.empty())
+  if (!NeedsGraph())
     FitToEncoder(AEnc->width, AEnc->height);
   FPicture.reset(av_frame_alloc());
   FFiltered.reset(av_frame_alloc());
   if (!FPicture || !FFiltered)
     throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  if (!FShape.Filters.empty()) {
+  if (NeedsGraph()) {
     BuildFilterGraph(AInput);
     int width = FEnc->width;
     int height = FEnc->height;
@@ -122,6 +138,13 @@ void TPictureConverter::BuildFilterGraph(const AVStream* AInput, int AFitWidth, 
   CheckFilters(
       av_opt_set_int_list(FBufferSink, "pix_fmts", fmts, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN));
   AVFilterContext* last = FBufferSrc;
+  if (FShape.Rotation == 90)
+    last = AddFilter("transpose", "turn", "clock", last);
+  else if (FShape.Rotation == 270)
+    last = AddFilter("transpose", "turn", "cclock", last);
+  else if (FShape.Rotation == 180)
+    last = AddFilter("vflip", "turn", std::string(),
+                     AddFilter("hflip", "mirror", std::string(), last));
   if (FCropping)
     last = AddFilter(
         "crop", "crop",
@@ -137,7 +160,10 @@ void TPictureConverter::BuildFilterGraph(const AVStream* AInput, int AFitWidth, 
                     FormatText("%d:%d:flags=%d", AFitWidth, AFitHeight, FShape.SwsFlags), nullptr);
     CheckFilters(avfilter_link(end, 0, FBufferSink, 0));
   }
-  LinkUserFilters(last, end);
+  if (FShape.Filters.empty())
+    CheckFilters(avfilter_link(last, 0, end, 0));
+  else
+    LinkUserFilters(last, end);
   CheckFilters(avfilter_graph_config(FGraph.get(), nullptr));
   FEnc->width = av_buffersink_get_w(FBufferSink);
   FEnc->height = av_buffersink_get_h(FBufferSink);

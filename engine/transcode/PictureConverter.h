@@ -17,7 +17,14 @@ struct TPictureShape {
   int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
   std::string Filters;  // filter graph description; empty: swscale alone
   int SwsFlags = 4;
+  // Degrees (90, 180, 270) the pictures are turned clockwise before anything else, so that
+  // they are stored upright; the crop applies to the turned pictures.
+  int Rotation = 0;
 };
+
+// The degrees (0, 90, 180 or 270) AStream's pictures are turned clockwise to be shown, from
+// the display matrix it carries (the nearest quarter turn; mirroring is not followed).
+int DisplayRotation(const AVStream* AStream);
 
 class TPictureConverter {
  public:
@@ -53,9 +60,17 @@ class TPictureConverter {
   AVFilterContext* AddFilter(const char* AName, const char* AInstance, const std::string& AArgs,
                              AVFilterContext* APrevious);
   void LinkUserFilters(AVFilterContext* ALast, AVFilterContext* AEnd);
-  // Input width and height after cropping.
-  int CroppedWidth() const { return FInWidth - FShape.CropLeft - FShape.CropRight; }
-  int CroppedHeight() const { return FInHeight - FShape.CropTop - FShape.CropBottom; }
+  // Input width and height after turning and cropping.
+  bool QuarterTurn() const { return FShape.Rotation % 180 != 0; }
+  int CroppedWidth() const {
+    return (QuarterTurn() ? FInHeight : FInWidth) - FShape.CropLeft - FShape.CropRight;
+  }
+  int CroppedHeight() const {
+    return (QuarterTurn() ? FInWidth : FInHeight) - FShape.CropTop - FShape.CropBottom;
+  }
+  // True when the pictures go through a filter graph: filters are given or the pictures are
+  // turned.
+  bool NeedsGraph() const { return !FShape.Filters.empty() || FShape.Rotation != 0; }
   // The input's size or format changed: the crop scaled to the new size, a new scaler.
   void FollowInputChange(const AVFrame* AIn);
   void MakeScaler();

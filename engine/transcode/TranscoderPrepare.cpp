@@ -219,6 +219,15 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
     AOst.St->r_frame_rate = AIst.St->r_frame_rate;
     AOst.St->sample_aspect_ratio =
         AIst.St->sample_aspect_ratio.num ? AIst.St->sample_aspect_ratio : ipar->sample_aspect_ratio;
+    // Copied pictures stay as they are stored: the turn that shows them upright goes along.
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(AIst.St, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix) {
+      uint8_t* copy = av_stream_new_side_data(AOst.St, AV_PKT_DATA_DISPLAYMATRIX, size);
+      if (!copy)
+        throw FFmpegException("Out of memory");
+      std::memcpy(copy, matrix, size);
+    }
   }
   if (AOst.Kind == AVMEDIA_TYPE_AUDIO) {
     if ((ipar->block_align == 1 && ipar->codec_id == AV_CODEC_ID_MP3) ||

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -134,6 +135,15 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
   ATrack.Stream->avg_frame_rate = c->framerate;
   if (!ASpec.Language.empty()) {
     av_dict_set(&ATrack.Stream->metadata, "language", ASpec.Language.c_str(), 0);
+  }
+  if (ASpec.Rotation != 0) {
+    uint8_t* matrix =
+        av_stream_new_side_data(ATrack.Stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
+    if (matrix == nullptr)
+      Fail("display matrix");
+    // Written so, the MP4/MOV muxer stores a matrix that readers of the file take as a
+    // clockwise turn of Rotation (phones' portrait clips read as 90).
+    av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), ASpec.Rotation);
   }
   ATrack.Frame.reset(av_frame_alloc());
   ATrack.Frame->format = c->pix_fmt;

@@ -25,6 +25,9 @@ struct TVideoSpec {
   // picture can be decoded from it.
   bool Undecodable = false;
   int MaxBFrames = -1;  // -1: the encoder's own choice
+  // Degrees the pictures are turned clockwise to be shown (a display matrix, as phones write
+  // it into MP4/MOV); 0: none.
+  int Rotation = 0;
 };
 
 struct TAudioSpec {

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -252,6 +253,12 @@ TInspectedStream StreamParameters(const AVStream* AStream) {
   s.Channels = par->ch_layout.nb_channels;
   if (const AVDictionaryEntry* l = av_dict_get(AStream->metadata, "language", nullptr, 0))
     s.Language = l->value;
+  size_t size = 0;
+  if (const uint8_t* m = av_stream_get_side_data(AStream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+      m && size >= 9 * sizeof(int32_t)) {
+    const long turn = std::lround(-av_display_rotation_get(reinterpret_cast<const int32_t*>(m)));
+    s.Rotation = static_cast<int>((turn % 360 + 360) % 360);
+  }
   return s;
 }
 

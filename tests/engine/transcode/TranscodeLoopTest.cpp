@@ -527,6 +527,68 @@ TEST(TranscodeLoop, OddPictureSizesAreFittedToWhatTheEncoderTakes) {
   }
 }
 
+// A phone's clip stores its pictures sideways and says how to turn them for showing. Converted
+// pictures are turned upright (the same pictures as turning the unturned clip with a filter),
+// so that the output shows upright without that note; copied pictures keep the note.
+TEST(TranscodeLoop, TurnedPicturesAreConvertedUpright) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip;
+  clip.FormatName = "mp4";
+  clip.DurationSec = 0.5;
+  clip.Video = fixtures::TVideoSpec{};
+  clip.Video->Codec = "mpeg4";
+  clip.Video->Width = 160;
+  clip.Video->Height = 96;
+  const std::string plain = dir.File("plain.mp4");
+  fixtures::MakeClip(plain, clip);
+  // Lossless output, so that the turned pictures can be compared with the filtered ones.
+  auto convert = [&](const std::string& AInput, const std::string& AFilters, const char* ACodec,
+                     const std::string& AOutput) {
+    TFFmpeg task(20);
+    EXPECT_TRUE(task.AddInputFile(AInput, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.VideoCodec = ACodec;
+    oo.VideoFilters = AFilters;
+    EXPECT_TRUE(task.SetOutputFile(AOutput, &oo)) << task.LastErrMsg();
+    std::string error;
+    EXPECT_TRUE(RunTask(task, &error)) << error;
+    return InspectOutput(AOutput, true);
+  };
+  const struct {
+    int Rotation;
+    const char* Filters;
+    int Width, Height;
+  } cases[] = {{90, "transpose=clock", 96, 160},
+               {180, "hflip,vflip", 160, 96},
+               {270, "transpose=cclock", 96, 160}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rotation);
+    clip.Video->Rotation = c.Rotation;
+    const std::string turned = dir.File(FormatText("turned%d.mp4", c.Rotation));
+    fixtures::MakeClip(turned, clip);
+    ASSERT_EQ(InspectOutput(turned).First(AVMEDIA_TYPE_VIDEO)->Rotation, c.Rotation);
+    const TInspectedOutput o =
+        convert(turned, "", "ffv1", dir.File(FormatText("out%d.mkv", c.Rotation)));
+    const TInspectedOutput expected =
+        convert(plain, c.Filters, "ffv1", dir.File(FormatText("expected%d.mkv", c.Rotation)));
+    const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
+    const TInspectedStream* e = expected.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(v && e);
+    EXPECT_EQ(v->Width, c.Width);
+    EXPECT_EQ(v->Height, c.Height);
+    EXPECT_NEAR(v->DisplayAspect(), static_cast<double>(c.Width) / c.Height, 0.01);
+    EXPECT_FALSE(v->FrameHashes.empty());
+    EXPECT_EQ(v->FrameHashes, e->FrameHashes);
+
+    const TInspectedOutput copied =
+        convert(turned, "", "copy", dir.File(FormatText("copy%d.mp4", c.Rotation)));
+    const TInspectedStream* cv = copied.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(cv, nullptr);
+    EXPECT_EQ(cv->Rotation, c.Rotation);
+    EXPECT_EQ(cv->Width, 160);
+  }
+}
+
 // Subtitles an output container cannot hold as they are become a kind of subtitles it holds
 // (bitmaps to bitmaps), or are left out with a Warning line; they never fail a job whose
 // pictures and sound convert.
