@@ -107,8 +107,10 @@ bool TInputReader::TakePacket(int AFile, TPacketHandle APacket) {
   if (pkt->stream_index >= file.NbStreams)
     return true;
   const int ist = file.IstIndex + pkt->stream_index;
-  if (FStreams[ist].Discard)
+  if (FStreams[ist].Discard) {
+    NoteUnusedPacket(AFile, ist, pkt);
     return true;
+  }
   AdjustPacketTimes(AFile, ist, pkt);
 
   const AVStream* st = FStreams[ist].St;
@@ -139,6 +141,18 @@ bool TInputReader::TakePacket(int AFile, TPacketHandle APacket) {
   if (packetTime != AV_NOPTS_VALUE)
     Mark(AFile, ToMicros(packetTime, st->time_base) - FSettings.StartTime);
   return true;
+}
+
+void TInputReader::NoteUnusedPacket(int AFile, int AIst, const AVPacket* APkt) {
+  const int64_t start = APkt->pts != AV_NOPTS_VALUE ? APkt->pts : APkt->dts;
+  if (start == AV_NOPTS_VALUE)
+    return;
+  const int64_t end =
+      ToMicros(start + std::max<int64_t>(APkt->duration, 0), FStreams[AIst].St->time_base) +
+      FTsOffset[AFile - FFirst];
+  int64_t& packetEnd = FClocks[AIst].PacketEnd;
+  if (packetEnd == AV_NOPTS_VALUE || end > packetEnd)
+    packetEnd = end;
 }
 
 void TInputReader::AdjustPacketTimes(int AFile, int AIst, AVPacket* APkt) {

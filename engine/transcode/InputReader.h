@@ -48,7 +48,8 @@ class TInputReader {
   void Run();
 
   // After the run: file AFile's time offset (µs) as the reading left it, and where the last
-  // packet read of input stream AIst ends (µs; AV_NOPTS_VALUE when none was read).
+  // packet read of input stream AIst ends (µs; AV_NOPTS_VALUE when none was read), also for
+  // a stream no output uses.
   int64_t TsOffset(int AFile) const { return FTsOffset[AFile - FFirst]; }
   bool Reads(int AFile) const { return AFile >= FFirst && AFile <= FLast; }
   int64_t PacketEnd(int AIst) const { return FClocks[AIst].PacketEnd; }
@@ -70,6 +71,9 @@ class TInputReader {
   // past the recording time).
   bool TakePacket(int AFile, TPacketHandle APacket);
   void AdjustPacketTimes(int AFile, int AIst, AVPacket* APkt);
+  // A packet of a stream no output uses: only where it ends is kept (PacketEnd), so that the
+  // file's end is known also where the used streams end earlier.
+  void NoteUnusedPacket(int AFile, int AIst, const AVPacket* APkt);
   // The presentation time (µs) of a packet, also of one that carries none.
   int64_t PacketPts(int AIst, const AVPacket* APkt);
   // Seeks AFile back to its start for "loop_input"; false when it cannot.

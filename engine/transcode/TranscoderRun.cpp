@@ -275,13 +275,18 @@ std::string TTranscoder::InputShortfalls() const {
     const int64_t announced = AnnouncedEnd(f);
     if (announced == AV_NOPTS_VALUE)
       continue;
+    const TInputReader* reader = ReaderOf(f);
     int64_t read = AV_NOPTS_VALUE;
     for (int k = 0; k < in.NbStreams; ++k) {
       const TInputStream& ist = FInputStreams[in.IstIndex + k];
       const AVMediaType kind = ist.St->codecpar->codec_type;
-      if (ist.Discard || (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO))
+      if (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO)
         continue;
-      const int64_t end = DecodedEnd(in.IstIndex + k);
+      // A stream no output uses still shows how far the file was read.
+      const int i = in.IstIndex + k;
+      const int64_t end = !ist.Discard ? DecodedEnd(i)
+                          : reader     ? reader->PacketEnd(i)
+                                       : AV_NOPTS_VALUE;
       if (end != AV_NOPTS_VALUE && (read == AV_NOPTS_VALUE || end > read))
         read = end;
     }

@@ -78,13 +78,21 @@ TEST(OutputVerifier, InputEndingBeforeItsAnnouncedDurationFinishesWithAWarning) 
   fixtures::MakeClip(whole, clip);
   const std::string cut = dir.File("cut.mp4");
   fixtures::MakeTruncated(whole, cut);
+  // A whole file whose sound ends a second before its pictures: converting only the sound is
+  // no early end of the input.
+  clip.Audio[0].DurationSec = 1.0;
+  const std::string shortSound = dir.File("short-sound.mp4");
+  fixtures::MakeClip(shortSound, clip);
 
   const struct {
     const char* Output;
     const char* VideoCodec;
     const char* AudioCodec;
-  } outputs[] = {{"avi", "mpeg4", "mp2"}, {"mp4", "mpeg4", "aac"}, {"mpg", "mpeg2video", "mp2"}};
-  for (const std::string& input : {whole, cut}) {
+  } outputs[] = {{"avi", "mpeg4", "mp2"},
+                 {"mp4", "mpeg4", "aac"},
+                 {"mpg", "mpeg2video", "mp2"},
+                 {"wav", "", "pcm_s16le"}};
+  for (const std::string& input : {whole, shortSound, cut}) {
     for (const auto& o : outputs) {
       SCOPED_TRACE(input + " to " + o.Output);
       TFFEngine engine;
@@ -103,7 +111,7 @@ TEST(OutputVerifier, InputEndingBeforeItsAnnouncedDurationFinishesWithAWarning) 
       EXPECT_TRUE(end.Finished) << end.ExceptionMsg;
       EXPECT_TRUE(end.Verified);
       EXPECT_FALSE(end.Exception);
-      if (input == whole) {
+      if (input != cut) {
         EXPECT_EQ(end.WarningMsg, "");
         continue;
       }
