@@ -323,6 +323,7 @@ const std::vector<TRow>& Rows() {
          const AVPixelFormat f = av_get_pix_fmt(V.c_str());
          if (f == AV_PIX_FMT_NONE) Fail(FormatText("Unknown pixel format requested: %s", V.c_str()));
          T.Settings().FramePixFmt = f;
+         T.Settings().FramePixFmtAsked = true;
        }},
       {{"croptop", "cropbottom", "cropleft", "cropright"},
        [](IOptionTarget& T, const std::string& N, const std::string& V) {

@@ -259,6 +259,7 @@ void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::
     SetFrameRateText(S, rate);
     S.FramePixFmt =
         target == "dv50" ? AV_PIX_FMT_YUV422P : (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P);
+    S.FramePixFmtAsked = true;
     S.AudioSampleRate = 48000;
     S.AudioChannels = 2;
     S.ChannelLayout = 0;

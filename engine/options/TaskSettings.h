@@ -59,6 +59,7 @@ struct TTaskSettings {
   // upright; FrameWidth, FrameHeight and FrameAspectRatio are those of the turned pictures.
   int FrameRotation = 0;
   AVPixelFormat FramePixFmt = AV_PIX_FMT_NONE;
+  bool FramePixFmtAsked = false;  // FramePixFmt was given by an option, not taken from the input
   int CropTop = 0;
   int CropBottom = 0;
   int CropLeft = 0;

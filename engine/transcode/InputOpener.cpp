@@ -240,6 +240,7 @@ void TInputOpener::TakeVideoDefaults(AVStream* AStream, bool AIsMain) {
   }
   S.FramePixFmt =
       par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(par->format);
+  S.FramePixFmtAsked = false;
   S.FrameRate = rate;
   const AVRational avg = AStream->avg_frame_rate;
   const AVRational real = AStream->r_frame_rate;

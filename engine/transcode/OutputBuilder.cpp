@@ -22,6 +22,7 @@
 
 extern "C" {
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -384,6 +385,7 @@ void TOutputBuilder::NewVideoStream(TOutputFile& AFile) {
   S.VideoCodecName.clear();
   S.VideoStreamCopy = false;
   S.FramePixFmt = AV_PIX_FMT_NONE;
+  S.FramePixFmtAsked = false;
 }
 
 void TOutputBuilder::SetLanguage(AVStream* AStream, std::string& ALanguage) {
@@ -394,21 +396,38 @@ void TOutputBuilder::SetLanguage(AVStream* AStream, std::string& ALanguage) {
 
 namespace {
 
+// True for 8-bit pictures with chroma halved both ways (YUV 4:2:0, planar or not).
+bool EightBitHalfChroma(AVPixelFormat AFormat) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AFormat);
+  return d && d->nb_components == 3 && d->comp[0].depth == 8 && d->log2_chroma_w == 1 &&
+         d->log2_chroma_h == 1 && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
 // The picture format for AEnc: the settings' AWanted when ACodec takes it, else the codec's
-// first; YUV 4:2:0 when nothing says otherwise.
+// first; YUV 4:2:0 when nothing says otherwise. H.264 and MPEG-2 pictures of the input that
+// are deeper than 8 bits or keep more chroma (10-bit, 4:2:2, 4:4:4 sources) become 8-bit
+// YUV 4:2:0, the only kind the players and discs these outputs are for decode, unless an
+// option (AAsked) chose the format.
 AVPixelFormat ChoosePixelFormat(const AVCodec* ACodec, const AVCodecContext* AEnc,
-                                AVPixelFormat AWanted) {
+                                AVPixelFormat AWanted, bool AAsked) {
   AVPixelFormat pix = AWanted;
   if (ACodec && ACodec->pix_fmts) {
     bool supported = false;
-    for (const AVPixelFormat* p = ACodec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+    bool takesYuv420 = false;
+    for (const AVPixelFormat* p = ACodec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
       if (*p == pix)
         supported = true;
+      if (*p == AV_PIX_FMT_YUV420P)
+        takesYuv420 = true;
+    }
     if (ACodec->id == AV_CODEC_ID_MJPEG && AEnc->strict_std_compliance < FF_COMPLIANCE_NORMAL &&
         (pix == AV_PIX_FMT_YUV420P || pix == AV_PIX_FMT_YUV422P))
       supported = true;
     if (!supported)
       pix = ACodec->pix_fmts[0];
+    else if (!AAsked && takesYuv420 && pix != AV_PIX_FMT_NONE && !EightBitHalfChroma(pix) &&
+             (ACodec->id == AV_CODEC_ID_H264 || ACodec->id == AV_CODEC_ID_MPEG2VIDEO))
+      pix = AV_PIX_FMT_YUV420P;
   }
   return pix == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : pix;
 }
@@ -431,7 +450,7 @@ void TOutputBuilder::SetUpVideoEncoder(TOutputStream& AOst, TOutputFile& AFile, 
   enc->width = S.FrameWidth;
   enc->height = S.FrameHeight;
   enc->sample_aspect_ratio = ASar;
-  enc->pix_fmt = ChoosePixelFormat(codec, enc, S.FramePixFmt);
+  enc->pix_fmt = ChoosePixelFormat(codec, enc, S.FramePixFmt, S.FramePixFmtAsked);
   if (S.IntraOnly)
     enc->gop_size = 0;
   if (S.VideoQScale > 0.0f || S.SameQuality) {

@@ -110,6 +110,11 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
         c->pix_fmt = AV_PIX_FMT_YUV420P;
     }
   }
+  if (!ASpec.PixelFormat.empty()) {
+    c->pix_fmt = av_get_pix_fmt(ASpec.PixelFormat.c_str());
+    if (c->pix_fmt == AV_PIX_FMT_NONE)
+      Fail("no pixel format " + ASpec.PixelFormat);
+  }
   c->bit_rate = ASpec.BitRate;
   c->gop_size = 12;
   c->thread_count = 1;
@@ -286,13 +291,21 @@ void FillPicture(AVFrame* AFrame, int64_t AIndex) {
   Check(av_frame_make_writable(AFrame), "writable frame");
   const int w = AFrame->width;
   const int h = AFrame->height;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
+  // Samples deeper than 8 bits take two bytes each: the 8-bit pattern in their top bits.
+  const int shift = d != nullptr && d->comp[0].depth > 8 ? d->comp[0].depth - 8 : -1;
+  auto put = [shift](uint8_t* ARow, int AX, int AValue) {
+    if (shift < 0)
+      ARow[AX] = static_cast<uint8_t>(AValue);
+    else
+      reinterpret_cast<uint16_t*>(ARow)[AX] = static_cast<uint16_t>((AValue & 0xFF) << shift);
+  };
   for (int y = 0; y < h; ++y) {
     uint8_t* row = AFrame->data[0] + static_cast<ptrdiff_t>(y) * AFrame->linesize[0];
     for (int x = 0; x < w; ++x)
-      row[x] = static_cast<uint8_t>(x + y + AIndex * 3);
+      put(row, x, static_cast<int>(x + y + AIndex * 3));
   }
   // Formats of one plane (the GIF encoder's 8-bit colours) take the first plane alone.
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
   if (d == nullptr || d->nb_components < 3 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
       (d->flags & AV_PIX_FMT_FLAG_RGB))
     return;
@@ -300,8 +313,8 @@ void FillPicture(AVFrame* AFrame, int64_t AIndex) {
     uint8_t* u = AFrame->data[1] + static_cast<ptrdiff_t>(y) * AFrame->linesize[1];
     uint8_t* v = AFrame->data[2] + static_cast<ptrdiff_t>(y) * AFrame->linesize[2];
     for (int x = 0; x < AV_CEIL_RSHIFT(w, d->log2_chroma_w); ++x) {
-      u[x] = static_cast<uint8_t>(128 + y + AIndex * 2);
-      v[x] = static_cast<uint8_t>(64 + x + AIndex * 5);
+      put(u, x, static_cast<int>(128 + y + AIndex * 2));
+      put(v, x, static_cast<int>(64 + x + AIndex * 5));
     }
   }
 }

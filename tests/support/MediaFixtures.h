@@ -25,6 +25,9 @@ struct TVideoSpec {
   // picture can be decoded from it.
   bool Undecodable = false;
   int MaxBFrames = -1;  // -1: the encoder's own choice
+  // The pictures' format by the library's name ("yuv422p", "yuv420p10le"); empty: YUV 4:2:0
+  // when the encoder takes it, else the encoder's first.
+  std::string PixelFormat;
   // Degrees the pictures are turned clockwise to be shown (a display matrix, as phones write
   // it into MP4/MOV); 0: none.
   int Rotation = 0;

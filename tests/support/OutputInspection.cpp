@@ -244,6 +244,8 @@ TInspectedStream StreamParameters(const AVStream* AStream) {
   s.AttachedPicture = (AStream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
   s.Width = par->width;
   s.Height = par->height;
+  if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->format >= 0)
+    s.PixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
   s.SampleAspect =
       AStream->sample_aspect_ratio.num ? AStream->sample_aspect_ratio : par->sample_aspect_ratio;
   s.FrameRate = AStream->r_frame_rate;

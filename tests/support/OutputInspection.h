@@ -36,7 +36,8 @@ struct TInspectedStream {
   int Width = 0;
   int Height = 0;
   AVRational SampleAspect{0, 1};
-  int Rotation = 0;  // degrees the file says to turn the pictures clockwise to show them
+  std::string PixelFormat;  // the library's name of the stored pictures' format
+  int Rotation = 0;         // degrees the file says to turn the pictures clockwise to show them
   int64_t Pictures = 0;
   double PicturesPerSecond = 0.0;
   double MaxGapSec = 0.0;             // largest step between two consecutive pictures

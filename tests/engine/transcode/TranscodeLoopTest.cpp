@@ -589,6 +589,50 @@ TEST(TranscodeLoop, TurnedPicturesAreConvertedUpright) {
   }
 }
 
+// Pictures deeper than 8 bits or with more chroma than 4:2:0 (10-bit, 4:2:2, 4:4:4 sources)
+// become 8-bit 4:2:0 H.264 and MPEG-2, the kind players and discs decode; an asked-for
+// format, and other codecs' formats, are kept.
+TEST(TranscodeLoop, DeepOrFullChromaPicturesBecomeEightBit420UnlessAsked) {
+  fixtures::TFixtureDir dir;
+  const struct {
+    const char* Input;   // the source's picture format
+    const char* Output;  // file name: its extension chooses the container
+    const char* VideoCodec;
+    const char* Asked;     // "pix_fmt" option; empty: none
+    const char* Expected;  // the output's picture format
+  } cases[] = {{"yuv420p10le", "a.mp4", "libx264", "", "yuv420p"},
+               {"yuv422p", "b.mp4", "libx264", "", "yuv420p"},
+               {"yuv444p", "c.mkv", "libx264", "", "yuv420p"},
+               {"yuv422p", "d.mpg", "mpeg2video", "", "yuv420p"},
+               {"yuv444p", "e.mp4", "libx264", "yuv444p", "yuv444p"},
+               {"yuv444p", "f.mkv", "ffv1", "", "yuv444p"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    fixtures::TClipSpec clip;
+    clip.FormatName = "matroska";
+    clip.DurationSec = 0.4;
+    clip.Video = fixtures::TVideoSpec{};
+    clip.Video->PixelFormat = c.Input;
+    const std::string input = dir.File(std::string(c.Output) + ".mkv");
+    fixtures::MakeClip(input, clip);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.VideoCodec = c.VideoCodec;
+    if (*c.Asked)
+      oo.ExtOptions = std::string("pix_fmt=") + c.Asked;
+    const std::string out = dir.File(c.Output);
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TInspectedOutput o = InspectOutput(out);
+    const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->PixelFormat, c.Expected);
+    EXPECT_GT(v->Frames(), 5);
+  }
+}
+
 // Subtitles an output container cannot hold as they are become a kind of subtitles it holds
 // (bitmaps to bitmaps), or are left out with a Warning line; they never fail a job whose
 // pictures and sound convert.
