@@ -124,6 +124,11 @@ void TStreamDecoder::Run() {
   TStageItem item;
   while (FInput.Pop(item)) {
     FControl.Run().WaitWhilePaused();
+    // A stop drops what is still queued at once, not when the scheduler next looks.
+    if (FControl.Ending()) {
+      FInput.Drop();
+      break;
+    }
     switch (item.Kind) {
       case TStageItem::TKind::Packet:
         TakePacket(item.Packet.get());
