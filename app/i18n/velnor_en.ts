@@ -1389,6 +1389,10 @@
         <translation>Preview</translation>
     </message>
     <message>
+        <source>播放位置</source>
+        <translation>Playback position</translation>
+    </message>
+    <message>
         <source>打开快照目录</source>
         <translation>Open Snapshot Folder</translation>
     </message>

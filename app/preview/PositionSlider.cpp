@@ -1,13 +1,14 @@
 // The position slider.
 #include "app/preview/PositionSlider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
 TPositionSlider::TPositionSlider(QWidget* AParent) : QSlider(Qt::Horizontal, AParent) {
-  // The keys would move the value without seeking.
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches it; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void TPositionSlider::mousePressEvent(QMouseEvent* AEvent) {
@@ -40,4 +41,11 @@ void TPositionSlider::mouseReleaseEvent(QMouseEvent* AEvent) {
 
 void TPositionSlider::wheelEvent(QWheelEvent* AEvent) {
   AEvent->ignore();
+}
+
+void TPositionSlider::keyPressEvent(QKeyEvent* AEvent) {
+  const int before = value();
+  QSlider::keyPressEvent(AEvent);
+  if (value() != before)
+    emit KeyMoved();
 }

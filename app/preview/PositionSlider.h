@@ -1,5 +1,5 @@
 // The preview's position slider (bsSkinSlider1): reports the press and the release of the mouse
-// button, and a press beside the handle moves the handle there.
+// button and a move by the keys, and a press beside the handle moves the handle there.
 #pragma once
 
 #include <QSlider>
@@ -14,10 +14,13 @@ class TPositionSlider : public QSlider {
   void MouseDown();
   // The left button came up (after the value took its last position).
   void MouseUp();
+  // An arrow, Page, Home or End key moved the value (the slider has the focus by Tab).
+  void KeyMoved();
 
  protected:
   void mousePressEvent(QMouseEvent* AEvent) override;
   void mouseReleaseEvent(QMouseEvent* AEvent) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
   // The wheel would move the value without seeking; it is left to the parent.
   void wheelEvent(QWheelEvent* AEvent) override;
 };

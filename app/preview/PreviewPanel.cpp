@@ -44,8 +44,11 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
   Slider = new TPositionSlider;
   Slider->setObjectName(QStringLiteral("bsSkinSlider1"));
   Slider->setSingleStep(kSliderIncrement);
+  Slider->setAccessibleName(tr("播放位置"));
   connect(Slider, &TPositionSlider::MouseDown, this, &TPreviewPanel::SliderMouseDown);
   connect(Slider, &TPositionSlider::MouseUp, this, &TPreviewPanel::SliderMouseUp);
+  // A key that moves the slider seeks there as a release of the mouse does.
+  connect(Slider, &TPositionSlider::KeyMoved, this, &TPreviewPanel::SeekToSlider);
   BuildMenus();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -247,12 +250,16 @@ void TPreviewPanel::SliderMouseDown() {
 }
 
 void TPreviewPanel::SliderMouseUp() {
+  SeekToSlider();
+  FSliderDown = false;
+}
+
+void TPreviewPanel::SeekToSlider() {
   FFPlayer->Pause();
   const int64_t maximum = std::max(1, Slider->maximum());
   const int64_t target = std::max<int64_t>(0, FDuration) * Slider->value() / maximum;
   FFPlayer->Seek(target, TSeekFlags{}, false);
   FFPlayer->Resume();
-  FSliderDown = false;
 }
 
 // ---------------------------------------------------------------------------------------------

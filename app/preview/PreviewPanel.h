@@ -93,6 +93,8 @@ class TPreviewPanel : public QGroupBox {
   void OpenPreview();
   void SliderMouseDown();
   void SliderMouseUp();
+  // Plays on from the slider's place in the file.
+  void SeekToSlider();
   void CheckTypeItem(const QString& ATypeName);
   void FocusJobList();
 

@@ -1,13 +1,16 @@
 // The preview group driven through the window: a selected job opens paused on its first
-// picture, the buttons, the slider's press and release rules, the end of the file, snapshots of
-// every type with the folder and type settings, quick selections and closing while playing.
+// picture, the buttons, the slider's press and release rules and its keys, the end of the file,
+// snapshots of every type with the folder and type settings, quick selections and closing while
+// playing.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <filesystem>
@@ -258,6 +261,38 @@ TEST_F(TPreviewPanelTest, HeldSliderIgnoresPositionsAndReleaseAtTheEndRewindsAnd
     return pts > 100000 && pts < 1000000;
   }));
   EXPECT_LT(Panel->Slider->value(), Panel->Slider->maximum() / 2);
+}
+
+TEST_F(TPreviewPanelTest, TabReachesTheSliderAndItsKeysSeek) {
+  AddJob("mp4", "keys.mp4");
+  // Tab goes from the last list button to the slider, then on to the play button.
+  auto* rename = Find<QPushButton>("btnRename");
+  rename->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(Window->focusWidget(), rename);
+  const auto tab = [&](QWidget* AFrom) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(AFrom, &press);
+  };
+  tab(rename);
+  ASSERT_EQ(Window->focusWidget(), Panel->Slider);
+  EXPECT_EQ(Panel->Slider->accessibleName(), QStringLiteral("播放位置"));
+
+  // End goes to the end of the file: it plays there, ends, and the preview rewinds and waits.
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(Panel->Slider, &end);
+  EXPECT_EQ(Panel->Slider->value(), Panel->Slider->maximum());
+  EXPECT_FALSE(Panel->SliderDown());
+  ASSERT_TRUE(RunUntil([&] { return Window->LogText().contains(QStringLiteral("End")); }));
+  ASSERT_TRUE(RunUntil([&] { return Player().PlayState() == psPause && Player().Paused(); }));
+  ASSERT_TRUE(RunUntil([&] { return Panel->Slider->value() == 0; }));
+
+  // Page Up from the start plays on from a little way in.
+  QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+  QApplication::sendEvent(Panel->Slider, &pageUp);
+  EXPECT_EQ(Panel->Slider->value(), Panel->Slider->pageStep());
+  EXPECT_FALSE(Player().Paused());
+  tab(Panel->Slider);
+  EXPECT_EQ(Window->focusWidget(), Find<QToolButton>("btnPreviewPlay"));
 }
 
 TEST_F(TPreviewPanelTest, FirstSnapshotCreatesTheFolderAndBothKeysAndNumbersCountUp) {
