@@ -2,11 +2,24 @@
 #include "app/widgets/LinkLabel.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QVariant>
 
 namespace {
+
+// Tab and Shift+Tab land on the link itself: a plain label would first take the focus with no
+// link marked (a stop that shows nothing and where Return opens nothing), and mark the link
+// only at the next Tab.
+class TLinkLabel final : public QLabel {
+ protected:
+  void focusInEvent(QFocusEvent* AEvent) override {
+    QLabel::focusInEvent(AEvent);
+    if (AEvent->reason() == Qt::TabFocusReason || AEvent->reason() == Qt::BacktabFocusReason)
+      QLabel::focusNextPrevChild(AEvent->reason() == Qt::TabFocusReason);
+  }
+};
 
 void ShowLink(QLabel* ALabel) {
   const QString color = QApplication::palette().color(QPalette::Link).name();
@@ -18,7 +31,7 @@ void ShowLink(QLabel* ALabel) {
 }  // namespace
 
 QLabel* MakeLinkLabel(const QString& AUrl, const QString& AText) {
-  auto* label = new QLabel;
+  auto* label = new TLinkLabel;
   label->setProperty("linkUrl", AUrl);
   label->setProperty("linkText", AText);
   label->setTextFormat(Qt::RichText);

@@ -15,8 +15,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -592,6 +595,25 @@ TEST_F(TMainWindowTest, SkinDialogAppliesAndAlwaysStoresTheIndex) {
   EXPECT_EQ(Window->SkinIndex(), 0);
 }
 
+TEST_F(TMainWindowTest, EverySkinShowsWhenTheSliderOrTheTabsHaveTheFocus) {
+  QApplication::setActiveWindow(Window.get());
+  auto* elsewhere = Find<QPushButton>("btnDown");
+  QWidget* const focused[] = {Find<QSlider>("bsSkinSlider1"),
+                              Find<QTabWidget>("bsSkinPageControl1")->tabBar()};
+  for (int skin = 0; skin < kSkinCount; ++skin) {
+    ASSERT_TRUE(ApplySkin(skin));
+    for (QWidget* widget : focused) {
+      elsewhere->setFocus(Qt::TabFocusReason);
+      const QImage unfocused = widget->grab().toImage();
+      widget->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(widget->hasFocus());
+      EXPECT_TRUE(widget->grab().toImage() != unfocused)
+          << SkinName(skin).toStdString() << " " << widget->metaObject()->className();
+    }
+  }
+  ApplySkin(Window->SkinIndex());
+}
+
 TEST_F(TMainWindowTest, LinksHelpAndClosing) {
   Find<QToolButton>("btnWebSite")->click();
   Find<QAction>("mnuHelpSystem")->trigger();
@@ -605,6 +627,33 @@ TEST_F(TMainWindowTest, LinksHelpAndClosing) {
   // Closing detaches the logger: a line logged afterwards reaches no window.
   Window->close();
   EXPECT_FALSE(static_cast<bool>(TFFLogger::Instance().OnLog));
+}
+
+TEST_F(TMainWindowTest, TabLandsOnTheWebLinkWhereReturnOpensIt) {
+  QApplication::setActiveWindow(Window.get());
+  const auto key = [](QWidget* ATo, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, AKey, AModifiers);
+    QApplication::sendEvent(ATo, &press);
+  };
+  auto* formats = Find<QComboBox>("bsSkinOfficeComboBox1");
+  auto* link = Find<QLabel>("lblWebSite");
+  auto* start = Find<QPushButton>("btnStart");
+  formats->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(formats->hasFocus());
+  key(formats, Qt::Key_Tab);
+  ASSERT_TRUE(link->hasFocus());
+  key(link, Qt::Key_Return);
+  ASSERT_EQ(OpenedUrls.size(), 1);
+  EXPECT_EQ(OpenedUrls[0], QUrl(QStringLiteral("https://velnor.example.org/")));
+  // One stop: the next Tab leaves the link; Shift+Tab comes back onto it.
+  key(link, Qt::Key_Tab);
+  EXPECT_FALSE(link->hasFocus());
+  start->setEnabled(true);
+  start->setFocus(Qt::TabFocusReason);
+  key(start, Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_TRUE(link->hasFocus());
+  key(link, Qt::Key_Enter);
+  EXPECT_EQ(OpenedUrls.size(), 2);
 }
 
 TEST_F(TMainWindowTest, UnfinishedOutputsAnEarlierRunLeftGoAtStart) {
