@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -150,8 +151,11 @@ QHBoxLayout* TPreviewPanel::BuildButtons() {
       FMuteButton = button;
     if (button->objectName() == QStringLiteral("btnPreviewSound"))
       FSoundButton = button;
-    if (button->objectName() == QStringLiteral("btnPreviewSettings"))
+    if (button->objectName() == QStringLiteral("btnPreviewSettings")) {
+      FSettingsButton = button;
       connect(button, &QToolButton::pressed, this, &TPreviewPanel::btnSettingsPress);
+      button->installEventFilter(this);
+    }
   }
   FSoundButton->setVisible(false);
   buttons->addStretch();
@@ -338,8 +342,29 @@ void TPreviewPanel::MenuMarks() {
 }
 
 void TPreviewPanel::btnSettingsPress() {
+  OpenSnapshotMenu(QCursor::pos());
+  // The menu takes the release of the button, which would otherwise stay drawn pressed.
+  FSettingsButton->setDown(false);
+}
+
+void TPreviewPanel::OpenSnapshotMenu(const QPoint& AAt) {
   MenuMarks();
-  SnapshotMenu->popup(QCursor::pos());
+  SnapshotMenu->popup(AAt);
+}
+
+bool TPreviewPanel::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  // From the keyboard the settings button opens the menu below itself: the mouse pointer may
+  // be anywhere.
+  if (AWatched == FSettingsButton && AEvent->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+        key->key() == Qt::Key_Enter) {
+      if (!key->isAutoRepeat())
+        OpenSnapshotMenu(FSettingsButton->mapToGlobal(QPoint(0, FSettingsButton->height())));
+      return true;
+    }
+  }
+  return QGroupBox::eventFilter(AWatched, AEvent);
 }
 
 void TPreviewPanel::SetSnapshotType(const QString& ATypeName) {

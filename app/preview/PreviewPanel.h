@@ -16,6 +16,7 @@
 class QAction;
 class QHBoxLayout;
 class QMenu;
+class QPoint;
 class QToolButton;
 class TPositionSlider;
 class TVideoSurfaceWidget;
@@ -45,7 +46,8 @@ class TPreviewPanel : public QGroupBox {
   void btnMuteClick();
   void btnSoundClick();
   void btnSnapshotClick();
-  // The snapshot settings button: checks the stored type in the menu and opens it.
+  // The snapshot settings button pressed with the mouse: checks the stored type in the menu and
+  // opens it at the mouse pointer. Space or Return on the button opens it below the button.
   void btnSettingsPress();
   void MenuMarks();
   void SetSnapshotType(const QString& ATypeName);
@@ -96,6 +98,8 @@ class TPreviewPanel : public QGroupBox {
   // Plays on from the slider's place in the file.
   void SeekToSlider();
   void CheckTypeItem(const QString& ATypeName);
+  void OpenSnapshotMenu(const QPoint& AAt);
+  bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
   void FocusJobList();
 
   TOptionIni& FIni;
@@ -108,5 +112,6 @@ class TPreviewPanel : public QGroupBox {
   QString FLastSnapshot;
   QToolButton* FMuteButton = nullptr;
   QToolButton* FSoundButton = nullptr;
+  QToolButton* FSettingsButton = nullptr;
   QAction* FTypeItems[4] = {nullptr, nullptr, nullptr, nullptr};  // BMP1, JPG1, GIF1, PNG1
 };

@@ -4,6 +4,7 @@
 // playing.
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -293,6 +294,31 @@ TEST_F(TPreviewPanelTest, TabReachesTheSliderAndItsKeysSeek) {
   EXPECT_FALSE(Player().Paused());
   tab(Panel->Slider);
   EXPECT_EQ(Window->focusWidget(), Find<QToolButton>("btnPreviewPlay"));
+}
+
+TEST_F(TPreviewPanelTest, SettingsButtonOpensItsMenuBesideItFromTheKeysAndNeverStaysDown) {
+  QApplication::setActiveWindow(Window.get());
+  auto* settings = Find<QToolButton>("btnPreviewSettings");
+  const QPoint button = settings->mapToGlobal(settings->rect().center());
+  // The mouse pointer is far away, in the window's other corner.
+  QCursor::setPos(Window->mapToGlobal(QPoint(2, 2)));
+  settings->setFocus(Qt::TabFocusReason);
+  for (const int key : {Qt::Key_Space, Qt::Key_Return}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(settings, &press);
+    ASSERT_TRUE(Panel->SnapshotMenu->isVisible()) << key;
+    EXPECT_LT((Panel->SnapshotMenu->geometry().center() - button).manhattanLength(), 250) << key;
+    EXPECT_FALSE(settings->isDown()) << key;
+    Panel->SnapshotMenu->hide();
+  }
+  // The mouse opens it at the pointer; the button comes up again, as the menu takes the release.
+  const QPointF at(settings->width() / 2, settings->height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, settings->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(settings, &press);
+  ASSERT_TRUE(Panel->SnapshotMenu->isVisible());
+  EXPECT_FALSE(settings->isDown());
+  Panel->SnapshotMenu->hide();
 }
 
 TEST_F(TPreviewPanelTest, FirstSnapshotCreatesTheFolderAndBothKeysAndNumbersCountUp) {
