@@ -56,12 +56,13 @@ QLabel* Label(const char* AText, QWidget* ABuddy) {
   return label;
 }
 
+// A list as wide as its longest item, and never narrower (the window's smallest size keeps it
+// whole, in every language).
 template <typename TBox = QComboBox>
 TBox* NamedCombo(const QString& AName) {
   auto* box = new TBox;
   box->setObjectName(AName);
   box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  box->setMinimumContentsLength(8);
   return box;
 }
 

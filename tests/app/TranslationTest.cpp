@@ -243,6 +243,26 @@ TEST_F(TTranslationTest, EnglishWindowHasNoChineseTextAndFitsItsDesignedWidth) {
   Window->OptionsDialog().hide();
 }
 
+TEST_F(TTranslationTest, SettingListsShowTheirWholeTextsAtTheSmallestWindowInEachLanguage) {
+  for (const TLanguage language : {TLanguage::Chinese, TLanguage::English}) {
+    SCOPED_TRACE(language == TLanguage::English ? "English" : "Chinese");
+    WindowTexts(language);
+    Window->resize(Window->minimumSizeHint());
+    auto* tabs = Find<QTabWidget>("bsSkinPageControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+      tabs->setCurrentIndex(page);
+      QApplication::processEvents();
+      for (QComboBox* box : tabs->widget(page)->findChildren<QComboBox*>()) {
+        // The format list keeps the width of its own: its long captions are cut at the end.
+        if (box->objectName() == QStringLiteral("bsSkinOfficeComboBox1") || !box->isVisible())
+          continue;
+        EXPECT_GE(box->width(), box->sizeHint().width())
+            << box->objectName().toStdString() << ": " << box->currentText().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(TTranslationTest, ChineseWindowHasNoEnglishTextQtsDialogsIncluded) {
   const auto texts = WindowTexts(TLanguage::Chinese);
   int chinese = 0;
