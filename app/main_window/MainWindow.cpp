@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -74,6 +75,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   mmoLog->setParent(this, Qt::Window);
   mmoLog->setWindowTitle(tr("诊断日志"));
   mmoLog->resize(640, 420);
+  mmoLog->installEventFilter(this);
   FJobs = new TJobListModel(this);
   FPreview = new TPreviewPanel(FIni, FExeDir);
   FRunPanel = new TRunPanel;
@@ -516,6 +518,7 @@ void TMainWindow::ShowWebSite() {
 void TMainWindow::ShowLog() {
   mmoLog->show();
   mmoLog->raise();
+  mmoLog->activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -579,6 +582,12 @@ bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
   }
   if (AWatched == FUi.Video_OutPut_Folder_Edit && type == QEvent::MouseButtonPress) {
     FUi.lvFiles->setFocus();
+    return true;
+  }
+  // Escape closes the diagnostic log, as it closes the window's dialogs.
+  if (AWatched == mmoLog && type == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Escape) {
+    mmoLog->close();
     return true;
   }
   return QMainWindow::eventFilter(AWatched, AEvent);

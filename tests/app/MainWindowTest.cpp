@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -654,6 +655,17 @@ TEST_F(TMainWindowTest, TabLandsOnTheWebLinkWhereReturnOpensIt) {
   ASSERT_TRUE(link->hasFocus());
   key(link, Qt::Key_Enter);
   EXPECT_EQ(OpenedUrls.size(), 2);
+}
+
+TEST_F(TMainWindowTest, TheDiagnosticLogOpensFromItsMenuAndEscapeClosesIt) {
+  auto* log = Find<QPlainTextEdit>("mmoLog");
+  ASSERT_TRUE(log->isWindow());
+  Find<QAction>("mnuLog")->trigger();
+  ASSERT_TRUE(log->isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(log, &escape);
+  EXPECT_FALSE(log->isVisible());
+  EXPECT_TRUE(Window->isVisible());
 }
 
 TEST_F(TMainWindowTest, UnfinishedOutputsAnEarlierRunLeftGoAtStart) {
