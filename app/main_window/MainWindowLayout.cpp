@@ -69,24 +69,30 @@ TBox* NamedCombo(const QString& AName) {
 struct TMenuItem {
   const char* Name;     // object name, "-" for a separator
   const char* Caption;  // source text
+  char Key;             // access key of the Chinese caption (the English one has its own)
   QKeySequence Shortcut;
 };
 
-// A menu of the menu bar. Its title gets the access key AKey: a translation brings its own "&",
-// the Chinese title is followed by the key in brackets ("文件(&F)"), as Chinese desktops show it.
+// ACaption in the window's language with an access key: a translation brings its own "&", the
+// Chinese caption is followed by AKey in brackets ("文件(&F)"), as Chinese desktops show it.
+QString WithAccessKey(const char* ACaption, char AKey) {
+  QString caption = Tr(ACaption);
+  if (!caption.contains(QLatin1Char('&')))
+    caption += QStringLiteral("(&%1)").arg(QLatin1Char(AKey));
+  return caption;
+}
+
+// A menu of the menu bar; its title and its items have access keys.
 QMenu* AddMenu(QMenuBar* ABar, const char* AName, const char* ACaption, char AKey,
                std::initializer_list<TMenuItem> AItems) {
-  QString title = Tr(ACaption);
-  if (!title.contains(QLatin1Char('&')))
-    title += QStringLiteral("(&%1)").arg(QLatin1Char(AKey));
-  QMenu* menu = ABar->addMenu(title);
+  QMenu* menu = ABar->addMenu(WithAccessKey(ACaption, AKey));
   menu->setObjectName(Utf8(AName));
   for (const TMenuItem& item : AItems) {
     if (std::string_view(item.Name) == "-") {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(Tr(item.Caption));
+    QAction* action = menu->addAction(WithAccessKey(item.Caption, item.Key));
     action->setObjectName(Utf8(item.Name));
     action->setShortcut(item.Shortcut);
   }
@@ -100,51 +106,52 @@ void BuildMenus(QMainWindow* AWindow, TMainWindowUi& AUi) {
   bar->setObjectName(QStringLiteral("bsSkinMainMenuBar1"));
   const QKeySequence none;
   QMenu* file = AddMenu(bar, "mnuFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "文件"), 'F',
-                        {{"mnuAddFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加一个文件"),
+                        {{"mnuAddFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加一个文件"), 'F',
                           QKeySequence(Qt::CTRL | Qt::Key_O)},
                          {"mnuAddFiles", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加多个文件"),
-                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+                          'I', QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
                          {"mnuAddFolder", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加整个目录"),
-                          QKeySequence(Qt::CTRL | Qt::Key_D)},
-                         {"-", "", none},
-                         {"mnuExit", QT_TRANSLATE_NOOP("TMainWindowLayout", "退出"),
+                          'O', QKeySequence(Qt::CTRL | Qt::Key_D)},
+                         {"-", "", ' ', none},
+                         {"mnuExit", QT_TRANSLATE_NOOP("TMainWindowLayout", "退出"), 'X',
                           QKeySequence(Qt::CTRL | Qt::Key_Q)}});
   AddMenu(bar, "mnuEdit", QT_TRANSLATE_NOOP("TMainWindowLayout", "编辑"), 'E',
-          {{"mnuMoveUp", QT_TRANSLATE_NOOP("TMainWindowLayout", "上移文件"),
+          {{"mnuMoveUp", QT_TRANSLATE_NOOP("TMainWindowLayout", "上移文件"), 'U',
             QKeySequence(Qt::CTRL | Qt::Key_Up)},
-           {"mnuMoveDown", QT_TRANSLATE_NOOP("TMainWindowLayout", "下移文件"),
+           {"mnuMoveDown", QT_TRANSLATE_NOOP("TMainWindowLayout", "下移文件"), 'D',
             QKeySequence(Qt::CTRL | Qt::Key_Down)},
-           {"-", "", none},
-           {"mnuRemove", QT_TRANSLATE_NOOP("TMainWindowLayout", "删除选择"),
+           {"-", "", ' ', none},
+           {"mnuRemove", QT_TRANSLATE_NOOP("TMainWindowLayout", "删除选择"), 'R',
             QKeySequence(Qt::Key_Delete)},
-           {"mnuClear", QT_TRANSLATE_NOOP("TMainWindowLayout", "清空文件"),
+           {"mnuClear", QT_TRANSLATE_NOOP("TMainWindowLayout", "清空文件"), 'C',
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)},
-           {"-", "", none},
-           {"mnuRename", QT_TRANSLATE_NOOP("TMainWindowLayout", "重新命名"),
+           {"-", "", ' ', none},
+           {"mnuRename", QT_TRANSLATE_NOOP("TMainWindowLayout", "重新命名"), 'N',
             QKeySequence(Qt::Key_F2)}});
   // Pause and resume share F6: only one of them is enabled at a time.
-  AddMenu(
-      bar, "mnuAction", QT_TRANSLATE_NOOP("TMainWindowLayout", "动作"), 'C',
-      {{"mnuStart", QT_TRANSLATE_NOOP("TMainWindowLayout", "开始转换"), QKeySequence(Qt::Key_F5)},
-       {"mnuStop", QT_TRANSLATE_NOOP("TMainWindowLayout", "停止转换"),
-        QKeySequence(Qt::SHIFT | Qt::Key_F5)},
-       {"-", "", none},
-       {"mnuPause", QT_TRANSLATE_NOOP("TMainWindowLayout", "暂停转换"), QKeySequence(Qt::Key_F6)},
-       {"mnuResume", QT_TRANSLATE_NOOP("TMainWindowLayout", "继续继续"),
-        QKeySequence(Qt::Key_F6)}});
+  AddMenu(bar, "mnuAction", QT_TRANSLATE_NOOP("TMainWindowLayout", "动作"), 'C',
+          {{"mnuStart", QT_TRANSLATE_NOOP("TMainWindowLayout", "开始转换"), 'S',
+            QKeySequence(Qt::Key_F5)},
+           {"mnuStop", QT_TRANSLATE_NOOP("TMainWindowLayout", "停止转换"), 'T',
+            QKeySequence(Qt::SHIFT | Qt::Key_F5)},
+           {"-", "", ' ', none},
+           {"mnuPause", QT_TRANSLATE_NOOP("TMainWindowLayout", "暂停转换"), 'P',
+            QKeySequence(Qt::Key_F6)},
+           {"mnuResume", QT_TRANSLATE_NOOP("TMainWindowLayout", "继续继续"), 'R',
+            QKeySequence(Qt::Key_F6)}});
   AddMenu(bar, "mnuTools", QT_TRANSLATE_NOOP("TMainWindowLayout", "功能"), 'T',
-          {{"mnuOptions", QT_TRANSLATE_NOOP("TMainWindowLayout", "转换设置"),
+          {{"mnuOptions", QT_TRANSLATE_NOOP("TMainWindowLayout", "转换设置"), 'O',
             QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-           {"mnuSkin", QT_TRANSLATE_NOOP("TMainWindowLayout", "软件皮肤"), none},
-           {"-", "", none},
-           {"mnuLog", QT_TRANSLATE_NOOP("TMainWindowLayout", "诊断日志"),
+           {"mnuSkin", QT_TRANSLATE_NOOP("TMainWindowLayout", "软件皮肤"), 'S', none},
+           {"-", "", ' ', none},
+           {"mnuLog", QT_TRANSLATE_NOOP("TMainWindowLayout", "诊断日志"), 'L',
             QKeySequence(Qt::CTRL | Qt::Key_L)}});
   AddMenu(bar, "mnuHelp", QT_TRANSLATE_NOOP("TMainWindowLayout", "帮助"), 'H',
-          {{"mnuHelpSystem", QT_TRANSLATE_NOOP("TMainWindowLayout", "帮助系统"),
+          {{"mnuHelpSystem", QT_TRANSLATE_NOOP("TMainWindowLayout", "帮助系统"), 'C',
             QKeySequence(Qt::Key_F1)},
-           {"-", "", none},
-           {"mnuWebSite", QT_TRANSLATE_NOOP("TMainWindowLayout", "官方网站"), none},
-           {"mnuAbout", QT_TRANSLATE_NOOP("TMainWindowLayout", "关于软件"), none}});
+           {"-", "", ' ', none},
+           {"mnuWebSite", QT_TRANSLATE_NOOP("TMainWindowLayout", "官方网站"), 'W', none},
+           {"mnuAbout", QT_TRANSLATE_NOOP("TMainWindowLayout", "关于软件"), 'A', none}});
   // The add menu of the toolbar's add button (and of the format list) shares the File items.
   AUi.AddMenu = new QMenu(AWindow);
   AUi.AddMenu->setObjectName(QStringLiteral("bsSkinPopupMenu1"));

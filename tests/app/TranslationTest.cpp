@@ -294,11 +294,22 @@ TEST_F(TTranslationTest, MenusHaveAccessKeysAndNoTwoCommandsShareAKey) {
             << it.key().toStdString();
       }
     }
+    const auto accessKey = [](const QAction* AAction) {
+      const qsizetype at = AAction->text().indexOf(QLatin1Char('&'));
+      EXPECT_GE(at, 0) << AAction->text().toStdString();
+      return at < 0 ? QString() : AAction->text().mid(at + 1, 1).toUpper();
+    };
     QStringList keys;
     for (const QAction* menu : Window->menuBar()->actions()) {
-      const qsizetype at = menu->text().indexOf(QLatin1Char('&'));
-      ASSERT_GE(at, 0) << menu->text().toStdString();
-      keys.push_back(menu->text().mid(at + 1, 1).toUpper());
+      keys.push_back(accessKey(menu));
+      // Every item of the menu has a key of its own.
+      QStringList itemKeys;
+      for (const QAction* item : menu->menu()->actions()) {
+        if (!item->isSeparator())
+          itemKeys.push_back(accessKey(item));
+      }
+      EXPECT_EQ(itemKeys.size(), QSet<QString>(itemKeys.begin(), itemKeys.end()).size())
+          << menu->text().toStdString() << ": " << itemKeys.join(' ').toStdString();
     }
     EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size())
         << keys.join(' ').toStdString();
