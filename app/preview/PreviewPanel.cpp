@@ -300,14 +300,21 @@ void TPreviewPanel::btnStopClick() {
 
 void TPreviewPanel::btnMuteClick() {
   FFPlayer->SetMute(true);
-  FMuteButton->setVisible(false);
-  FSoundButton->setVisible(true);
+  SwapSoundButtons(FMuteButton, FSoundButton);
 }
 
 void TPreviewPanel::btnSoundClick() {
   FFPlayer->SetMute(false);
-  FSoundButton->setVisible(false);
-  FMuteButton->setVisible(true);
+  SwapSoundButtons(FSoundButton, FMuteButton);
+}
+
+void TPreviewPanel::SwapSoundButtons(QToolButton* AFrom, QToolButton* ATo) {
+  // The keyboard focus stays in the place: the next Space turns the sound back.
+  const bool focused = window()->focusWidget() == AFrom;
+  ATo->setVisible(true);
+  if (focused)
+    ATo->setFocus(Qt::TabFocusReason);
+  AFrom->setVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------------

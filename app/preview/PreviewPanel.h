@@ -99,6 +99,8 @@ class TPreviewPanel : public QGroupBox {
   void SeekToSlider();
   void CheckTypeItem(const QString& ATypeName);
   void OpenSnapshotMenu(const QPoint& AAt);
+  // Shows ATo in the place of AFrom (mute and sound on), with the focus if AFrom had it.
+  void SwapSoundButtons(QToolButton* AFrom, QToolButton* ATo);
   bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
   void FocusJobList();
 

@@ -231,6 +231,28 @@ TEST_F(TPreviewPanelTest, MuteAndSoundOnSwapButtons) {
   }
 }
 
+TEST_F(TPreviewPanelTest, SpaceOnMuteAndSoundOnKeepsTheFocusInTheirPlace) {
+  AddJob("mp4", "keys.mp4");
+  QApplication::setActiveWindow(Window.get());
+  auto* mute = Find<QToolButton>("btnPreviewMute");
+  auto* sound = Find<QToolButton>("btnPreviewSound");
+  const auto space = [](QWidget* AOn) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(AOn, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(AOn, &release);
+  };
+  mute->setFocus(Qt::TabFocusReason);
+  space(mute);
+  EXPECT_TRUE(Player().Mute());
+  ASSERT_EQ(Window->focusWidget(), sound);
+  space(sound);
+  EXPECT_FALSE(Player().Mute());
+  EXPECT_EQ(Window->focusWidget(), mute);
+  EXPECT_TRUE(mute->isVisible());
+  EXPECT_FALSE(sound->isVisible());
+}
+
 TEST_F(TPreviewPanelTest, HeldSliderIgnoresPositionsAndReleaseAtTheEndRewindsAndPauses) {
   AddJob("mp4", "slide.mp4");
   const int width = Panel->Slider->width();
