@@ -47,6 +47,11 @@ TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
   sample->addLayout(buttons);
   sample->addStretch();
   FPreview->setMinimumSize(260, 240);
+  // The sample only shows the skin: its controls take neither the keyboard focus nor the mouse,
+  // so Tab goes from the list straight to the buttons.
+  for (QWidget* control : FPreview->findChildren<QWidget*>())
+    control->setFocusPolicy(Qt::NoFocus);
+  FPreview->setAttribute(Qt::WA_TransparentForMouseEvents);
   layout->addWidget(FPreview, 1);
 
   auto* box = new QDialogButtonBox;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -32,6 +33,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/OptionsDialog.h"
+#include "app/settings/SkinDialog.h"
 #include "app/settings/Skins.h"
 #include "core/FFLogger.h"
 #include "profiles/ProfileJob.h"
@@ -578,6 +580,28 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
   EXPECT_FALSE(Find<QCheckBox>("chkPreview")->isChecked());
   EXPECT_EQ(Find<QComboBox>("bsSkinComboBox8")->currentText(), QStringLiteral("4"));
   EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentIndex(), 0);
+}
+
+TEST_F(TMainWindowTest, TabInTheSkinDialogGoesFromTheListToItsButtonsPastTheSample) {
+  TSkinDialog dialog(2, Window.get());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbSkins"));
+  ASSERT_NE(list, nullptr);
+  list->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(dialog.focusWidget(), list);
+  QStringList stops;
+  QWidget* at = list;
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(at, &tab);
+    at = dialog.focusWidget();
+    auto* button = qobject_cast<QPushButton*>(at);
+    stops.push_back(button != nullptr ? button->text() : at->metaObject()->className());
+  }
+  EXPECT_EQ(stops, QStringList({QStringLiteral("确定"), QStringLiteral("取消"),
+                                QStringLiteral("QListWidget")}));
+  EXPECT_EQ(list->currentRow(), 2);
 }
 
 TEST_F(TMainWindowTest, SkinDialogAppliesAndAlwaysStoresTheIndex) {
