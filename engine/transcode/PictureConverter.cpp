@@ -2,6 +2,7 @@
 // graph.
 #include "engine/transcode/PictureConverter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/FFLogger.h"
@@ -61,8 +62,10 @@ void TPictureConverter::Prepare(const AVStream* AInput, int AFileIndex, AVCodecC
     AEnc->width = CroppedWidth();
     AEnc->height = CroppedHeight();
   }
-  if (!NeedsGraph())
+  if (FShape.Filters.empty()) {
     FitToEncoder(AEnc->width, AEnc->height);
+    PlanLetterbox();
+  }
   FPicture.reset(av_frame_alloc());
   FFiltered.reset(av_frame_alloc());
   if (!FPicture || !FFiltered)
@@ -101,6 +104,31 @@ bool TPictureConverter::FitToEncoder(int& AWidth, int& AHeight) {
             static_cast<int64_t>(sar.num) * width * AHeight,
             static_cast<int64_t>(sar.den) * height * AWidth, 255);
   return true;
+}
+
+void TPictureConverter::PlanLetterbox() {
+  const AVRational sar = FEnc->sample_aspect_ratio;
+  const AVCodecID id = FEnc->codec_id;
+  if ((id != AV_CODEC_ID_FLV1 && id != AV_CODEC_ID_RV10 && id != AV_CODEC_ID_RV20) ||
+      sar.num <= 0 || sar.den <= 0 || sar.num == sar.den || FEnc->width < 2 || FEnc->height < 2)
+    return;
+  const double aspect = av_q2d(sar) * FEnc->width / FEnc->height;
+  int width = FEnc->width;
+  int height = FEnc->height;
+  if (aspect * height > width)
+    height = std::max(2, static_cast<int>(std::lround(width / aspect)) & ~1);
+  else
+    width = std::max(2, static_cast<int>(std::lround(height * aspect)) & ~1);
+  FEnc->sample_aspect_ratio = AVRational{1, 1};
+  if (width == FEnc->width && height == FEnc->height)
+    return;
+  FBoxWidth = width;
+  FBoxHeight = height;
+  TFFLogger::Instance().LogFmt(
+      FRun.LogSender(), llInfo,
+      "Pictures shown at %dx%d in the %dx%d frame: the %s encoder keeps no "
+      "sample aspect",
+      width, height, FEnc->width, FEnc->height, avcodec_get_name(id));
 }
 
 void TPictureConverter::MakeScaler() {
@@ -150,10 +178,16 @@ void TPictureConverter::BuildFilterGraph(const AVStream* AInput, int AFitWidth, 
         "crop", "crop",
         FormatText("%d:%d:%d:%d", CroppedWidth(), CroppedHeight(), FShape.CropLeft, FShape.CropTop),
         last);
-  if (CroppedWidth() != FEnc->width || CroppedHeight() != FEnc->height)
-    last =
-        AddFilter("scale", "scale",
-                  FormatText("%d:%d:flags=%d", FEnc->width, FEnc->height, FShape.SwsFlags), last);
+  const int width = FBoxWidth > 0 ? FBoxWidth : FEnc->width;
+  const int height = FBoxHeight > 0 ? FBoxHeight : FEnc->height;
+  if (CroppedWidth() != width || CroppedHeight() != height)
+    last = AddFilter("scale", "scale", FormatText("%d:%d:flags=%d", width, height, FShape.SwsFlags),
+                     last);
+  if (FBoxWidth > 0)
+    last = AddFilter("pad", "box",
+                     FormatText("%d:%d:%d:%d:black", FEnc->width, FEnc->height,
+                                (FEnc->width - width) / 2 & ~1, (FEnc->height - height) / 2 & ~1),
+                     last);
   AVFilterContext* end = FBufferSink;
   if (AFitWidth > 0 && AFitHeight > 0) {
     end = AddFilter("scale", "fit",

@@ -52,8 +52,8 @@ class TPictureConverter {
   AVFrame* Convert(AVFrame* AIn);
 
  private:
-  // The graph: buffer -> [crop] -> [scale] -> [the user's filters] -> [scale to AFitWidth x
-  // AFitHeight when given] -> buffersink.
+  // The graph: buffer -> [turn] -> [crop] -> [scale] -> [pad to the letterbox] -> [the user's
+  // filters] -> [scale to AFitWidth x AFitHeight when given] -> buffersink.
   void BuildFilterGraph(const AVStream* AInput, int AFitWidth = 0, int AFitHeight = 0);
   // Fits AWidth x AHeight to what the encoder takes; true (and logged) when it changed.
   bool FitToEncoder(int& AWidth, int& AHeight);
@@ -70,7 +70,13 @@ class TPictureConverter {
   }
   // True when the pictures go through a filter graph: filters are given or the pictures are
   // turned.
-  bool NeedsGraph() const { return !FShape.Filters.empty() || FShape.Rotation != 0; }
+  bool NeedsGraph() const {
+    return !FShape.Filters.empty() || FShape.Rotation != 0 || FBoxWidth > 0;
+  }
+  // For an encoder whose pictures carry no sample aspect (FLV1, RealVideo), pictures of
+  // non-square samples are scaled to square ones inside the encoder's size (FBoxWidth x
+  // FBoxHeight) and padded with black, so that they are not shown squashed.
+  void PlanLetterbox();
   // The input's size or format changed: the crop scaled to the new size, a new scaler.
   void FollowInputChange(const AVFrame* AIn);
   void MakeScaler();
@@ -84,6 +90,7 @@ class TPictureConverter {
   int FOrigCrop[4] = {0, 0, 0, 0};  // top, bottom, left, right at the start
   int FOrigWidth = 0, FOrigHeight = 0;
   int FInWidth = 0, FInHeight = 0;
+  int FBoxWidth = 0, FBoxHeight = 0;  // the letterboxed picture inside the encoder's size
   AVPixelFormat FInPixFmt = AV_PIX_FMT_NONE;
   int FFileIndex = 0, FStreamIndex = 0;
   AVCodecContext* FEnc = nullptr;  // the stream's encoder context, owned by the stream

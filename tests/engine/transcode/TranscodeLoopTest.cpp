@@ -633,6 +633,56 @@ TEST(TranscodeLoop, DeepOrFullChromaPicturesBecomeEightBit420UnlessAsked) {
   }
 }
 
+// Encoders whose pictures carry no sample aspect (FLV1, RealVideo) get pictures of non-square
+// samples scaled to square ones and padded with black inside the same frame: the same
+// pictures as the explicit filters give, instead of squashed ones. Other encoders keep the
+// sample aspect.
+TEST(TranscodeLoop, PicturesWithoutRoomForTheirAspectAreLetterboxed) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip;
+  clip.FormatName = "matroska";
+  clip.DurationSec = 0.4;
+  clip.Video = fixtures::TVideoSpec{};
+  clip.Video->SarNum = 4;  // 320x240 shown 16:9
+  clip.Video->SarDen = 3;
+  const std::string input = dir.File("wide.mkv");
+  fixtures::MakeClip(input, clip);
+  auto convert = [&](const std::string& AName, const char* ACodec, const char* AFilters) {
+    TFFmpeg task(20);
+    EXPECT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.VideoCodec = ACodec;
+    oo.VideoFilters = AFilters;
+    const std::string out = dir.File(AName);
+    EXPECT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    EXPECT_TRUE(RunTask(task, &error)) << error;
+    return InspectOutput(out, true);
+  };
+  const struct {
+    const char* Output;
+    const char* VideoCodec;
+    bool Letterboxed;
+  } cases[] = {{"a.flv", "flv", true}, {"b.rm", "rv20", true}, {"c.mkv", "mpeg4", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    const TInspectedOutput o = convert(c.Output, c.VideoCodec, "");
+    const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Width, 320);
+    EXPECT_EQ(v->Height, 240);
+    if (!c.Letterboxed) {
+      EXPECT_NEAR(v->DisplayAspect(), 16.0 / 9.0, 0.01);
+      continue;
+    }
+    const TInspectedOutput e = convert(std::string("expected-") + c.Output, c.VideoCodec,
+                                       "scale=320:180,pad=320:240:0:30:black");
+    ASSERT_NE(e.First(AVMEDIA_TYPE_VIDEO), nullptr);
+    EXPECT_FALSE(v->FrameHashes.empty());
+    EXPECT_EQ(v->FrameHashes, e.First(AVMEDIA_TYPE_VIDEO)->FrameHashes);
+  }
+}
+
 // Subtitles an output container cannot hold as they are become a kind of subtitles it holds
 // (bitmaps to bitmaps), or are left out with a Warning line; they never fail a job whose
 // pictures and sound convert.
