@@ -575,17 +575,22 @@ void TOutputBuilder::ChooseChannelLayout(const AVCodec* ACodec, AVCodecContext* 
     av_channel_layout_default(&AEnc->ch_layout, channels);
   if (!ACodec || !ACodec->ch_layouts)
     return;
-  // The encoder lists its layouts: keep ours, else one of the same channel count, else its
-  // first.
-  const AVChannelLayout* same = nullptr;
+  // The encoder lists its layouts: keep ours, else the first of the nearest channel count,
+  // fewer before more (5.1 sound becomes stereo for a stereo encoder, 7.1 becomes 5.1 for
+  // AC-3, never mono).
+  const AVChannelLayout* nearest = nullptr;
+  auto distance = [channels](const AVChannelLayout* ALayout) {
+    const int d = ALayout->nb_channels - channels;
+    return d < 0 ? -2 * d : 2 * d + 1;
+  };
   for (const AVChannelLayout* l = ACodec->ch_layouts; l->nb_channels; ++l) {
     if (!av_channel_layout_compare(l, &AEnc->ch_layout))
       return;
-    if (!same && l->nb_channels == channels)
-      same = l;
+    if (!nearest || distance(l) < distance(nearest))
+      nearest = l;
   }
   av_channel_layout_uninit(&AEnc->ch_layout);
-  if (av_channel_layout_copy(&AEnc->ch_layout, same ? same : ACodec->ch_layouts) < 0)
+  if (av_channel_layout_copy(&AEnc->ch_layout, nearest) < 0)
     throw FFmpegException("Could not alloc stream");
 }
 

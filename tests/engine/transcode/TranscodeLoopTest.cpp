@@ -150,6 +150,41 @@ INSTANTIATE_TEST_SUITE_P(
                       TAudioCase{"FlvToAacSync", "flv", "out.m4a", 32000, 2, 1}),
     [](const ::testing::TestParamInfo<TAudioCase>& i) { return std::string(i.param.Name); });
 
+// Sound of more channels than the encoder takes is mixed down to the nearest count it takes,
+// every channel heard, not to mono.
+TEST(TranscodeLoop, SoundOfMoreChannelsThanTheEncoderTakesIsMixedToTheNearest) {
+  fixtures::TFixtureDir dir;
+  const struct {
+    int Channels;
+    const char* Output;
+    int Expected;
+  } cases[] = {{6, "six.mp3", 2}, {8, "eight.mp2", 2}, {8, "eight.ac3", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Output);
+    fixtures::TClipSpec clip;
+    clip.FormatName = "wav";
+    clip.DurationSec = 1.0;
+    fixtures::TAudioSpec sound;
+    sound.Codec = "pcm_s16le";
+    sound.Channels = c.Channels;
+    clip.Audio = {sound};
+    const std::string input = dir.File(std::string(c.Output) + ".wav");
+    fixtures::MakeClip(input, clip);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    const std::string out = dir.File(c.Output);
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    const TInspectedOutput o = InspectOutput(out);
+    const TInspectedStream* a = o.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Channels, c.Expected);
+    EXPECT_GT(a->Peak, 0.2);
+  }
+}
+
 // Sound converted to another rate follows on sample for sample: its times have no gap and no
 // overlap, whether the input's times count samples (MP4) or milliseconds (Matroska, FLV).
 TEST(TranscodeLoop, ResampledSoundFollowsOnWithoutGaps) {
