@@ -106,29 +106,59 @@ bool TPictureConverter::FitToEncoder(int& AWidth, int& AHeight) {
   return true;
 }
 
+namespace {
+
+// The display aspect AEnc's pictures can be shown at when their own (AAspect) cannot be
+// carried: square samples for FLV1 and RealVideo, which keep no sample aspect; 4:3 or 16:9
+// for MPEG-2, which keeps only those (and 2.21:1 or square samples). 0: AAspect is carried.
+double CarriedAspect(const AVCodecContext* AEnc, double AAspect) {
+  const AVRational sar = AEnc->sample_aspect_ratio;
+  const bool square = sar.num == sar.den;
+  switch (AEnc->codec_id) {
+    case AV_CODEC_ID_FLV1:
+    case AV_CODEC_ID_RV10:
+    case AV_CODEC_ID_RV20:
+      return square ? 0.0 : static_cast<double>(AEnc->width) / AEnc->height;
+    case AV_CODEC_ID_MPEG2VIDEO:
+      if (square)
+        return 0.0;
+      for (const double carried : {4.0 / 3.0, 16.0 / 9.0, 221.0 / 100.0})
+        if (std::fabs(AAspect / carried - 1.0) < 0.01)
+          return 0.0;
+      return AAspect < (4.0 / 3.0 + 16.0 / 9.0) / 2 ? 4.0 / 3.0 : 16.0 / 9.0;
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
 void TPictureConverter::PlanLetterbox() {
   const AVRational sar = FEnc->sample_aspect_ratio;
-  const AVCodecID id = FEnc->codec_id;
-  if ((id != AV_CODEC_ID_FLV1 && id != AV_CODEC_ID_RV10 && id != AV_CODEC_ID_RV20) ||
-      sar.num <= 0 || sar.den <= 0 || sar.num == sar.den || FEnc->width < 2 || FEnc->height < 2)
+  if (sar.num <= 0 || sar.den <= 0 || FEnc->width < 2 || FEnc->height < 2)
     return;
   const double aspect = av_q2d(sar) * FEnc->width / FEnc->height;
+  const double shown = CarriedAspect(FEnc, aspect);
+  if (shown <= 0.0)
+    return;
   int width = FEnc->width;
   int height = FEnc->height;
-  if (aspect * height > width)
-    height = std::max(2, static_cast<int>(std::lround(width / aspect)) & ~1);
+  if (aspect < shown)
+    width = std::max(2, static_cast<int>(std::lround(width * aspect / shown)) & ~1);
   else
-    width = std::max(2, static_cast<int>(std::lround(height * aspect)) & ~1);
-  FEnc->sample_aspect_ratio = AVRational{1, 1};
+    height = std::max(2, static_cast<int>(std::lround(height * shown / aspect)) & ~1);
+  av_reduce(&FEnc->sample_aspect_ratio.num, &FEnc->sample_aspect_ratio.den,
+            std::llround(shown * FEnc->height * 10000), static_cast<int64_t>(FEnc->width) * 10000,
+            255);
   if (width == FEnc->width && height == FEnc->height)
     return;
   FBoxWidth = width;
   FBoxHeight = height;
-  TFFLogger::Instance().LogFmt(
-      FRun.LogSender(), llInfo,
-      "Pictures shown at %dx%d in the %dx%d frame: the %s encoder keeps no "
-      "sample aspect",
-      width, height, FEnc->width, FEnc->height, avcodec_get_name(id));
+  TFFLogger::Instance().LogFmt(FRun.LogSender(), llInfo,
+                               "Pictures shown at %dx%d in the %dx%d frame: the %s encoder cannot "
+                               "carry their aspect",
+                               width, height, FEnc->width, FEnc->height,
+                               avcodec_get_name(FEnc->codec_id));
 }
 
 void TPictureConverter::MakeScaler() {

@@ -73,9 +73,10 @@ class TPictureConverter {
   bool NeedsGraph() const {
     return !FShape.Filters.empty() || FShape.Rotation != 0 || FBoxWidth > 0;
   }
-  // For an encoder whose pictures carry no sample aspect (FLV1, RealVideo), pictures of
-  // non-square samples are scaled to square ones inside the encoder's size (FBoxWidth x
-  // FBoxHeight) and padded with black, so that they are not shown squashed.
+  // For an encoder that cannot carry the pictures' display aspect (FLV1 and RealVideo keep
+  // no sample aspect, MPEG-2 only 4:3 and 16:9), the pictures are scaled inside the encoder's
+  // size (FBoxWidth x FBoxHeight) to an aspect it carries and padded with black, so that they
+  // are not shown squashed.
   void PlanLetterbox();
   // The input's size or format changed: the crop scaled to the new size, a new scaler.
   void FollowInputChange(const AVFrame* AIn);

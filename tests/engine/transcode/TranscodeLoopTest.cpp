@@ -668,11 +668,11 @@ TEST(TranscodeLoop, DeepOrFullChromaPicturesBecomeEightBit420UnlessAsked) {
   }
 }
 
-// Encoders whose pictures carry no sample aspect (FLV1, RealVideo) get pictures of non-square
-// samples scaled to square ones and padded with black inside the same frame: the same
-// pictures as the explicit filters give, instead of squashed ones. Other encoders keep the
-// sample aspect.
-TEST(TranscodeLoop, PicturesWithoutRoomForTheirAspectAreLetterboxed) {
+// Pictures whose display aspect the encoder cannot carry (FLV1 and RealVideo keep no sample
+// aspect, MPEG-2 only 4:3 and 16:9) are scaled to an aspect it carries inside the same frame
+// and padded with black: the same pictures as the explicit filters give, instead of squashed
+// ones. An aspect the encoder carries is kept.
+TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
   fixtures::TFixtureDir dir;
   fixtures::TClipSpec clip;
   clip.FormatName = "matroska";
@@ -680,13 +680,20 @@ TEST(TranscodeLoop, PicturesWithoutRoomForTheirAspectAreLetterboxed) {
   clip.Video = fixtures::TVideoSpec{};
   clip.Video->SarNum = 4;  // 320x240 shown 16:9
   clip.Video->SarDen = 3;
-  const std::string input = dir.File("wide.mkv");
-  fixtures::MakeClip(input, clip);
-  auto convert = [&](const std::string& AName, const char* ACodec, const char* AFilters) {
+  const std::string wide = dir.File("wide.mkv");
+  fixtures::MakeClip(wide, clip);
+  clip.Video->Width = 240;  // a phone's upright picture
+  clip.Video->Height = 320;
+  clip.Video->SarNum = clip.Video->SarDen = 1;
+  const std::string tall = dir.File("tall.mkv");
+  fixtures::MakeClip(tall, clip);
+  auto convert = [&](const std::string& AInput, const std::string& AName, const char* ACodec,
+                     const char* ASize, const char* AFilters) {
     TFFmpeg task(20);
-    EXPECT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+    EXPECT_TRUE(task.AddInputFile(AInput, nullptr)) << task.LastErrMsg();
     TOutputOptions oo;
     oo.VideoCodec = ACodec;
+    oo.FrameSize = ASize;
     oo.VideoFilters = AFilters;
     const std::string out = dir.File(AName);
     EXPECT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
@@ -695,23 +702,33 @@ TEST(TranscodeLoop, PicturesWithoutRoomForTheirAspectAreLetterboxed) {
     return InspectOutput(out, true);
   };
   const struct {
+    const std::string& Input;
     const char* Output;
     const char* VideoCodec;
-    bool Letterboxed;
-  } cases[] = {{"a.flv", "flv", true}, {"b.rm", "rv20", true}, {"c.mkv", "mpeg4", false}};
+    const char* FrameSize;  // empty: the input's
+    const char* Boxed;      // filters giving the same pictures; empty: not boxed
+    int Width, Height;
+    double Aspect;
+  } cases[] = {{wide, "a.flv", "flv", "", "scale=320:180,pad=320:240:0:30:black", 320, 240, 0},
+               {wide, "b.rm", "rv20", "", "scale=320:180,pad=320:240:0:30:black", 320, 240, 0},
+               {wide, "c.mkv", "mpeg4", "", "", 320, 240, 16.0 / 9.0},
+               {wide, "d.mpg", "mpeg2video", "", "", 320, 240, 16.0 / 9.0},
+               {tall, "e.mpg", "mpeg2video", "352x288", "scale=198:288,pad=352:288:76:0:black", 352,
+                288, 4.0 / 3.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Output);
-    const TInspectedOutput o = convert(c.Output, c.VideoCodec, "");
+    const TInspectedOutput o = convert(c.Input, c.Output, c.VideoCodec, c.FrameSize, "");
     const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->Width, 320);
-    EXPECT_EQ(v->Height, 240);
-    if (!c.Letterboxed) {
-      EXPECT_NEAR(v->DisplayAspect(), 16.0 / 9.0, 0.01);
-      continue;
+    EXPECT_EQ(v->Width, c.Width);
+    EXPECT_EQ(v->Height, c.Height);
+    if (c.Aspect > 0) {
+      EXPECT_NEAR(v->DisplayAspect(), c.Aspect, 0.01);
     }
-    const TInspectedOutput e = convert(std::string("expected-") + c.Output, c.VideoCodec,
-                                       "scale=320:180,pad=320:240:0:30:black");
+    if (!*c.Boxed)
+      continue;
+    const TInspectedOutput e =
+        convert(c.Input, std::string("expected-") + c.Output, c.VideoCodec, "", c.Boxed);
     ASSERT_NE(e.First(AVMEDIA_TYPE_VIDEO), nullptr);
     EXPECT_FALSE(v->FrameHashes.empty());
     EXPECT_EQ(v->FrameHashes, e.First(AVMEDIA_TYPE_VIDEO)->FrameHashes);
