@@ -109,12 +109,17 @@ bool TPictureConverter::FitToEncoder(int& AWidth, int& AHeight) {
 namespace {
 
 // The display aspect AEnc's pictures can be shown at when their own (AAspect) cannot be
-// carried: square samples for FLV1 and RealVideo, which keep no sample aspect; 4:3 or 16:9
-// for MPEG-2, which keeps only those (and 2.21:1 or square samples). 0: AAspect is carried.
+// carried: square samples for FLV1 and RealVideo, which keep no sample aspect, and for
+// MPEG-1, whose sample aspects reach from about 0.67 to 1.2; 4:3 or 16:9 for MPEG-2, which
+// keeps only those (and 2.21:1 or square samples). 0: AAspect is carried.
 double CarriedAspect(const AVCodecContext* AEnc, double AAspect) {
   const AVRational sar = AEnc->sample_aspect_ratio;
   const bool square = sar.num == sar.den;
   switch (AEnc->codec_id) {
+    case AV_CODEC_ID_MPEG1VIDEO:
+      return av_q2d(sar) > 0.66 && av_q2d(sar) < 1.22
+                 ? 0.0
+                 : static_cast<double>(AEnc->width) / AEnc->height;
     case AV_CODEC_ID_FLV1:
     case AV_CODEC_ID_RV10:
     case AV_CODEC_ID_RV20:

@@ -74,9 +74,9 @@ class TPictureConverter {
     return !FShape.Filters.empty() || FShape.Rotation != 0 || FBoxWidth > 0;
   }
   // For an encoder that cannot carry the pictures' display aspect (FLV1 and RealVideo keep
-  // no sample aspect, MPEG-2 only 4:3 and 16:9), the pictures are scaled inside the encoder's
-  // size (FBoxWidth x FBoxHeight) to an aspect it carries and padded with black, so that they
-  // are not shown squashed.
+  // no sample aspect, MPEG-1 a few, MPEG-2 only 4:3 and 16:9), the pictures are scaled inside the
+  // encoder's size (FBoxWidth x FBoxHeight) to an aspect it carries and padded with black, so that
+  // they are not shown squashed.
   void PlanLetterbox();
   // The input's size or format changed: the crop scaled to the new size, a new scaler.
   void FollowInputChange(const AVFrame* AIn);

@@ -669,9 +669,9 @@ TEST(TranscodeLoop, DeepOrFullChromaPicturesBecomeEightBit420UnlessAsked) {
 }
 
 // Pictures whose display aspect the encoder cannot carry (FLV1 and RealVideo keep no sample
-// aspect, MPEG-2 only 4:3 and 16:9) are scaled to an aspect it carries inside the same frame
-// and padded with black: the same pictures as the explicit filters give, instead of squashed
-// ones. An aspect the encoder carries is kept.
+// aspect, MPEG-1 a few, MPEG-2 only 4:3 and 16:9) are scaled to an aspect it carries inside the
+// same frame and padded with black: the same pictures as the explicit filters give, instead of
+// squashed ones. An aspect the encoder carries is kept.
 TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
   fixtures::TFixtureDir dir;
   fixtures::TClipSpec clip;
@@ -714,7 +714,9 @@ TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
                {wide, "c.mkv", "mpeg4", "", "", 320, 240, 16.0 / 9.0},
                {wide, "d.mpg", "mpeg2video", "", "", 320, 240, 16.0 / 9.0},
                {tall, "e.mpg", "mpeg2video", "352x288", "scale=198:288,pad=352:288:76:0:black", 352,
-                288, 4.0 / 3.0}};
+                288, 4.0 / 3.0},
+               {tall, "f.mpg", "mpeg1video", "352x288", "scale=216:288,pad=352:288:68:0:black", 352,
+                288, 352.0 / 288.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Output);
     const TInspectedOutput o = convert(c.Input, c.Output, c.VideoCodec, c.FrameSize, "");
