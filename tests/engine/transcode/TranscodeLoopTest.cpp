@@ -562,33 +562,45 @@ TEST(TranscodeLoop, OddPictureSizesAreFittedToWhatTheEncoderTakes) {
   }
 }
 
+// A short clip of moving pictures alone, AWidth x AHeight, in container AFormat.
+fixtures::TClipSpec PictureClip(const char* AFormat, int AWidth, int AHeight) {
+  fixtures::TClipSpec clip;
+  clip.FormatName = AFormat;
+  clip.DurationSec = 0.4;
+  clip.Video = fixtures::TVideoSpec{};
+  clip.Video->Width = AWidth;
+  clip.Video->Height = AHeight;
+  return clip;
+}
+
+// Converts AInput into AOutput (its extension chooses the container) with the video codec, the
+// frame size ("" the input's), the filters and the further option lines given; returns the
+// output read back with a checksum per picture.
+TInspectedOutput ConvertPictures(const std::string& AInput, const std::string& AOutput,
+                                 const char* ACodec, const char* ASize = "",
+                                 const char* AFilters = "", const char* AExtOptions = "") {
+  TFFmpeg task(20);
+  EXPECT_TRUE(task.AddInputFile(AInput, nullptr)) << task.LastErrMsg();
+  TOutputOptions oo;
+  oo.VideoCodec = ACodec;
+  oo.FrameSize = ASize;
+  oo.VideoFilters = AFilters;
+  oo.ExtOptions = AExtOptions;
+  EXPECT_TRUE(task.SetOutputFile(AOutput, &oo)) << task.LastErrMsg();
+  std::string error;
+  EXPECT_TRUE(RunTask(task, &error)) << error;
+  return InspectOutput(AOutput, true);
+}
+
 // A phone's clip stores its pictures sideways and says how to turn them for showing. Converted
 // pictures are turned upright (the same pictures as turning the unturned clip with a filter),
 // so that the output shows upright without that note; copied pictures keep the note.
 TEST(TranscodeLoop, TurnedPicturesAreConvertedUpright) {
   fixtures::TFixtureDir dir;
-  fixtures::TClipSpec clip;
-  clip.FormatName = "mp4";
-  clip.DurationSec = 0.5;
-  clip.Video = fixtures::TVideoSpec{};
+  fixtures::TClipSpec clip = PictureClip("mp4", 160, 96);
   clip.Video->Codec = "mpeg4";
-  clip.Video->Width = 160;
-  clip.Video->Height = 96;
   const std::string plain = dir.File("plain.mp4");
   fixtures::MakeClip(plain, clip);
-  // Lossless output, so that the turned pictures can be compared with the filtered ones.
-  auto convert = [&](const std::string& AInput, const std::string& AFilters, const char* ACodec,
-                     const std::string& AOutput) {
-    TFFmpeg task(20);
-    EXPECT_TRUE(task.AddInputFile(AInput, nullptr)) << task.LastErrMsg();
-    TOutputOptions oo;
-    oo.VideoCodec = ACodec;
-    oo.VideoFilters = AFilters;
-    EXPECT_TRUE(task.SetOutputFile(AOutput, &oo)) << task.LastErrMsg();
-    std::string error;
-    EXPECT_TRUE(RunTask(task, &error)) << error;
-    return InspectOutput(AOutput, true);
-  };
   const struct {
     int Rotation;
     const char* Filters;
@@ -602,10 +614,11 @@ TEST(TranscodeLoop, TurnedPicturesAreConvertedUpright) {
     const std::string turned = dir.File(FormatText("turned%d.mp4", c.Rotation));
     fixtures::MakeClip(turned, clip);
     ASSERT_EQ(InspectOutput(turned).First(AVMEDIA_TYPE_VIDEO)->Rotation, c.Rotation);
+    // Lossless output, so that the turned pictures can be compared with the filtered ones.
     const TInspectedOutput o =
-        convert(turned, "", "ffv1", dir.File(FormatText("out%d.mkv", c.Rotation)));
-    const TInspectedOutput expected =
-        convert(plain, c.Filters, "ffv1", dir.File(FormatText("expected%d.mkv", c.Rotation)));
+        ConvertPictures(turned, dir.File(FormatText("out%d.mkv", c.Rotation)), "ffv1");
+    const TInspectedOutput expected = ConvertPictures(
+        plain, dir.File(FormatText("expected%d.mkv", c.Rotation)), "ffv1", "", c.Filters);
     const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
     const TInspectedStream* e = expected.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_TRUE(v && e);
@@ -616,7 +629,7 @@ TEST(TranscodeLoop, TurnedPicturesAreConvertedUpright) {
     EXPECT_EQ(v->FrameHashes, e->FrameHashes);
 
     const TInspectedOutput copied =
-        convert(turned, "", "copy", dir.File(FormatText("copy%d.mp4", c.Rotation)));
+        ConvertPictures(turned, dir.File(FormatText("copy%d.mp4", c.Rotation)), "copy");
     const TInspectedStream* cv = copied.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(cv, nullptr);
     EXPECT_EQ(cv->Rotation, c.Rotation);
@@ -633,34 +646,22 @@ TEST(TranscodeLoop, DeepOrFullChromaPicturesBecomeEightBit420UnlessAsked) {
     const char* Input;   // the source's picture format
     const char* Output;  // file name: its extension chooses the container
     const char* VideoCodec;
-    const char* Asked;     // "pix_fmt" option; empty: none
+    const char* Options;   // further option lines
     const char* Expected;  // the output's picture format
   } cases[] = {{"yuv420p10le", "a.mp4", "libx264", "", "yuv420p"},
                {"yuv422p", "b.mp4", "libx264", "", "yuv420p"},
                {"yuv444p", "c.mkv", "libx264", "", "yuv420p"},
                {"yuv422p", "d.mpg", "mpeg2video", "", "yuv420p"},
-               {"yuv444p", "e.mp4", "libx264", "yuv444p", "yuv444p"},
+               {"yuv444p", "e.mp4", "libx264", "pix_fmt=yuv444p", "yuv444p"},
                {"yuv444p", "f.mkv", "ffv1", "", "yuv444p"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Output);
-    fixtures::TClipSpec clip;
-    clip.FormatName = "matroska";
-    clip.DurationSec = 0.4;
-    clip.Video = fixtures::TVideoSpec{};
+    fixtures::TClipSpec clip = PictureClip("matroska", 320, 240);
     clip.Video->PixelFormat = c.Input;
     const std::string input = dir.File(std::string(c.Output) + ".mkv");
     fixtures::MakeClip(input, clip);
-    TFFmpeg task(20);
-    ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
-    TOutputOptions oo;
-    oo.VideoCodec = c.VideoCodec;
-    if (*c.Asked)
-      oo.ExtOptions = std::string("pix_fmt=") + c.Asked;
-    const std::string out = dir.File(c.Output);
-    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
-    std::string error;
-    ASSERT_TRUE(RunTask(task, &error)) << error;
-    const TInspectedOutput o = InspectOutput(out);
+    const TInspectedOutput o =
+        ConvertPictures(input, dir.File(c.Output), c.VideoCodec, "", "", c.Options);
     const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->PixelFormat, c.Expected);
@@ -674,33 +675,13 @@ TEST(TranscodeLoop, DeepOrFullChromaPicturesBecomeEightBit420UnlessAsked) {
 // squashed ones. An aspect the encoder carries is kept.
 TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
   fixtures::TFixtureDir dir;
-  fixtures::TClipSpec clip;
-  clip.FormatName = "matroska";
-  clip.DurationSec = 0.4;
-  clip.Video = fixtures::TVideoSpec{};
-  clip.Video->SarNum = 4;  // 320x240 shown 16:9
+  fixtures::TClipSpec clip = PictureClip("matroska", 320, 240);
+  clip.Video->SarNum = 4;  // shown 16:9
   clip.Video->SarDen = 3;
   const std::string wide = dir.File("wide.mkv");
   fixtures::MakeClip(wide, clip);
-  clip.Video->Width = 240;  // a phone's upright picture
-  clip.Video->Height = 320;
-  clip.Video->SarNum = clip.Video->SarDen = 1;
-  const std::string tall = dir.File("tall.mkv");
-  fixtures::MakeClip(tall, clip);
-  auto convert = [&](const std::string& AInput, const std::string& AName, const char* ACodec,
-                     const char* ASize, const char* AFilters) {
-    TFFmpeg task(20);
-    EXPECT_TRUE(task.AddInputFile(AInput, nullptr)) << task.LastErrMsg();
-    TOutputOptions oo;
-    oo.VideoCodec = ACodec;
-    oo.FrameSize = ASize;
-    oo.VideoFilters = AFilters;
-    const std::string out = dir.File(AName);
-    EXPECT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
-    std::string error;
-    EXPECT_TRUE(RunTask(task, &error)) << error;
-    return InspectOutput(out, true);
-  };
+  const std::string tall = dir.File("tall.mkv");  // a phone's upright picture
+  fixtures::MakeClip(tall, PictureClip("matroska", 240, 320));
   const struct {
     const std::string& Input;
     const char* Output;
@@ -719,7 +700,8 @@ TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
                 288, 352.0 / 288.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Output);
-    const TInspectedOutput o = convert(c.Input, c.Output, c.VideoCodec, c.FrameSize, "");
+    const TInspectedOutput o =
+        ConvertPictures(c.Input, dir.File(c.Output), c.VideoCodec, c.FrameSize);
     const TInspectedStream* v = o.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Width, c.Width);
@@ -729,8 +711,8 @@ TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
     }
     if (!*c.Boxed)
       continue;
-    const TInspectedOutput e =
-        convert(c.Input, std::string("expected-") + c.Output, c.VideoCodec, "", c.Boxed);
+    const TInspectedOutput e = ConvertPictures(
+        c.Input, dir.File(std::string("expected-") + c.Output), c.VideoCodec, "", c.Boxed);
     ASSERT_NE(e.First(AVMEDIA_TYPE_VIDEO), nullptr);
     EXPECT_FALSE(v->FrameHashes.empty());
     EXPECT_EQ(v->FrameHashes, e.First(AVMEDIA_TYPE_VIDEO)->FrameHashes);
