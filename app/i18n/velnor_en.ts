@@ -1584,8 +1584,8 @@
 <context>
     <name>TSkinDialog</name>
     <message>
-        <source>选择皮肤</source>
-        <translation>Select Skin</translation>
+        <source>Select skin</source>
+        <translation>Select skin</translation>
     </message>
     <message>
         <source>视频参数</source>

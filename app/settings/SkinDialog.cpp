@@ -16,7 +16,7 @@
 
 TSkinDialog::TSkinDialog(int ACurrent, QWidget* AParent) : QDialog(AParent) {
   setObjectName(QStringLiteral("SkinDialog"));
-  setWindowTitle(tr("选择皮肤"));
+  setWindowTitle(tr("Select skin"));
   auto* layout = new QHBoxLayout;
   FList = new QListWidget;
   FList->setObjectName(QStringLiteral("lbSkins"));

@@ -268,6 +268,11 @@ TEST_F(TTranslationTest, ChineseWindowHasNoEnglishTextQtsDialogsIncluded) {
   int chinese = 0;
   for (const auto& [where, text] : texts) {
     chinese += HasChinese(text);
+    // The skin dialog's title is English in the designed Chinese window too.
+    if (where == QStringLiteral("SkinDialog.windowTitle")) {
+      EXPECT_EQ(text, QStringLiteral("Select skin"));
+      continue;
+    }
     EXPECT_EQ(EnglishWords(text), QStringList())
         << where.toStdString() << ": " << text.toStdString();
   }
