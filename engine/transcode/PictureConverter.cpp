@@ -127,8 +127,9 @@ double CarriedAspect(const AVCodecContext* AEnc, double AAspect) {
     case AV_CODEC_ID_MPEG2VIDEO:
       if (square)
         return 0.0;
+      // Within 3%: 720-wide pictures of 4:3 and 16:9 video (704 of them shown) count as such.
       for (const double carried : {4.0 / 3.0, 16.0 / 9.0, 221.0 / 100.0})
-        if (std::fabs(AAspect / carried - 1.0) < 0.01)
+        if (std::fabs(AAspect / carried - 1.0) < 0.03)
           return 0.0;
       return AAspect < (4.0 / 3.0 + 16.0 / 9.0) / 2 ? 4.0 / 3.0 : 16.0 / 9.0;
     default:

@@ -682,18 +682,24 @@ TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
   fixtures::MakeClip(wide, clip);
   const std::string tall = dir.File("tall.mkv");  // a phone's upright picture
   fixtures::MakeClip(tall, PictureClip("matroska", 240, 320));
+  clip = PictureClip("matroska", 720, 576);
+  clip.Video->SarNum = 12;  // 4:3 video, 704 of its 720 columns shown
+  clip.Video->SarDen = 11;
+  const std::string itu = dir.File("itu.mkv");
+  fixtures::MakeClip(itu, clip);
   const struct {
     const std::string& Input;
     const char* Output;
     const char* VideoCodec;
     const char* FrameSize;  // empty: the input's
-    const char* Boxed;      // filters giving the same pictures; empty: not boxed
+    const char* Same;       // filters giving the same pictures ("null": not boxed)
     int Width, Height;
     double Aspect;
   } cases[] = {{wide, "a.flv", "flv", "", "scale=320:180,pad=320:240:0:30:black", 320, 240, 0},
                {wide, "b.rm", "rv20", "", "scale=320:180,pad=320:240:0:30:black", 320, 240, 0},
-               {wide, "c.mkv", "mpeg4", "", "", 320, 240, 16.0 / 9.0},
-               {wide, "d.mpg", "mpeg2video", "", "", 320, 240, 16.0 / 9.0},
+               {wide, "c.mkv", "mpeg4", "", "null", 320, 240, 16.0 / 9.0},
+               {wide, "d.mpg", "mpeg2video", "", "null", 320, 240, 16.0 / 9.0},
+               {itu, "g.mpg", "mpeg2video", "", "null", 720, 576, 4.0 / 3.0},
                {tall, "e.mpg", "mpeg2video", "352x288", "scale=198:288,pad=352:288:76:0:black", 352,
                 288, 4.0 / 3.0},
                {tall, "f.mpg", "mpeg1video", "352x288", "scale=216:288,pad=352:288:68:0:black", 352,
@@ -709,10 +715,8 @@ TEST(TranscodeLoop, PicturesOfAnAspectTheEncoderCannotCarryAreBoxed) {
     if (c.Aspect > 0) {
       EXPECT_NEAR(v->DisplayAspect(), c.Aspect, 0.01);
     }
-    if (!*c.Boxed)
-      continue;
     const TInspectedOutput e = ConvertPictures(
-        c.Input, dir.File(std::string("expected-") + c.Output), c.VideoCodec, "", c.Boxed);
+        c.Input, dir.File(std::string("expected-") + c.Output), c.VideoCodec, "", c.Same);
     ASSERT_NE(e.First(AVMEDIA_TYPE_VIDEO), nullptr);
     EXPECT_FALSE(v->FrameHashes.empty());
     EXPECT_EQ(v->FrameHashes, e.First(AVMEDIA_TYPE_VIDEO)->FrameHashes);
