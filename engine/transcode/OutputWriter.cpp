@@ -242,6 +242,12 @@ int64_t TOutputWriter::OutputSizeSoFar() const {
 void TOutputWriter::Report(int AStream, bool ALast) {
   std::vector<TStreamProgress> streams;
   streams.reserve(FStreams.size());
+  std::vector<bool> ended(FStreams.size());
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    for (size_t i = 0; i < FStreams.size(); ++i)
+      ended[i] = FState[i].Closed && FState[i].Items.empty();
+  }
   for (size_t i = 0; i < FStreams.size(); ++i) {
     const TOutputStream& ost = *FStreams[i];
     TStreamProgress p;
@@ -250,6 +256,7 @@ void TOutputWriter::Report(int AStream, bool ALast) {
     p.StreamCopy = ost.StreamCopy;
     p.Frames = FState[i].Written;
     p.Time = static_cast<double>(ost.Muxer.LastEnd()) * av_q2d(ost.St->time_base);
+    p.Ended = ended[i];
     p.Quality = &FQuality[i];
     p.Width = ost.Width;
     p.Height = ost.Height;

@@ -162,9 +162,20 @@ void TProgressReport::Report(const std::vector<TStreamProgress>& AStreams, int64
   const TStreamProgress* vid = vidIt != AStreams.end() ? &*vidIt : nullptr;
   if (vid && vid->Frames == 0)
     return;
+  // The converted time is the smallest stream position, leaving out a stream that ended well
+  // before the longest one (a sound track that stops early): the time then follows the
+  // pictures that go on after it, up to the output's end.
+  double longest = 0.0;
+  for (const TStreamProgress& o : AStreams)
+    longest = std::max(longest, o.Time);
+  const double tolerance =
+      static_cast<double>(DurationTolerance(static_cast<int64_t>(longest * AV_TIME_BASE))) /
+      AV_TIME_BASE;
   double time = 0.0;
   for (const TStreamProgress& o : AStreams) {
-    if (o.Time > 0.0 && (time <= 0.0 || o.Time < time))
+    if (o.Time <= 0.0 || (o.Ended && o.Time < longest - tolerance))
+      continue;
+    if (time <= 0.0 || o.Time < time)
       time = o.Time;
   }
   time = std::max(time, 0.01);

@@ -33,6 +33,7 @@ struct TStreamProgress {
   bool StreamCopy = false;                   // its quality is reported as -1
   int64_t Frames = 0;                        // pictures (or packets) written
   double Time = 0.0;                         // s: where the stream's written packets end
+  bool Ended = false;                        // its stage is done and all it sent is written
   const TPictureQuality* Quality = nullptr;  // encoded video: what the encoder said
   int Width = 0, Height = 0;                 // encoded video: the picture size, for PSNR
   bool Psnr = false;                         // encoded video: the encoder computes PSNR

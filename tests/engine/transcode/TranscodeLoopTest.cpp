@@ -426,6 +426,34 @@ TEST(TranscodeLoop, ProgressWithoutVideo) {
               static_cast<double>(reports.back().TotalDuration), 5000.0);
 }
 
+// A sound track that ends well before the pictures holds the converted time back no longer:
+// the time goes on with the pictures after the sound's end and reaches the output's end.
+TEST(TranscodeLoop, ProgressFollowsThePicturesAfterTheSoundHasEnded) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec clip = fixtures::StandardSpec("mp4");
+  clip.DurationSec = 6.0;
+  clip.Audio[0].DurationSec = 1.0;
+  const std::string input = dir.File("short_sound.mp4");
+  fixtures::MakeClip(input, clip);
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  ASSERT_TRUE(task.SetOutputFile(dir.File("out.avi"), &oo)) << task.LastErrMsg();
+  task.ProgressInterval = 1;
+  std::vector<TProgressInfo> reports;
+  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    reports.push_back(AInfo);
+  };
+  ASSERT_TRUE(RunTask(task));
+  ASSERT_GE(reports.size(), 2u);
+  const bool beyond = std::any_of(reports.begin(), reports.end() - 1, [](const TProgressInfo& r) {
+    return r.CurrentDuration > 2000000;
+  });
+  EXPECT_TRUE(beyond) << "no report before the last went past the sound's end";
+  EXPECT_NEAR(static_cast<double>(reports.back().CurrentDuration), 6e6, 0.1e6);
+}
+
 TEST(TranscodeLoop, CustomHookDrawsIntoThePictures) {
   fixtures::TFixtureDir dir;
   TFFmpeg task(20);
