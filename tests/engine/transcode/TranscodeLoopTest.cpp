@@ -34,6 +34,13 @@ std::vector<char> ReadBytes(const std::string& APath) {
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Keeps every progress report ATask sends in AReports.
+void CollectProgress(TFFmpeg& ATask, std::vector<TProgressInfo>& AReports) {
+  ATask.OnProgress = [&AReports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
+    AReports.push_back(AInfo);
+  };
+}
+
 // A 20 s clip for runs that are stopped or paused half-way.
 const std::string& LongClip() {
   static const std::string path = [] {
@@ -274,9 +281,7 @@ TEST(TranscodeLoop, StreamCopyKeepsThePackets) {
   const std::string out = dir.File("out.mkv");
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
   std::vector<TProgressInfo> reports;
-  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
-    reports.push_back(AInfo);
-  };
+  CollectProgress(task, reports);
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
   const TInspectedOutput s = InspectOutput(out);
@@ -344,9 +349,7 @@ TEST(TranscodeLoop, ProgressReportsFollowTheDesign) {
   ASSERT_TRUE(task.SetOutputFile(out, &oo));
   task.ProgressInterval = 1;
   std::vector<TProgressInfo> reports;
-  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
-    reports.push_back(AInfo);
-  };
+  CollectProgress(task, reports);
   ASSERT_TRUE(RunTask(task));
   ASSERT_GE(reports.size(), 3u);
   for (size_t i = 0; i + 1 < reports.size(); ++i) {
@@ -396,9 +399,7 @@ TEST(TranscodeLoop, ProgressQualityIsTheEncodersQuantiser) {
   ASSERT_TRUE(task.SetOutputFile(dir.File("q5.avi"), &oo)) << task.LastErrMsg();
   task.ProgressInterval = 1;
   std::vector<TProgressInfo> reports;
-  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
-    reports.push_back(AInfo);
-  };
+  CollectProgress(task, reports);
   ASSERT_TRUE(RunTask(task));
   ASSERT_GE(reports.size(), 2u);
   for (const TProgressInfo& r : reports)
@@ -411,9 +412,7 @@ TEST(TranscodeLoop, ProgressWithoutVideo) {
   ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
   ASSERT_TRUE(task.SetOutputFile(dir.File("out.mp3"), nullptr));
   std::vector<TProgressInfo> reports;
-  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
-    reports.push_back(AInfo);
-  };
+  CollectProgress(task, reports);
   ASSERT_TRUE(RunTask(task));
   ASSERT_FALSE(reports.empty());
   for (const TProgressInfo& r : reports) {
@@ -442,9 +441,7 @@ TEST(TranscodeLoop, ProgressFollowsThePicturesAfterTheSoundHasEnded) {
   ASSERT_TRUE(task.SetOutputFile(dir.File("out.avi"), &oo)) << task.LastErrMsg();
   task.ProgressInterval = 1;
   std::vector<TProgressInfo> reports;
-  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
-    reports.push_back(AInfo);
-  };
+  CollectProgress(task, reports);
   ASSERT_TRUE(RunTask(task));
   ASSERT_GE(reports.size(), 2u);
   const bool beyond = std::any_of(reports.begin(), reports.end() - 1, [](const TProgressInfo& r) {
@@ -1147,9 +1144,7 @@ TEST(TranscodeLoop, ProgressTotalIsUnknownWhenNoInputKnowsItsDuration) {
   oo.VideoCodec = "mpeg4";
   ASSERT_TRUE(task.SetOutputFile(dir.File("out.avi"), &oo)) << task.LastErrMsg();
   std::vector<TProgressInfo> reports;
-  task.OnProgress = [&reports](TCustomFFmpeg*, const TProgressInfo& AInfo) {
-    reports.push_back(AInfo);
-  };
+  CollectProgress(task, reports);
   ASSERT_TRUE(RunTask(task));
   ASSERT_FALSE(reports.empty());
   for (const TProgressInfo& r : reports)
