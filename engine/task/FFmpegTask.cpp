@@ -8,6 +8,7 @@
 
 #include "core/FFLogger.h"
 #include "core/MainThreadQueue.h"
+#include "core/TextFormat.h"
 #include "engine/transcode/TaskFailure.h"
 #include "engine/transcode/Transcoder.h"
 
@@ -270,6 +271,10 @@ void TCustomFFmpeg::RunConversion() {
   if (FRunning) {
     guarded([this] { FRunning->CloseEncoders(); });
     guarded([this] { FRunning->CloseDecoders(); });
+    // A failed run's outputs are unfinished: their part files go instead of taking the final
+    // names. A stopped run keeps what it wrote.
+    if (FFatalException)
+      TellRemovedOutputs(FRunning->DiscardUnfinishedOutputs());
     guarded([this] { FRunning->FreeResources(); });
   }
   // The outputs are closed now: check what the task made before calling it finished.
@@ -308,18 +313,47 @@ void TCustomFFmpeg::OpenFiles() {
   FRunning = std::move(running);
 }
 
+void TCustomFFmpeg::TellRemovedOutputs(const std::vector<std::string>& ANames) {
+  if (ANames.empty())
+    return;
+  std::string names;
+  for (const std::string& name : ANames)
+    names += (names.empty() ? "" : ", ") + name;
+  const std::string text =
+      FormatText("the unfinished output%s %s %s removed", ANames.size() == 1 ? "" : "s",
+                 names.c_str(), ANames.size() == 1 ? "was" : "were");
+  TFFLogger::Instance().Log(this, llInfo, text);
+  std::lock_guard<std::mutex> lock(FStateLock);
+  FFatalMessage += " (" + text + ")";
+}
+
 void TCustomFFmpeg::VerifyOutputs() {
   FVerified = false;
   if (!FFinished || FFatalException || !OnVerifyOutput || FOutputChecks.empty())
     return;
+  std::string failure;
   for (const TOutputCheck& check : FOutputChecks) {
     const std::string difference = OnVerifyOutput(check);
     if (difference.empty())
       continue;
-    FFinished = false;
-    throw TTaskFailure(TEndCause::OutputCheckFailed, difference);
+    if (failure.empty())
+      failure = difference;
   }
-  FVerified = true;
+  if (failure.empty()) {
+    FVerified = true;
+    return;
+  }
+  // An output that does not hold what was converted is not left under its name as if it
+  // were finished; neither are the others of the failed task.
+  FFinished = false;
+  std::vector<std::string> removed;
+  for (const TOutputCheck& check : FOutputChecks)
+    if (unlink(check.FileName.c_str()) == 0)
+      removed.push_back(check.FileName);
+  failure += removed.empty()
+                 ? " (the file was kept)"
+                 : FormatText(" (the output%s removed)", removed.size() == 1 ? " was" : "s were");
+  throw TTaskFailure(TEndCause::OutputCheckFailed, failure);
 }
 
 void TCustomFFmpeg::ReportEnd() {

@@ -178,8 +178,11 @@ class TCustomFFmpeg : private ITaskRun {
   void KeepFatalError(const std::exception& AError);
   // Reports the end of a task stopped before it started (on the helper thread).
   void ReportEndNeverStarted();
-  // Runs OnVerifyOutput over FOutputChecks of a finished task.
+  // Runs OnVerifyOutput over FOutputChecks of a finished task. When one differs the task fails
+  // and every checked output is removed, the message saying so.
   void VerifyOutputs();
+  // Logs that the unfinished outputs ANames were removed and adds it to the fatal message.
+  void TellRemovedOutputs(const std::vector<std::string>& ANames);
   // The run's set-up: FRunning is made from FSetupSteps, opening the inputs and creating the
   // outputs. Throws FFmpegException.
   void OpenFiles();

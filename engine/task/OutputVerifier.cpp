@@ -16,12 +16,10 @@ std::string StreamsText(int ACount, const char* AKind) {
 }  // namespace
 
 std::string VerifyOutput(const TOutputCheck& ACheck) {
-  const std::string kept = " (the file was kept)";
   TAVProbe probe;
   if (!probe.LoadAVLib("") || !probe.LoadFile(ACheck.FileName)) {
     return FormatText("%s: the finished output could not be read back: %s", ACheck.FileName.c_str(),
-                      probe.LastErrMsg().c_str()) +
-           kept;
+                      probe.LastErrMsg().c_str());
   }
   std::vector<std::string> differences;
   const struct {
@@ -51,5 +49,5 @@ std::string VerifyOutput(const TOutputCheck& ACheck) {
   std::string text = ACheck.FileName + ": the finished output does not hold what was converted: ";
   for (size_t i = 0; i < differences.size(); ++i)
     text += (i ? "; " : "") + differences[i];
-  return text + kept;
+  return text;
 }

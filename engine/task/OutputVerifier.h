@@ -12,6 +12,6 @@
 // and the file's are both known, a duration that falls short of the converted one by no more
 // than DurationTolerance (a longer file has lost nothing).
 // Returns an empty text when the file is as expected, else a message that names the file and
-// says what differed and that the file was kept. Any thread; takes the codec lock like every
+// says what differed. Any thread; takes the codec lock like every
 // stream-information probe.
 std::string VerifyOutput(const TOutputCheck& ACheck);

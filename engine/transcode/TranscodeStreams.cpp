@@ -15,7 +15,9 @@ void TOutputFile::Close() {
   const int closed = avio_closep(&Ctx->pb);
   struct stat st {};
   const bool regular = stat(WrittenName().c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const bool remove = RemoveOnClose || (regular && st.st_size == 0);
+  // A part file whose last bytes could not be written is unfinished: it never takes the name.
+  const bool unfinished = closed < 0 && Part.Active() && !RemoveOnClose;
+  const bool remove = RemoveOnClose || unfinished || (regular && st.st_size == 0);
   int named = 0;
   if (Part.Active()) {
     if (remove)
@@ -26,7 +28,9 @@ void TOutputFile::Close() {
     unlink(FileName.c_str());
   }
   if (closed < 0)
-    throw TTaskFailure(OutputProblemOf(AVUNERROR(closed)), MediaErrorText(FileName, closed));
+    throw TTaskFailure(OutputProblemOf(AVUNERROR(closed)),
+                       MediaErrorText(FileName, closed) +
+                           (unfinished ? " (the unfinished output was removed)" : ""));
   if (named != 0)
     throw TTaskFailure(OutputProblemOf(named), MediaErrorText(FileName, AVERROR(named)));
 }

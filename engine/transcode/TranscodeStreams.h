@@ -92,8 +92,9 @@ struct TOutputFile {
   // Closes the file the task opened, once. A part file then takes the output's name, unless
   // RemoveOnClose is set or it is empty: then it is removed, and a file that had the name stays
   // as it was. A file written in place is removed under the same conditions when it is a
-  // regular file. Throws FFmpegException when the last bytes cannot be written (the file is
-  // kept or removed all the same) or the part file cannot take its name (it is removed).
+  // regular file. Throws FFmpegException when the last bytes cannot be written (a part file is
+  // then removed, a file written in place kept or removed as said) or the part file cannot take
+  // its name (it is removed).
   void Close();
   // The name the file is being written under: the part name, or the output's own.
   const std::string& WrittenName() const { return Part.Active() ? Part.PartName() : FileName; }

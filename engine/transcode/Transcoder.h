@@ -81,6 +81,11 @@ class TTranscoder : public IOptionTarget {
   // Frees the output streams and closes the output files (TOutputFile::Close): each takes its
   // name, or goes when it is empty. Throws the first failure once all are closed.
   void FreeOutputs();
+  // After a failed run: every part file the run created is to be removed when its output is
+  // closed, so that a failed task leaves no half-written file under a final name. Returns the
+  // final names of the outputs written into whose part files go (not those already going as
+  // empty, nor those that failed before their headers).
+  std::vector<std::string> DiscardUnfinishedOutputs();
 
   // IOptionTarget: what option lines reach.
   TTaskSettings& Settings() override { return S; }

@@ -339,6 +339,19 @@ void TTranscoder::FreeResources() {
   FreeOutputs();
 }
 
+std::vector<std::string> TTranscoder::DiscardUnfinishedOutputs() {
+  std::vector<std::string> names;
+  for (auto& of : FOutputFiles) {
+    if (!of->FileOpened || !of->Part.Active() || of->RemoveOnClose)
+      continue;
+    of->RemoveOnClose = true;
+    // A file that failed before its header holds nothing to tell of.
+    if (of->HeaderWritten)
+      names.push_back(of->FileName);
+  }
+  return names;
+}
+
 void TTranscoder::FreeOutputs() {
   FOutputStreams.clear();
   // Every file is closed; the first failure is reported once all of them are.

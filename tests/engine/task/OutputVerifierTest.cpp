@@ -1,6 +1,6 @@
 // The check of finished outputs: the tolerance, the verdicts on good and bad files, an input
 // that ends before its announced duration finishing with a warning, and a task whose output
-// lost what it converted ending as failed with its file kept.
+// lost what it converted ending as failed with its file removed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,7 +63,6 @@ TEST(OutputVerifier, ComparesStreamsAndDuration) {
     }
     EXPECT_EQ(verdict.rfind(c.File + ": ", 0), 0u) << c.Name << ": " << verdict;
     EXPECT_NE(verdict.find(c.Difference), std::string::npos) << c.Name << ": " << verdict;
-    EXPECT_NE(verdict.find("(the file was kept)"), std::string::npos) << c.Name;
   }
 }
 
@@ -124,7 +123,7 @@ TEST(OutputVerifier, InputEndingBeforeItsAnnouncedDurationFinishesWithAWarning) 
   }
 }
 
-TEST(OutputVerifier, OutputThatLostWhatWasConvertedEndsFailedAndIsKept) {
+TEST(OutputVerifier, OutputThatLostWhatWasConvertedEndsFailedAndIsRemoved) {
   // The output loses its second half after it was written (as a full disk or a failing
   // writer would leave it): the check compares it with what the run converted, 2 s.
   fixtures::TFixtureDir dir;
@@ -150,8 +149,8 @@ TEST(OutputVerifier, OutputThatLostWhatWasConvertedEndsFailedAndIsKept) {
             std::string::npos)
       << error;
   EXPECT_NE(error.find(" s where 2.0"), std::string::npos) << error;
-  EXPECT_NE(error.find("(the file was kept)"), std::string::npos);
-  EXPECT_TRUE(FileExists(out));
+  EXPECT_NE(error.find("(the output was removed)"), std::string::npos) << error;
+  EXPECT_FALSE(FileExists(out));
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +20,8 @@
 #include "OutputInspection.h"
 #include "TaskTestSupport.h"
 #include "ToolRun.h"
+#include "core/TextFormat.h"
+#include "engine/task/OutputVerifier.h"
 #include "engine/transcode/PartFile.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +96,67 @@ TEST(PartFile, StoppedOutputIsClosedProperlyAndTakesItsName) {
   ASSERT_NE(s.First(AVMEDIA_TYPE_VIDEO), nullptr);
   EXPECT_GT(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 0);
   EXPECT_LT(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 50);
+}
+
+// A failed task leaves nothing under its output's name: neither the part file of a write that
+// failed (the disk filled up: a file-size limit here) nor a closed output that does not hold
+// what was converted; a file that had the name before stays when the task never replaced it.
+TEST(PartFile, FailedTaskLeavesNothingUnderTheOutputsName) {
+  struct TCase {
+    const char* Name;
+    bool OlderFile;      // a file of the output's name exists before the run
+    bool FileSizeLimit;  // writes beyond 64 KiB fail while the task runs
+    bool Damaged;        // the closed output is damaged before its check
+    const char* Told;    // what the message says of the output
+    const char* Left;    // what stays under the name: the older file's text, or nothing
+  };
+  const TCase cases[] = {
+      {"write fails", false, true, false, "(the unfinished output %s was removed)", nullptr},
+      {"write fails over an older file", true, true, false,
+       "(the unfinished output %s was removed)", "older file"},
+      {"check fails", false, false, true, "(the output was removed)", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fixtures::TFixtureDir dir;
+    const std::string out = dir.File("out.avi");
+    if (c.OlderFile)
+      std::ofstream(out) << "older file";
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+    TOutputOptions oo;
+    oo.VideoCodec = "mpeg4";
+    oo.AudioCodec = "mp2";
+    oo.VideoBitrate = 2000000;
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    if (c.Damaged) {
+      task.OnVerifyOutput = [](const TOutputCheck& ACheck) {
+        fixtures::MakeTruncated(ACheck.FileName, ACheck.FileName + ".half");
+        fs::rename(ACheck.FileName + ".half", ACheck.FileName);
+        return VerifyOutput(ACheck);
+      };
+    }
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*previousHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (c.FileSizeLimit) {
+      rlimit small = previous;
+      small.rlim_cur = 64 * 1024;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    std::string error;
+    const bool finished = RunTask(task, &error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(task.FatalException());
+    EXPECT_NE(error.find(FormatText(c.Told, out.c_str())), std::string::npos) << error;
+    EXPECT_FALSE(FileExists(PartFileName(out)));
+    if (c.Left)
+      EXPECT_EQ(ReadFileText(out), c.Left);
+    else
+      EXPECT_FALSE(FileExists(out));
+  }
 }
 
 TEST(PartFile, OutputAnotherConversionWritesIsRefused) {
