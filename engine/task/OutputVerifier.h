@@ -10,7 +10,8 @@
 // Opens ACheck.FileName with a probe (no decoding) and compares it with what the task made:
 // at least the video, audio and subtitle streams it created, and, when the converted duration
 // and the file's are both known, a duration that falls short of the converted one by no more
-// than DurationTolerance (a longer file has lost nothing).
+// than DurationTolerance (a longer file has lost nothing); when ExpectedPictures is given, at
+// least that many video packets less 2 % (at least two).
 // Returns an empty text when the file is as expected, else a message that names the file and
 // says what differed. Any thread; takes the codec lock like every
 // stream-information probe.

@@ -170,6 +170,16 @@ const AVOutputFormat* TOutputBuilder::ChooseFormat(const std::string& AFileName,
   return forced;
 }
 
+const char* TOutputBuilder::YieldsNothing(const AVStream* AStream) {
+  const AVCodecParameters* par = AStream->codecpar;
+  if (par->codec_type == AVMEDIA_TYPE_VIDEO && (par->width <= 0 || par->height <= 0))
+    return "no picture of it was found (its picture size is unknown)";
+  if (par->codec_type == AVMEDIA_TYPE_AUDIO &&
+      (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
+    return "no sound of it was found (its channels or sample rate are unknown)";
+  return nullptr;
+}
+
 TOutputBuilder::TStreamKinds TOutputBuilder::WantedKinds(const AVOutputFormat* AFormat,
                                                          size_t AInputs) const {
   TStreamKinds kinds;
@@ -192,6 +202,16 @@ TOutputBuilder::TStreamKinds TOutputBuilder::WantedKinds(const AVOutputFormat* A
         if (type < 0 || type >= AVMEDIA_TYPE_NB)
           throw FFmpegException(
               "check_audio_video_sub_inputs fail: invalid codec_type of input file");
+        // A stream the opening found nothing of (a program stream without pictures, 0x0, or
+        // sound without channels or rate) would give an output stream that holds nothing.
+        const char* nothing = YieldsNothing(ist);
+        if (nothing) {
+          TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning,
+                                       "%s: stream #%zu:%u (%s) is left out: %s",
+                                       FInputFiles[i].FileName.c_str(), i, k,
+                                       avcodec_get_name(ist->codecpar->codec_id), nothing);
+          continue;
+        }
         hasKind[type] = true;
       }
     }

@@ -58,6 +58,9 @@ class TOutputBuilder {
   const AVOutputFormat* ChooseFormat(const std::string& AFileName, const std::string& ALibName);
   // The kinds the container and the settings ask for that the first AInputs inputs have.
   TStreamKinds WantedKinds(const AVOutputFormat* AFormat, size_t AInputs) const;
+  // Why an input stream gives an output nothing (a video stream of unknown picture size, sound
+  // of unknown channels or rate), or null: such a stream is left out with a Warning line.
+  static const char* YieldsNothing(const AVStream* AStream);
   // The streams of AFile: one per wanted kind, then the inputs' cover pictures.
   void AddStreams(TOutputFile& AFile, size_t AInputs);
   // Copies the cover pictures of the first AInputs inputs into AFile when its container keeps

@@ -157,6 +157,8 @@ void TStreamDecoder::Run() {
 }
 
 void TStreamDecoder::TakePacket(const AVPacket* APkt) {
+  if (APkt->dts != AV_NOPTS_VALUE || APkt->pts != AV_NOPTS_VALUE)
+    FTimed = true;
   if (APkt->dts != AV_NOPTS_VALUE) {
     FNextPts = ToMicros(APkt->dts, FStream->time_base);
     if (!FSawFirstPacket)
@@ -197,20 +199,29 @@ bool TStreamDecoder::Decode(const AVPacket* APkt) {
 int64_t TStreamDecoder::DecodedPts(const AVFrame* AFrame) const {
   if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
     return ToMicros(AFrame->best_effort_timestamp, FStream->time_base);
+  // No reordering delay to count back from without times: the first picture is at 0.
+  if (!FTimed && FNextPts == AV_NOPTS_VALUE)
+    return 0;
   return FNextPts != AV_NOPTS_VALUE ? FNextPts : FPts;
 }
 
 void TStreamDecoder::TakeFrame(AVFrame* AFrame) {
+  if (AFrame->best_effort_timestamp != AV_NOPTS_VALUE)
+    FTimed = true;
   const int64_t pts = DecodedPts(AFrame);
   FPts = pts;
   AVFrame* out = AFrame;
   if (FStream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    ++FPictures;
     const AVRational fr =
         FStream->avg_frame_rate.num > 0 ? FStream->avg_frame_rate : FStream->r_frame_rate;
+    const bool byRate = fr.num > 0 && fr.den > 0;
     int64_t dur = 0;
-    if (AFrame->pkt_duration > 0)
+    // The duration a demuxer guessed for an untimed packet may be a field's: a stream without
+    // times is timed by its frame rate alone.
+    if (AFrame->pkt_duration > 0 && (FTimed || !byRate))
       dur = ToMicros(AFrame->pkt_duration, FStream->time_base);
-    else if (fr.num > 0 && fr.den > 0)
+    else if (byRate)
       dur = static_cast<int64_t>(AV_TIME_BASE / av_q2d(fr) * (1.0 + AFrame->repeat_pict * 0.5));
     FNextPts = pts + dur;
     ReachEnd(FNextPts);

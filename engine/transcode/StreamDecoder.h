@@ -54,6 +54,9 @@ class TStreamDecoder {
   // After the run: where the last frame decoded ends (µs), what the stream has given;
   // AV_NOPTS_VALUE when none was.
   int64_t DecodedEnd() const { return FDecodedEnd; }
+  // After the run: the pictures decoded from a video stream none of whose packets and pictures
+  // carried a time (a raw stream, timed by its frame rate); -1 for a timed stream.
+  int64_t UntimedPictures() const { return FTimed ? -1 : FPictures; }
 
  private:
   void TakePacket(const AVPacket* APkt);
@@ -62,7 +65,8 @@ class TStreamDecoder {
   void TakeFrame(AVFrame* AFrame);
   bool DecodeSubtitle(const AVPacket* APkt);
   // Presentation time (µs) of a frame just decoded: its own best-effort time, else the time
-  // the stream expected next, else the stream's last one.
+  // the stream expected next, else the stream's last one; the first picture of a stream
+  // without times is at 0.
   int64_t DecodedPts(const AVFrame* AFrame) const;
   void RateEmulate() const;
   // A frame was decoded that ends at AEnd (µs).
@@ -85,6 +89,10 @@ class TStreamDecoder {
   int64_t FNextPts = AV_NOPTS_VALUE;
   int64_t FPts = 0;
   bool FSawFirstPacket = false;
+  // A packet or a frame of the stream carried a time. Until one does, each picture follows the
+  // one before by the frame rate's duration.
+  bool FTimed = false;
+  int64_t FPictures = 0;   // video pictures decoded
   int64_t FStartWall = 0;  // wall clock of the first packet, for rate emulation
   int64_t FDecodedEnd = AV_NOPTS_VALUE;
 };

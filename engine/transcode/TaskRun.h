@@ -18,6 +18,11 @@ struct TOutputCheck {
   // µs: how long the converted sound and pictures last (what the run decoded of its sources,
   // not what the inputs announce); -1 when a limit of frames or size decides it.
   int64_t ExpectedDuration = -1;
+  // Pictures the output's video should hold when its source had no times (a raw stream, timed
+  // by its frame rate): the pictures decoded, at the output's frame rate; -1 otherwise, or when
+  // a limit decides it. Times made up from a frame rate cannot show a loss of pictures: the
+  // count can.
+  int64_t ExpectedPictures = -1;
 };
 
 // The largest difference (µs) between two durations that still counts as the same: 2 % of

@@ -152,6 +152,8 @@ class TTranscoder : public IOptionTarget {
   // After the run: where input stream AIst's last frame decoded (or packet copied) ends (µs),
   // what the stream has given; AV_NOPTS_VALUE when it gave nothing.
   int64_t DecodedEnd(int AIst) const;
+  // The pictures AOst should hold when its source had no times (TOutputCheck), else -1.
+  int64_t ExpectedPictures(const TOutputStream& AOst) const;
   // The reader of input file AFile, or null when the run read nothing of it.
   const TInputReader* ReaderOf(int AFile) const;
   // The duration (µs) of what the run converted into output AFileIndex: the end of the last

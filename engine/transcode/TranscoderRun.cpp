@@ -243,6 +243,21 @@ int64_t TTranscoder::ConvertedDuration(int AFileIndex) const {
   return std::clamp<int64_t>(end - S.StartTime, 0, S.RecordingTime);
 }
 
+int64_t TTranscoder::ExpectedPictures(const TOutputStream& AOst) const {
+  const int src = AOst.SourceIndex;
+  const TStreamDecoder* decoder =
+      src >= 0 && src < static_cast<int>(FDecoders.size()) ? FDecoders[src].get() : nullptr;
+  const int64_t pictures = decoder ? decoder->UntimedPictures() : -1;
+  if (pictures < 0 || AOst.StreamCopy)
+    return -1;
+  const AVStream* in = FInputStreams[src].St;
+  const AVRational inRate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+  const AVRational outRate = AOst.St ? AOst.St->avg_frame_rate : AVRational{0, 1};
+  if (inRate.num <= 0 || inRate.den <= 0 || outRate.num <= 0 || outRate.den <= 0)
+    return pictures;
+  return std::llround(static_cast<double>(pictures) * av_q2d(outRate) / av_q2d(inRate));
+}
+
 std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
   std::vector<TOutputCheck> checks;
   for (size_t f = 0; f < FOutputFiles.size(); ++f) {
@@ -260,6 +275,8 @@ std::vector<TOutputCheck> TTranscoder::OutputChecks() const {
       check.VideoStreams += o->Kind == AVMEDIA_TYPE_VIDEO ? 1 : 0;
       check.AudioStreams += o->Kind == AVMEDIA_TYPE_AUDIO ? 1 : 0;
       check.SubtitleStreams += o->Kind == AVMEDIA_TYPE_SUBTITLE ? 1 : 0;
+      if (o->Kind == AVMEDIA_TYPE_VIDEO && check.ExpectedDuration >= 0 && o->JoinSources.empty())
+        check.ExpectedPictures = std::max(check.ExpectedPictures, ExpectedPictures(*o));
     }
     checks.push_back(std::move(check));
   }

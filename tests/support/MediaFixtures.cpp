@@ -79,8 +79,9 @@ struct Track {
   double Frequency = 440.0;
   bool IsVideo = false;
   bool IsSubtitle = false;
-  bool Bitmaps = false;  // subtitles: bitmap cues through Enc
-  bool Zeroed = false;   // packets are written with their data zeroed
+  bool Bitmaps = false;     // subtitles: bitmap cues through Enc
+  bool Zeroed = false;      // packets are written with their data zeroed
+  bool Interlaced = false;  // pictures are sent as interlaced, top field first
   int SubtitleIndex = 0;
 };
 
@@ -128,6 +129,10 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
     c->max_b_frames = ASpec.MaxBFrames;
   if (c->codec_id == AV_CODEC_ID_H264)
     av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+  if (ASpec.Interlaced) {
+    c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    c->field_order = AV_FIELD_TT;
+  }
   if (AOc->oformat->flags & AVFMT_GLOBALHEADER)
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   Check(avcodec_open2(c, codec, nullptr), "open " + ASpec.Codec);
@@ -158,6 +163,8 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
   ATrack.EndPts =
       static_cast<int64_t>(std::llround(ADuration * ASpec.FrameRateNum / ASpec.FrameRateDen));
   ATrack.Zeroed = ASpec.Undecodable;
+  ATrack.Interlaced = ASpec.Interlaced;
+  ATrack.Done = ASpec.NoPackets;
 }
 
 // Replaces the AAC header of APar (a mono core at ACoreRate) with one announcing HE-AAC v2:
@@ -413,6 +420,8 @@ void Step(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
   if (ATrack.IsVideo) {
     FillPicture(f, ATrack.NextPts);
     f->pts = ATrack.NextPts++;
+    f->interlaced_frame = ATrack.Interlaced ? 1 : 0;
+    f->top_field_first = ATrack.Interlaced ? 1 : 0;
   } else {
     FillTone(f, ATrack.NextPts, ATrack.Frequency);
     f->pts = ATrack.NextPts;

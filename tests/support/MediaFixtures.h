@@ -31,6 +31,11 @@ struct TVideoSpec {
   // Degrees the pictures are turned clockwise to be shown (a display matrix, as phones write
   // it into MP4/MOV); 0: none.
   int Rotation = 0;
+  // The pictures are coded interlaced, top field first (H.264 and MPEG-2 encoders).
+  bool Interlaced = false;
+  // The stream is declared in the header but no packet is ever written: a demuxer that learns
+  // the picture size from the packets (MPEG-TS) knows none (0x0).
+  bool NoPackets = false;
 };
 
 struct TAudioSpec {

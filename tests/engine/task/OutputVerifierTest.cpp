@@ -36,18 +36,23 @@ TEST(OutputVerifier, ComparesStreamsAndDuration) {
     std::string File;
     int Video, Audio, Subtitle;
     int64_t Expected;
+    int64_t Pictures;        // pictures expected of a source without times; -1 none
     const char* Difference;  // part of the verdict; empty: the file passes
   } cases[] = {
-      {"as made", clip, 1, 1, 0, 2000000, ""},
-      {"within half a second", clip, 1, 1, 0, 2450000, ""},
-      {"longer than converted", clip, 1, 1, 0, 1000000, ""},
-      {"duration unknown in advance", clip, 1, 1, 0, -1, ""},
-      {"fewer streams than made", clip, 1, 2, 1, 2000000,
+      {"as made", clip, 1, 1, 0, 2000000, -1, ""},
+      {"within half a second", clip, 1, 1, 0, 2450000, -1, ""},
+      {"longer than converted", clip, 1, 1, 0, 1000000, -1, ""},
+      {"duration unknown in advance", clip, 1, 1, 0, -1, -1, ""},
+      {"fewer streams than made", clip, 1, 2, 1, 2000000, -1,
        "it holds 1 audio stream where the task made 2 audio streams; it holds 0 subtitle "
        "streams where the task made 1 subtitle stream"},
-      {"shorter than converted", clip, 1, 1, 0, 10000000,
+      {"shorter than converted", clip, 1, 1, 0, 10000000, -1,
        "it lasts 2.02 s where 10.00 s were expected"},
-      {"unreadable", noise, 1, 0, 0, 2000000, "the finished output could not be read back"},
+      {"unreadable", noise, 1, 0, 0, 2000000, -1, "the finished output could not be read back"},
+      // The clip's 50 pictures: two fewer pass, more than 2 % fewer do not.
+      {"the pictures of a source without times", clip, 1, 1, 0, 2000000, 52, ""},
+      {"fewer pictures than converted", clip, 1, 1, 0, 2000000, 69,
+       "it holds 50 pictures where 69 were converted"},
   };
   for (const auto& c : cases) {
     TOutputCheck check;
@@ -56,6 +61,7 @@ TEST(OutputVerifier, ComparesStreamsAndDuration) {
     check.AudioStreams = c.Audio;
     check.SubtitleStreams = c.Subtitle;
     check.ExpectedDuration = c.Expected;
+    check.ExpectedPictures = c.Pictures;
     const std::string verdict = VerifyOutput(check);
     if (std::string(c.Difference).empty()) {
       EXPECT_EQ(verdict, "") << c.Name;

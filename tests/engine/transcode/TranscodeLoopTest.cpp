@@ -1152,6 +1152,119 @@ TEST(TranscodeLoop, ProgressTotalIsUnknownWhenNoInputKnowsItsDuration) {
   EXPECT_EQ(reports.back().FrameNumber, 50);
 }
 
+// Raw H.264 streams carry no times: each picture follows the one before by the frame rate,
+// from 0, whatever the decoder's reordering delay (B-frames) and however the pictures are coded
+// (interlaced). Every picture is converted, at the output's rate, and the check counts them.
+TEST(TranscodeLoop, PicturesOfAStreamWithoutTimesAreTimedByItsFrameRate) {
+  fixtures::TFixtureDir dir;
+  const struct {
+    const char* Name;
+    bool Interlaced;
+    int BFrames;
+    const char* Rate;  // the output's frame rate; empty: the input's
+    int Pictures;
+  } cases[] = {{"progressive with B-frames", false, 2, "", 50},
+               {"interlaced with B-frames", true, 2, "", 50},
+               {"interlaced to 50 pictures a second", true, 2, "50", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fixtures::TClipSpec clipSpec;
+    clipSpec.FormatName = "h264";
+    clipSpec.Video = fixtures::TVideoSpec{};
+    clipSpec.Video->Interlaced = c.Interlaced;
+    clipSpec.Video->MaxBFrames = c.BFrames;
+    const std::string raw = dir.File("raw.264");
+    fixtures::MakeClip(raw, clipSpec);
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(raw, nullptr)) << task.LastErrMsg();
+    TOutputOptions oo;
+    oo.VideoCodec = "mpeg4";
+    oo.FrameRate = c.Rate;
+    const std::string out = dir.File("out.avi");
+    ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+    std::vector<TOutputCheck> checks;
+    task.OnVerifyOutput = [&checks](const TOutputCheck& ACheck) {
+      checks.push_back(ACheck);
+      return VerifyOutput(ACheck);
+    };
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    EXPECT_TRUE(task.Verified());
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].ExpectedPictures, c.Pictures);
+    const TInspectedOutput o = InspectOutput(out);
+    ASSERT_NE(o.First(AVMEDIA_TYPE_VIDEO), nullptr);
+    EXPECT_EQ(o.First(AVMEDIA_TYPE_VIDEO)->Pictures, c.Pictures);
+    EXPECT_NEAR(o.First(AVMEDIA_TYPE_VIDEO)->DurationSec, 2.0, 0.05);
+  }
+}
+
+// An MPEG-TS whose program table changes after its start, and whose MPEG-2 stream of the first
+// table never carries a picture (the opening finds it 0x0): that stream is left out when the
+// output is set up, with a warning, and the sound converts and passes the check. Without the
+// sound nothing is left to convert: the task fails and leaves no file.
+TEST(TranscodeLoop, StreamsThatYieldNothingAreLeftOutWithAWarning) {
+  fixtures::TFixtureDir dir;
+  fixtures::TClipSpec empty;
+  empty.FormatName = "mpegts";
+  empty.Video = fixtures::TVideoSpec{};
+  empty.Video->Codec = "mpeg2video";
+  empty.Video->NoPackets = true;
+  fixtures::TAudioSpec sound;
+  sound.Codec = "mp2";
+  sound.SampleRate = 48000;
+  empty.Audio.push_back(sound);
+  fixtures::TClipSpec later = empty;
+  later.Video->Codec = "libx264";
+  later.Video->NoPackets = false;
+  later.MuxOptions = {{"tables_version", "1"}};
+  const std::string first = dir.File("first.ts");
+  const std::string second = dir.File("second.ts");
+  fixtures::MakeClip(first, empty);
+  fixtures::MakeClip(second, later);
+  const std::string changing = dir.File("changing.ts");
+  std::ofstream(changing, std::ios::binary) << std::ifstream(first, std::ios::binary).rdbuf()
+                                            << std::ifstream(second, std::ios::binary).rdbuf();
+  fixtures::TClipSpec silent = empty;
+  silent.Audio.clear();
+  const std::string pictureless = dir.File("pictureless.ts");
+  fixtures::MakeClip(pictureless, silent);
+
+  for (const char* ext : {".avi", ".mp4"}) {
+    SCOPED_TRACE(ext);
+    TLogCapture log;
+    TFFmpeg task(20);
+    ASSERT_TRUE(task.AddInputFile(changing, nullptr)) << task.LastErrMsg();
+    const std::string out = dir.File(std::string("out") + ext);
+    ASSERT_TRUE(task.SetOutputFile(out, nullptr)) << task.LastErrMsg();
+    task.OnVerifyOutput = [](const TOutputCheck& ACheck) { return VerifyOutput(ACheck); };
+    std::string error;
+    ASSERT_TRUE(RunTask(task, &error)) << error;
+    EXPECT_TRUE(task.Verified());
+    EXPECT_TRUE(log.Has(llWarning,
+                        "stream #0:0 (mpeg2video) is left out: no picture of it was "
+                        "found"));
+    const TInspectedOutput o = InspectOutput(out);
+    EXPECT_EQ(o.Count(AVMEDIA_TYPE_VIDEO), 0);
+    ASSERT_NE(o.First(AVMEDIA_TYPE_AUDIO), nullptr);
+    EXPECT_EQ(o.First(AVMEDIA_TYPE_AUDIO)->DecodeErrors, 0);
+    EXPECT_GT(o.First(AVMEDIA_TYPE_AUDIO)->DurationSec, 1.9);
+  }
+
+  TFFmpeg task(20);
+  const std::string out = dir.File("nothing.avi");
+  std::string error;
+  const bool set = task.AddInputFile(pictureless, nullptr) && task.SetOutputFile(out, nullptr);
+  if (set) {
+    EXPECT_FALSE(RunTask(task, &error));
+  } else {
+    error = task.LastErrMsg();
+  }
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(FileExists(out));
+  EXPECT_FALSE(FileExists(PartFileName(out)));
+}
+
 namespace {
 
 // Inputs that open and describe their streams but give no picture or sound.
