@@ -26,11 +26,18 @@ void OnInterrupt(int) {
   gInterrupted = 1;
 }
 
-void PrintStats(TFFPlayer& APlayer) {
+// AHadSound: the playback had a sound stream.
+void PrintStats(TFFPlayer& APlayer, bool AHadSound) {
   const TPlaybackStats stats = APlayer.Stats();
   const TAVSummary av = SummariseAVDiff(stats.AVDiffMs);
   std::printf("pictures shown: %lld\n", static_cast<long long>(stats.PicturesShown));
   std::printf("pictures dropped: %lld\n", static_cast<long long>(stats.PicturesDropped));
+  // Without sound there is no difference to tell (0 % within would read as total drift).
+  if (!AHadSound) {
+    std::printf("audio-video difference: no sound\n");
+    std::printf("pictures within -60..+40 ms: no sound\n");
+    return;
+  }
   std::printf(
       "audio-video difference: mean %.1f ms, largest ahead %.1f ms, largest behind %.1f ms\n",
       av.MeanMs, av.AheadMs, av.BehindMs);
@@ -94,6 +101,7 @@ int main(int argc, char** argv) {
       TMainThreadQueue::Instance().SetWakeUp(nullptr);
       return kExitNotOpened;
     }
+    const bool hadSound = player.AudioStreamIndex() >= 0;
     bool quit = false;
     while (!quit && !ended && !gInterrupted) {
       if (window) {
@@ -160,7 +168,7 @@ int main(int argc, char** argv) {
       status = kExitNotOpened;
     }
     if (options.Stats)
-      PrintStats(player);
+      PrintStats(player, hadSound);
   }
   TMainThreadQueue::Instance().SetWakeUp(nullptr);
   if (window) {

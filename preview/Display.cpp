@@ -250,7 +250,11 @@ bool TVideoState::EverythingPlayed() {
       (!VideoFinished || video_decoder.Queue().Packets() > 0))
     return false;
   std::lock_guard<std::mutex> lock(pictq.Mutex());
-  return pictq.Size() == 0;
+  if (pictq.Size() != 0)
+    return false;
+  // The last picture on show has lasted its duration (the video clock stands while paused).
+  return video_stream < 0 || shown_serial != video_decoder.Queue().Serial() ||
+         GetVideoClock() >= shown_end;
 }
 
 void TVideoState::VideoDisplay(TPictureSlot* ASlot) {
@@ -270,6 +274,8 @@ void TVideoState::VideoImageDisplay(TPictureSlot* ASlot) {
     shown_pic.reset(av_frame_clone(ASlot->bmp.get()));
     shown_pts = ASlot->pts;
     shown_sar = ASlot->sar;
+    shown_end = ASlot->pts + ASlot->duration;
+    shown_serial = ASlot->serial;
     return;
   }
   TFrameHandle shown;

@@ -12,7 +12,31 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
+#include <libswresample/swresample.h>
 }
+
+namespace {
+
+// True when the resampler takes sound of APar's channels to the sound device's 16-bit stereo.
+bool DeviceTakesChannels(const AVCodecParameters* APar) {
+  AVChannelLayout in{};
+  if (APar->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&in, APar->ch_layout.nb_channels);
+  else if (av_channel_layout_copy(&in, &APar->ch_layout) < 0)
+    return false;
+  AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+  const AVSampleFormat format =
+      APar->format >= 0 ? static_cast<AVSampleFormat>(APar->format) : AV_SAMPLE_FMT_S16;
+  SwrContext* swr = nullptr;
+  const bool taken = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, APar->sample_rate, &in,
+                                         format, APar->sample_rate, 0, nullptr) >= 0 &&
+                     swr_init(swr) >= 0;
+  swr_free(&swr);
+  av_channel_layout_uninit(&in);
+  return taken;
+}
+
+}  // namespace
 
 int TVideoState::DecodeInterrupt(void* AOpaque) {
   return static_cast<TVideoState*>(AOpaque)->abort_request ? 1 : 0;
@@ -25,6 +49,9 @@ std::string TVideoState::UnplayableReason(const AVStream* AStream) {
   if (par->codec_type == AVMEDIA_TYPE_AUDIO &&
       (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
     return "it declares no channels or no sample rate";
+  if (par->codec_type == AVMEDIA_TYPE_AUDIO && !DeviceTakesChannels(par))
+    return FormatText("its %d channels are more than the sound device can take",
+                      par->ch_layout.nb_channels);
   return "";
 }
 
@@ -51,9 +78,11 @@ void TVideoState::SelectStreams(int (&AIndex)[AVMEDIA_TYPE_NB]) {
         continue;
       const std::string reason = UnplayableReason(st);
       if (!reason.empty()) {
-        Owner.PlaybackLog(llWarning,
-                          FormatText("stream #%u (%s) is left out: %s", i,
-                                     avcodec_get_name(st->codecpar->codec_id), reason.c_str()));
+        const std::string text =
+            FormatText("stream #%u (%s) is left out: %s", i,
+                       avcodec_get_name(st->codecpar->codec_id), reason.c_str());
+        Owner.PlaybackLog(llWarning, text);
+        left_out += (left_out.empty() ? "" : "; ") + text;
         continue;
       }
       // The stream with the most frames wins, the first on ties.
@@ -144,7 +173,9 @@ bool TVideoState::OpenInput() {
   if (index[AVMEDIA_TYPE_SUBTITLE] >= 0)
     StreamComponentOpen(index[AVMEDIA_TYPE_SUBTITLE]);
   if (video_stream < 0 && audio_stream < 0) {
-    open_error = name + ": could not open codecs, no stream to play.";
+    // The streams left out say why nothing plays.
+    open_error = name + ": could not open codecs, no stream to play" +
+                 (left_out.empty() ? "." : " (" + left_out + ").");
     return false;
   }
   return true;

@@ -28,6 +28,7 @@
 // play thread allocates and the video thread fills, with its times.
 struct TPictureSlot {
   double pts = 0;           // presentation time, seconds
+  double duration = 0;      // how long it is shown when nothing follows it, seconds
   double target_clock = 0;  // wall-clock display time, seconds
   int64_t pos = -1;         // byte position of its packet
   int serial = -1;          // serial of the packets it was decoded from
@@ -125,6 +126,7 @@ class TVideoState {
   // Opened leaves 0, read-only afterwards.
   std::atomic<int> Opened{0};  // 0 opening, 1 playing, -1 failed (open_error says why)
   std::string open_error;
+  std::string left_out;   // read thread: the streams left out and why, joined by "; "
   int64_t StartTime = 0;  // µs: the container's start, or 0
   int64_t Duration = -1;  // µs, -1 unknown
   bool IsImage2 = false;  // container "image2"
@@ -334,6 +336,10 @@ class TVideoState {
   TFrameHandle shown_pic;              // a reference to the overlay on show
   double shown_pts = -1;
   AVRational shown_sar{0, 1};
+  // The end of the picture on show (its time plus its duration) and its serial: the end of the
+  // playback waits for it, so that a last or only picture (a still GIF) lasts its duration.
+  double shown_end = 0;
+  int shown_serial = -1;
   std::atomic<bool> VideoFinished{false};  // the decoder has given out all it held (any thread)
   // The time of the next picture the video thread gives (seconds); the play thread reads it to
   // time a picture that nothing follows yet.

@@ -171,7 +171,9 @@ bool TVideoState::FilterAndQueue(AVFrame* ADecoded, AVFrame* AFiltered) {
     faulty_pts += reordered <= last_pts_for_fault_detection;
     last_pts_for_fault_detection = reordered;
   }
-  int64_t pts = 0;
+  // A picture without either time (a raw stream) keeps none: it then follows the one before it
+  // by the frame rate's duration (HandlePicture).
+  int64_t pts = AV_NOPTS_VALUE;
   const int reorderChoice = settings.DecoderReorderPts;
   if (reordered != AV_NOPTS_VALUE &&
       (reorderChoice == 1 || (reorderChoice != 0 && faulty_pts <= faulty_dts) ||
@@ -360,8 +362,16 @@ bool TVideoState::QueuePicture(AVFrame* APicture, double APts) {
   av_image_copy(vp->bmp->data, vp->bmp->linesize, planes, strides, AV_PIX_FMT_YUV420P, w, h);
   RunHook(vp->bmp.get(), APicture, APts);
 
+  // The picture lasts its packet's duration, else the frame rate's (a still GIF says how long
+  // its one picture is shown).
+  const AVRational tb =
+      graph_sink ? av_buffersink_get_time_base(graph_sink) : video_decoder.Stream()->time_base;
+  const double duration = APicture->pkt_duration > 0 && tb.num > 0
+                              ? static_cast<double>(APicture->pkt_duration) * av_q2d(tb)
+                              : FrameDuration();
   lock.lock();
   vp->pts = APts;
+  vp->duration = duration;
   vp->pos = APicture->pkt_pos;
   vp->sar = APicture->sample_aspect_ratio;
   vp->serial = video_decoder.Serial();

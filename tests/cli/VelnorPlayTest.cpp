@@ -149,6 +149,9 @@ TEST_F(VelnorPlayTool, WithoutADisplayAFileWithoutSoundShowsItsPicturesToNobody)
   const size_t shownAt = run.Out.find("pictures shown: ");
   ASSERT_NE(shownAt, std::string::npos) << run.Out;
   EXPECT_GE(std::atol(run.Out.c_str() + shownAt + 16), 20) << run.Out;  // of 25
+  // No sound means no difference to measure, not a total drift.
+  EXPECT_NE(run.Out.find("audio-video difference: no sound\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("pictures within -60..+40 ms: no sound\n"), std::string::npos) << run.Out;
 }
 
 TEST_F(VelnorPlayTool, HelpPrintsTheUsage) {

@@ -227,6 +227,35 @@ class FFPlayerTest : public ::testing::Test {
     fixtures::TClipSpec pictures = fixtures::StandardSpec("mp4");
     pictures.Audio.clear();
     make("pictures only.mp4", pictures);
+
+    // A raw H.264 stream of interlaced pictures: no container, so no packet carries a time.
+    fixtures::TClipSpec raw;
+    raw.FormatName = "h264";
+    raw.Video = fixtures::TVideoSpec{};
+    raw.Video->Interlaced = true;
+    make("interlaced.264", raw);
+    // A GIF of one picture that is to be shown for 2 s.
+    fixtures::TClipSpec still;
+    still.FormatName = "gif";
+    still.DurationSec = 1.0;
+    still.Video = fixtures::TVideoSpec{};
+    still.Video->Codec = "gif";
+    still.Video->Width = 64;
+    still.Video->Height = 48;
+    still.Video->FrameRateNum = 1;
+    still.Video->PixelFormat = "rgb8";
+    still.MuxOptions = {{"final_delay", "200"}};
+    make("still.gif", still);
+    // Sound of more channels than the resampler takes (it takes 64).
+    fixtures::TClipSpec wide;
+    wide.FormatName = "wav";
+    wide.DurationSec = 0.2;
+    fixtures::TAudioSpec many;
+    many.Codec = "pcm_s16le";
+    many.SampleRate = 8000;
+    many.Channels = 512;
+    wide.Audio.push_back(many);
+    make("512 channels.wav", wide);
   }
   static void TearDownTestSuite() {
     delete Clips;
@@ -679,6 +708,44 @@ TEST_F(FFPlayerTest, AfterASeekTheSoundStartsAtItsTarget) {
       std::minmax_element(stats.AVDiffMs.begin() + static_cast<long>(before), stats.AVDiffMs.end());
   EXPECT_GT(*behind, -200.0);
   EXPECT_LT(*ahead, 200.0);
+}
+
+TEST_F(FFPlayerTest, PicturesWithoutTimesFollowEachOtherByTheFrameRate) {
+  // No packet of the raw stream has a time: each picture comes one frame (40 ms) after the one
+  // before, so that the 2 s of pictures play for 2 s and none is late.
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("interlaced.264"), &Surface)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  const TPlaybackStats stats = Player.Stats();
+  EXPECT_EQ(stats.PicturesShown + stats.PicturesDropped, 50);
+  EXPECT_GE(stats.PicturesShown, 40);
+  const std::vector<int64_t> positions = rec.Positions();
+  ASSERT_FALSE(positions.empty());
+  EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 19 * kSecond / 10);
+}
+
+TEST_F(FFPlayerTest, AStillPictureIsShownForItsDuration) {
+  // The GIF's one picture lasts 2 s: the playback shows it and ends only when the position
+  // has reached its end.
+  TRecorder rec(Player);
+  ASSERT_TRUE(Player.Open(Clip("still.gif"), &Surface)) << Player.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return rec.Saw(psEnd); }));
+  EXPECT_FALSE(Surface.Pictures().empty());
+  EXPECT_EQ(Player.Stats().PicturesShown, 1);
+  const std::vector<int64_t> positions = rec.Positions();
+  ASSERT_FALSE(positions.empty());
+  EXPECT_GE(*std::max_element(positions.begin(), positions.end()), 19 * kSecond / 10);
+  EXPECT_TRUE(Player.LastErrMsg().empty()) << Player.LastErrMsg();
+}
+
+TEST_F(FFPlayerTest, SoundOfMoreChannelsThanTheDeviceTakesIsRefusedWithThatCause) {
+  TLogCapture log;
+  EXPECT_FALSE(Player.Open(Clip("512 channels.wav"), &Surface));
+  EXPECT_NE(Player.LastErrMsg().find("its 512 channels are more than the sound device can take"),
+            std::string::npos)
+      << Player.LastErrMsg();
+  EXPECT_EQ(Player.LastErrMsg().find("no picture or sound could be decoded"), std::string::npos);
+  EXPECT_TRUE(log.Has(llWarning, "stream #0 (pcm_s16le) is left out"));
 }
 
 TEST_F(FFPlayerTest, WithoutADisplayPicturesPlayOnlyWhenThereIsNoSound) {
