@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "preview/PlayerTypes.h"
+
 TClock::TClock(double ARunLimit) : FPts(std::nan("")), FRunLimit(ARunLimit) {}
 
 void TClock::Set(double APts, double ATime, int ASerial, bool ARunning) {
@@ -44,4 +46,12 @@ int TClock::Serial() const {
 bool TClock::Running() const {
   std::lock_guard<std::mutex> lock(FLock);
   return FRunning && !FPaused && !std::isnan(FPts);
+}
+
+double SyncedDelay(double ADelay, double ADiff) {
+  // Waiting until the difference passed a whole frame let the pictures run up to a frame ahead
+  // of a sound clock that goes a little slow, on average half of that.
+  if (std::fabs(ADiff) < playback::kSyncThreshold || std::fabs(ADiff) >= playback::kNoSyncThreshold)
+    return ADelay;
+  return std::clamp(ADelay + ADiff, 0.0, 2 * ADelay);
 }

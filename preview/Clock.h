@@ -38,3 +38,10 @@ class TClock {
   bool FRunning = false;
   bool FPaused = false;
 };
+
+// The delay (seconds) before the next picture, ADelay its frame's own, corrected by ADiff, how
+// far the video clock is ahead of the master clock (negative: behind): beyond the
+// synchronisation threshold (10 ms) the difference is taken out of the delay, so that the
+// picture comes sooner (at once at most) or waits longer (one more frame at most); a difference
+// of 10 s or more is a fault of the file's times and changes nothing.
+double SyncedDelay(double ADelay, double ADiff);

@@ -301,14 +301,7 @@ double TVideoState::ComputeTargetTime(double AFramePts) {
   frame_last_pts = AFramePts;
   if ((settings.SyncType == AV_SYNC_AUDIO_MASTER && audio_stream >= 0 && AudioClockLive()) ||
       settings.SyncType == AV_SYNC_EXTERNAL_CLOCK) {
-    const double diff = GetVideoClock() - GetMasterClock();
-    const double threshold = std::max(delay, playback::kSyncThreshold);
-    if (std::fabs(diff) < playback::kNoSyncThreshold) {
-      if (diff <= -threshold)
-        delay = 0;
-      else if (diff >= threshold)
-        delay = 2 * delay;
-    }
+    delay = SyncedDelay(delay, GetVideoClock() - GetMasterClock());
   }
   frame_timer += delay;
   return frame_timer;

@@ -19,6 +19,7 @@
 #include "MediaFixtures.h"
 #include "TestSurface.h"
 #include "core/MainThreadQueue.h"
+#include "preview/Clock.h"
 #include "preview/FFPlayer.h"
 
 namespace {
@@ -300,6 +301,20 @@ TEST(PlayEventRingTest, CollapsesEntriesOfOneKindAndDropsTheOldestWhenFull) {
     ring.Put(i % 2 ? TPlayEvent::kState : TPlayEvent::kPosition, i);
   EXPECT_EQ(ring.Count(), TPlayEvent::kSize);
   EXPECT_EQ(ring.Get().Value, 2);  // 0 and 1 were dropped
+}
+
+TEST(SyncedDelayTest, TakesTheDifferenceOutOfTheDelayBeyondTheThreshold) {
+  const struct {
+    double Diff;  // video clock minus master clock, seconds
+    double Delay;
+  } cases[] = {
+      {0.0, 0.04},    {0.009, 0.04},   {-0.009, 0.04},  // within 10 ms: the frame's own
+      {0.025, 0.065}, {-0.025, 0.015},                  // beyond: the difference is taken out
+      {0.1, 0.08},    {-0.1, 0.0},                      // at most one more frame, at least none
+      {12.0, 0.04},   {-12.0, 0.04},  // 10 s or more: the file's times are at fault
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(SyncedDelay(0.04, c.Diff), c.Delay, 1e-9) << c.Diff;
 }
 
 TEST(SeekFlagsTest, BitsAreTheLibrarySeekFlags) {
