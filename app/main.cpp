@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
 
   QElapsedTimer shown;
   QSplashScreen splash(SplashPicture());
-  splash.setObjectName(QStringLiteral("Form7"));
+  splash.setObjectName(QStringLiteral("frmSplash"));
   if (!convert) {
     splash.show();
     QApplication::processEvents();

@@ -268,12 +268,12 @@ constexpr std::array<TFormatOffer, kFormatCount> kFormatOffers = {{
 }};
 
 constexpr std::array<TChoiceBoxInfo, kChoiceBoxCount> kChoiceBoxInfos = {{
-    {TChoiceKind::Resolution, "bsSkinComboBox1", "视频分辨率：", "视频参数"},
-    {TChoiceKind::VideoBitrate, "bsSkinComboBox2", "视频比特率：", "视频参数"},
-    {TChoiceKind::FrameRate, "bsSkinComboBox9", "视频帧率：", "视频参数"},
-    {TChoiceKind::Aspect, "bsSkinComboBox4", "视频缩放：", "视频参数"},
-    {TChoiceKind::AudioBitrate, "bsSkinComboBox3", "音频比特率：", "音频参数"},
-    {TChoiceKind::SampleRate, "bsSkinComboBox10", "音频采样率：", "音频参数"},
+    {TChoiceKind::Resolution, "Resolution", "视频分辨率：", "视频参数"},
+    {TChoiceKind::VideoBitrate, "VideoBitrate", "视频比特率：", "视频参数"},
+    {TChoiceKind::FrameRate, "FrameRate", "视频帧率：", "视频参数"},
+    {TChoiceKind::Aspect, "Aspect", "视频缩放：", "视频参数"},
+    {TChoiceKind::AudioBitrate, "AudioBitrate", "音频比特率：", "音频参数"},
+    {TChoiceKind::SampleRate, "SampleRate", "音频采样率：", "音频参数"},
 }};
 // clang-format on
 

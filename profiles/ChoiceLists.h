@@ -19,10 +19,11 @@ constexpr size_t ChoiceSlot(TChoiceKind AKind) {
   return static_cast<size_t>(AKind);
 }
 
-// How the window presents a box: its object name, its label and the page it sits on.
+// How the window presents a box: the parameter it chooses (a name a front end may build its
+// control's name from), its label and the page it sits on.
 struct TChoiceBoxInfo {
   TChoiceKind Kind = TChoiceKind::Resolution;
-  std::string_view ObjectName;
+  std::string_view Name;
   std::string_view Label;
   std::string_view Page;
 };

@@ -14,8 +14,8 @@
 // All controls live as long as the window that binds them. Every operation here runs on the
 // user-interface thread.
 struct TProfileControls {
-  TListControl CategoryMenu;  // bsSkinImagesMenu1: category captions with their icon numbers
-  TListControl FormatList;    // bsSkinOfficeComboBox1: format captions with their list icons
+  TListControl CategoryMenu;  // category captions with their icon numbers
+  TListControl FormatList;    // format captions with their list icons
   std::array<TListControl, kChoiceBoxCount> ChoiceBoxes;  // indexed by ChoiceSlot
 
   TListControl& Box(TChoiceKind AKind) { return ChoiceBoxes[ChoiceSlot(AKind)]; }

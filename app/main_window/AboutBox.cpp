@@ -27,7 +27,7 @@ QLabel* LinkLabel(const QString& AUrl, const QString& AText,
 
 TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent)
     : QDialog(AParent) {
-  setObjectName(QStringLiteral("Form2"));
+  setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(tr("关于软件"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);

@@ -62,7 +62,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
       FBridge(std::make_unique<TEngineBridge>()),
       FEngine(std::make_unique<TFFEngine>()) {
   InitResources();
-  setObjectName(QStringLiteral("Form1"));
+  setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(AppTitle());
   setWindowIcon(QIcon(QStringLiteral(":/icons/velnor.svg")));
   FDialogs = DefaultDialogs(this, AppTitle());
@@ -150,8 +150,8 @@ void TMainWindow::WireCommands() {
     void (TMainWindow::*Slot)();
   } commands[] = {
       {"mnuAddFile", &TMainWindow::btnAddClick},
-      {"mnuAddFiles", &TMainWindow::Button8Click},
-      {"mnuAddFolder", &TMainWindow::Button12Click},
+      {"mnuAddFiles", &TMainWindow::AddFilesClick},
+      {"mnuAddFolder", &TMainWindow::AddFolderClick},
       {"mnuMoveUp btnUp", &TMainWindow::MoveUp},
       {"mnuMoveDown btnDown", &TMainWindow::MoveDown},
       {"mnuRemove btnRemoveTool btnRemove", &TMainWindow::btnRemoveClick},
@@ -205,10 +205,8 @@ void TMainWindow::WireControls() {
   });
   connect(list, &TJobListView::RenameCommitted, this, &TMainWindow::CommitRename);
   connect(list, &TJobListView::PathsDropped, this, &TMainWindow::AddPaths);
-  connect(FUi.bsSkinOfficeComboBox1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& APos) {
-            FUi.AddMenu->popup(FUi.bsSkinOfficeComboBox1->mapToGlobal(APos));
-          });
+  connect(FUi.FormatList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& APos) { FUi.AddMenu->popup(FUi.FormatList->mapToGlobal(APos)); });
   connect(FUi.lblWebSite, &QLabel::linkActivated, this,
           [this](const QString& ALink) { FDialogs.OpenUrl(QUrl(ALink)); });
   connect(FUi.CountBox, &QComboBox::activated, this,
@@ -222,7 +220,7 @@ void TMainWindow::BindProfileControls() {
   FEditor = std::make_unique<TProfileEditor>(
       FControls, *FJobs, *FUi.lvFiles, FUi.ChoiceBoxes,
       [this](int ARow, const std::string& AName) { return FreeName(ARow, AName); });
-  FEditor->Bind(FUi.bsSkinMenuSpeedButton2, FUi.bsSkinImagesMenu1, FUi.bsSkinOfficeComboBox1);
+  FEditor->Bind(FUi.CategoryButton, FUi.CategoryMenu, FUi.FormatList);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,7 +306,7 @@ void TMainWindow::btnAddClick() {
   ShowRefused(refused);
 }
 
-void TMainWindow::Button8Click() {
+void TMainWindow::AddFilesClick() {
   if (!EnsureLibraries())
     return;
   const QStringList files = FDialogs.OpenFiles(tr("打开文件"), FOpenFilter);
@@ -320,7 +318,7 @@ void TMainWindow::Button8Click() {
   ShowRefused(refused);
 }
 
-void TMainWindow::Button12Click() {
+void TMainWindow::AddFolderClick() {
   if (!EnsureLibraries())
     return;
   const QString folder = FDialogs.SelectFolder(tr("选择目录"), QDir::homePath());

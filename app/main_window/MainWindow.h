@@ -44,8 +44,8 @@ class TMainWindow : public QMainWindow {
 
   // --- Job list operations ---
   void btnAddClick();     // add one file
-  void Button8Click();    // add several files
-  void Button12Click();   // add every file of a folder
+  void AddFilesClick();   // add several files
+  void AddFolderClick();  // add every file of a folder
   void btnRemoveClick();  // remove the selected job
   void btnClearClick();   // clear the list
   void MoveUp();          // move the selected job up

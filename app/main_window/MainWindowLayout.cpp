@@ -103,7 +103,7 @@ QMenu* AddMenu(QMenuBar* ABar, const char* AName, const char* ACaption, char AKe
 // list itself handles (arrows, Home, End, Page keys, Space, Escape in the rename editor).
 void BuildMenus(QMainWindow* AWindow, TMainWindowUi& AUi) {
   QMenuBar* bar = AWindow->menuBar();
-  bar->setObjectName(QStringLiteral("bsSkinMainMenuBar1"));
+  bar->setObjectName(QStringLiteral("mainMenuBar"));
   const QKeySequence none;
   QMenu* file = AddMenu(bar, "mnuFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "文件"), 'F',
                         {{"mnuAddFile", QT_TRANSLATE_NOOP("TMainWindowLayout", "添加一个文件"), 'F',
@@ -154,13 +154,13 @@ void BuildMenus(QMainWindow* AWindow, TMainWindowUi& AUi) {
            {"mnuAbout", QT_TRANSLATE_NOOP("TMainWindowLayout", "关于软件"), 'A', none}});
   // The add menu of the toolbar's add button (and of the format list) shares the File items.
   AUi.AddMenu = new QMenu(AWindow);
-  AUi.AddMenu->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
+  AUi.AddMenu->setObjectName(QStringLiteral("mnuAddPopup"));
   AUi.AddMenu->addActions(file->actions().mid(0, 3));
 }
 
 void BuildToolBar(QMainWindow* AWindow, const TMainWindowUi& AUi) {
   QToolBar* bar = AWindow->addToolBar(QStringLiteral("toolbar"));
-  bar->setObjectName(QStringLiteral("bsSkinToolBar1"));
+  bar->setObjectName(QStringLiteral("mainToolBar"));
   bar->setMovable(false);
   bar->setFloatable(false);
   bar->setIconSize(QSize(48, 48));
@@ -292,8 +292,8 @@ class TCategoryGridKeys final : public QObject {
 
 // The category menu: a grid of three columns of icon buttons in a drop-down.
 void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
-  AUi.bsSkinImagesMenu1 = new QMenu(AOwner);
-  AUi.bsSkinImagesMenu1->setObjectName(QStringLiteral("bsSkinImagesMenu1"));
+  AUi.CategoryMenu = new QMenu(AOwner);
+  AUi.CategoryMenu->setObjectName(QStringLiteral("mnuCategory"));
   auto* grid = new QWidget;
   auto* gridLayout = new QGridLayout(grid);
   gridLayout->setSpacing(2);
@@ -312,27 +312,27 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
     item->setMinimumWidth(150);
     gridLayout->addWidget(item, i / 3, i % 3);
   }
-  auto* gridAction = new QWidgetAction(AUi.bsSkinImagesMenu1);
+  auto* gridAction = new QWidgetAction(AUi.CategoryMenu);
   gridAction->setDefaultWidget(grid);
-  AUi.bsSkinImagesMenu1->addAction(gridAction);
-  new TCategoryGridKeys(items, 3, AUi.bsSkinImagesMenu1);
+  AUi.CategoryMenu->addAction(gridAction);
+  new TCategoryGridKeys(items, 3, AUi.CategoryMenu);
 }
 
 QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
   auto* tab = new QWidget;
   auto* grid = new QGridLayout(tab);
-  AUi.bsSkinMenuSpeedButton2 = new QToolButton;
-  QToolButton* category = AUi.bsSkinMenuSpeedButton2;
-  category->setObjectName(QStringLiteral("bsSkinMenuSpeedButton2"));
+  AUi.CategoryButton = new QToolButton;
+  QToolButton* category = AUi.CategoryButton;
+  category->setObjectName(QStringLiteral("btnCategory"));
   category->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   category->setIconSize(QSize(24, 24));
   category->setPopupMode(QToolButton::InstantPopup);
   category->setMinimumWidth(130);
   SetHint(category, Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "选择输出视频类别")), false);
   BuildCategoryMenu(AOwner, AUi);
-  category->setMenu(AUi.bsSkinImagesMenu1);
-  AUi.bsSkinOfficeComboBox1 = NamedCombo(QStringLiteral("bsSkinOfficeComboBox1"));
-  QComboBox* formats = AUi.bsSkinOfficeComboBox1;
+  category->setMenu(AUi.CategoryMenu);
+  AUi.FormatList = NamedCombo(QStringLiteral("cbFormat"));
+  QComboBox* formats = AUi.FormatList;
   formats->setIconSize(QSize(32, 32));
   formats->setMaxVisibleItems(3);
   formats->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -358,7 +358,7 @@ void AddChoiceTabs(QTabWidget* ATabs, TMainWindowUi& AUi) {
   int counts[2] = {0, 0};
   for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
     const int page = info.Page == "视频参数" ? 0 : 1;
-    auto* box = NamedCombo<TChoiceComboBox>(Text(info.ObjectName));
+    auto* box = NamedCombo<TChoiceComboBox>(QStringLiteral("cb") + Text(info.Name));
     AUi.ChoiceBoxes[ChoiceSlot(info.Kind)] = box;
     const int at = counts[page]++;
     auto* label = new QLabel(CatalogueText(info.Label));
@@ -401,21 +401,21 @@ QWidget* BuildFolderTab(TMainWindowUi& AUi) {
 QWidget* BuildRunSettingsTab(TMainWindowUi& AUi) {
   auto* tab = new QWidget;
   auto* grid = new QGridLayout(tab);
-  AUi.AfterDoneBox = NamedCombo(QStringLiteral("bsSkinComboBox5"));
+  AUi.AfterDoneBox = NamedCombo(QStringLiteral("cbAfterDone"));
   AUi.AfterDoneBox->addItems({Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "打开输出文件夹")),
                               Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "关闭计算机")),
                               Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "不进行任何操作"))});
-  AUi.IfExistsBox = NamedCombo(QStringLiteral("bsSkinComboBox6"));
+  AUi.IfExistsBox = NamedCombo(QStringLiteral("cbIfExists"));
   for (const std::string_view item : kIfExistsItems)
     AUi.IfExistsBox->addItem(CatalogueText(item));
   AUi.IfExistsBox->setCurrentIndex(1);
-  AUi.PriorityBox = NamedCombo(QStringLiteral("bsSkinComboBox7"));
+  AUi.PriorityBox = NamedCombo(QStringLiteral("cbPriority"));
   AUi.PriorityBox->addItems({Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "系统空闲时")),
                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "最低优先级")),
                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "较低优先级")),
                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "正常优先级"))});
   AUi.PriorityBox->setCurrentIndex(3);
-  AUi.CountBox = NamedCombo(QStringLiteral("bsSkinComboBox8"));
+  AUi.CountBox = NamedCombo(QStringLiteral("cbFilesAtOnce"));
   for (int i = 1; i <= kMaxThreadCount; ++i)
     AUi.CountBox->addItem(QString::number(i));
   grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "转换完成后："), AUi.AfterDoneBox),
@@ -438,7 +438,7 @@ QWidget* BuildRunSettingsTab(TMainWindowUi& AUi) {
 
 QWidget* BuildTabs(QWidget* AOwner, TMainWindowUi& AUi) {
   auto* tabs = new QTabWidget;
-  tabs->setObjectName(QStringLiteral("bsSkinPageControl1"));
+  tabs->setObjectName(QStringLiteral("tabSettings"));
   tabs->addTab(BuildFormatTab(AOwner, AUi), Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出格式")));
   AddChoiceTabs(tabs, AUi);
   tabs->addTab(BuildFolderTab(AUi), Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出目录")));
@@ -477,7 +477,7 @@ TMainWindowUi BuildMainWindowUi(QMainWindow* AWindow, TJobListModel& AJobs, TPre
   layout->addLayout(top, 1);
   layout->addLayout(bottom, 0);
   AWindow->setCentralWidget(central);
-  AWindow->statusBar()->setObjectName(QStringLiteral("bsSkinStatusBar1"));
+  AWindow->statusBar()->setObjectName(QStringLiteral("mainStatusBar"));
   AWindow->statusBar()->setMinimumHeight(35);
   AWindow->statusBar()->setSizeGripEnabled(true);
   return ui;

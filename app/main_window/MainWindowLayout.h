@@ -26,15 +26,19 @@ struct TMainWindowUi {
   TJobListView* lvFiles = nullptr;
   QStackedWidget* ListStack = nullptr;
   QLabel* EmptyPicture = nullptr;
-  QToolButton* bsSkinMenuSpeedButton2 = nullptr;  // the category button
-  QMenu* bsSkinImagesMenu1 = nullptr;             // the category menu: buttons "category0"...
-  QComboBox* bsSkinOfficeComboBox1 = nullptr;     // the format list
-  std::array<TChoiceComboBox*, kChoiceBoxCount> ChoiceBoxes{};  // by ChoiceSlot
+  // "btnCategory", "mnuCategory" (buttons "category0"...) and "cbFormat"; designed as
+  // bsSkinMenuSpeedButton2, bsSkinImagesMenu1 and bsSkinOfficeComboBox1.
+  QToolButton* CategoryButton = nullptr;
+  QMenu* CategoryMenu = nullptr;
+  QComboBox* FormatList = nullptr;
+  // By ChoiceSlot; "cb" and the parameter's name ("cbResolution"...), designed as
+  // bsSkinComboBox1, 2, 9, 4, 3 and 10.
+  std::array<TChoiceComboBox*, kChoiceBoxCount> ChoiceBoxes{};
   QLineEdit* Video_OutPut_Folder_Edit = nullptr;
-  QComboBox* AfterDoneBox = nullptr;  // bsSkinComboBox5
-  QComboBox* IfExistsBox = nullptr;   // bsSkinComboBox6
-  QComboBox* PriorityBox = nullptr;   // bsSkinComboBox7
-  QComboBox* CountBox = nullptr;      // bsSkinComboBox8
+  QComboBox* AfterDoneBox = nullptr;  // "cbAfterDone", designed bsSkinComboBox5
+  QComboBox* IfExistsBox = nullptr;   // "cbIfExists", designed bsSkinComboBox6
+  QComboBox* PriorityBox = nullptr;   // "cbPriority", designed bsSkinComboBox7
+  QComboBox* CountBox = nullptr;      // "cbFilesAtOnce", designed bsSkinComboBox8
   QCheckBox* PreviewBox = nullptr;
   QLabel* lblWebSite = nullptr;
 };

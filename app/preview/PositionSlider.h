@@ -1,4 +1,4 @@
-// The preview's position slider (bsSkinSlider1): reports the press and the release of the mouse
+// The preview's position slider (sldPosition): reports the press and the release of the mouse
 // button and a move by the keys, and a press beside the handle moves the handle there.
 #pragma once
 

@@ -36,14 +36,14 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
       FFPlayer(std::make_unique<TFFPlayer>()) {
   setObjectName(QStringLiteral("grpPreview"));
   Surface = new TVideoSurfaceWidget;
-  Surface->setObjectName(QStringLiteral("Panel6"));
+  Surface->setObjectName(QStringLiteral("pnlVideo"));
   Surface->setMinimumSize(251, 136);
   Surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   Surface->OnResized = [this](int AWidth, int AHeight) {
     FFPlayer->SurfaceResized(AWidth, AHeight);
   };
   Slider = new TPositionSlider;
-  Slider->setObjectName(QStringLiteral("bsSkinSlider1"));
+  Slider->setObjectName(QStringLiteral("sldPosition"));
   Slider->setSingleStep(kSliderIncrement);
   Slider->setAccessibleName(tr("播放位置"));
   connect(Slider, &TPositionSlider::MouseDown, this, &TPreviewPanel::SliderMouseDown);
@@ -75,19 +75,20 @@ TPreviewPanel::TPreviewPanel(TOptionIni& AIni, std::string AExeDir, QWidget* APa
 void TPreviewPanel::BuildMenus() {
   // The snapshot menu.
   SnapshotMenu = new QMenu(this);
-  SnapshotMenu->setObjectName(QStringLiteral("bsSkinPopupMenu2"));
+  SnapshotMenu->setObjectName(QStringLiteral("mnuSnapshotSettings"));
   QAction* openFolder = SnapshotMenu->addAction(tr("打开快照目录"));
-  openFolder->setObjectName(QStringLiteral("MenuItem1"));
+  openFolder->setObjectName(QStringLiteral("mnuOpenSnapshotFolder"));
   connect(openFolder, &QAction::triggered, this, &TPreviewPanel::OpenSnapshotFolder);
   QAction* setFolder = SnapshotMenu->addAction(tr("设置快照目录"));
-  setFolder->setObjectName(QStringLiteral("MenuItem2"));
+  setFolder->setObjectName(QStringLiteral("mnuSetSnapshotFolder"));
   connect(setFolder, &QAction::triggered, this, &TPreviewPanel::SetSnapshotFolder);
   SnapshotMenu->addSeparator();
   QMenu* types = SnapshotMenu->addMenu(tr("快照保存类型"));
   types->setObjectName(QStringLiteral("mnuSnapshotType"));
   auto* group = new QActionGroup(this);
   group->setExclusive(true);
-  const char* const itemNames[] = {"BMP1", "JPG1", "GIF1", "PNG1"};
+  const char* const itemNames[] = {"mnuSnapshotBMP", "mnuSnapshotJPG", "mnuSnapshotGIF",
+                                   "mnuSnapshotPNG"};
   for (int i = 0; i < 4; ++i) {
     const QString type = kSnapshotTypes[i];
     QAction* item = types->addAction(tr("%1文件").arg(type));

@@ -78,9 +78,9 @@ class TPreviewPanel : public QGroupBox {
   // Gets the focus after the play, pause and stop buttons (the job list).
   QWidget* FocusTarget = nullptr;
 
-  TVideoSurfaceWidget* Surface = nullptr;  // Panel6
-  TPositionSlider* Slider = nullptr;       // bsSkinSlider1
-  QMenu* SnapshotMenu = nullptr;           // bsSkinPopupMenu2
+  TVideoSurfaceWidget* Surface = nullptr;  // "pnlVideo", designed Panel6
+  TPositionSlider* Slider = nullptr;       // "sldPosition", designed bsSkinSlider1
+  QMenu* SnapshotMenu = nullptr;           // "mnuSnapshotSettings", designed bsSkinPopupMenu2
   QMenu* StreamMenu = nullptr;             // the surface's context menu
 
  signals:
@@ -109,11 +109,12 @@ class TPreviewPanel : public QGroupBox {
   std::unique_ptr<TFFPlayer> FFPlayer;
   QString T_Movie_PLayer_FileName;
   int64_t FDuration = 0;
-  bool FSliderDown = false;  // bsSkinSlider1_down_UP is "Down"
+  bool FSliderDown = false;  // the slider is held down by the mouse
   bool FShutDown = false;
   QString FLastSnapshot;
   QToolButton* FMuteButton = nullptr;
   QToolButton* FSoundButton = nullptr;
   QToolButton* FSettingsButton = nullptr;
-  QAction* FTypeItems[4] = {nullptr, nullptr, nullptr, nullptr};  // BMP1, JPG1, GIF1, PNG1
+  QAction* FTypeItems[4] = {nullptr, nullptr, nullptr,
+                            nullptr};  // "mnuSnapshotBMP"... (designed BMP1...)
 };

@@ -1,4 +1,4 @@
-// The preview's video surface (Panel6): a black widget that shows the player's latest picture.
+// The preview's video surface (pnlVideo): a black widget that shows the player's latest picture.
 #pragma once
 
 #include <QWidget>

@@ -40,7 +40,7 @@ int CheckedIndex(const std::array<QRadioButton*, N>& AButtons, int ADefault) {
 }  // namespace
 
 TOptionsDialog::TOptionsDialog(TOptionIni& AIni, QWidget* AParent) : QDialog(AParent), FIni(AIni) {
-  setObjectName(QStringLiteral("Form5"));
+  setObjectName(QStringLiteral("frmOptions"));
   setWindowTitle(tr("选项"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
   setModal(true);

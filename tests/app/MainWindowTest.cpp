@@ -76,13 +76,13 @@ TEST_F(TMainWindowTest, StartsIdleWithTheFirstFormatAndTheStoredFolder) {
   EXPECT_TRUE(EmptyPictureShown(*Window));
   EXPECT_EQ(Window->ProfileControls().CategoryMenu.ItemIndex(), 0);
   EXPECT_EQ(Window->ProfileControls().FormatList.ItemIndex(), 0);
-  EXPECT_EQ(Find<QToolButton>("bsSkinMenuSpeedButton2")->text(), QStringLiteral("MP4视频"));
+  EXPECT_EQ(Find<QToolButton>("btnCategory")->text(), QStringLiteral("MP4视频"));
   const QString folder = QString::fromStdString(TestPath("Velnor视频软件/输出"));
   EXPECT_EQ(Find<QLineEdit>("Video_OutPut_Folder_Edit")->text(), folder);
   EXPECT_EQ(Window->Ini().Read("OutPath", "OutPath"), folder.toStdString());
   EXPECT_EQ(Window->Ini().Read("Skin", "SetSkin"), "0");
   EXPECT_EQ(Window->Ini().Read("Options", "Overwrite_File"), "1");
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentText(), QStringLiteral("自动重命名"));
+  EXPECT_EQ(Find<QComboBox>("cbIfExists")->currentText(), QStringLiteral("自动重命名"));
   // Every column of the list is shown, with its caption.
   QHeaderView* header = Find<QTreeView>("lvFiles")->header();
   ASSERT_EQ(header->count(), kJobColumnCount);
@@ -210,7 +210,7 @@ TEST_F(TMainWindowTest, EveryWayOfAddingKeepsTheGivenOrder) {
       {"folder",
        [&] {
          NextFolder = folder;
-         Window->Button12Click();
+         Window->AddFolderClick();
        },
        "x1.wav x2.wav x10.wav"},
   };
@@ -228,7 +228,7 @@ TEST_F(TMainWindowTest, FolderIsAddedInNameOrderWithoutSubfolders) {
   CopyClip("wav", "folder/sub/inner.wav");
   std::ofstream(TestPath("folder/a-readme.txt")) << "text";
   NextFolder = QString::fromStdString(TestPath("folder"));
-  Window->Button12Click();
+  Window->AddFolderClick();
   ASSERT_EQ(Window->Jobs().Count(), 2);
   // In name order: take2, take10.
   EXPECT_TRUE(Cell(0, jcInputFile).endsWith(QStringLiteral("take2.wav")));
@@ -238,7 +238,7 @@ TEST_F(TMainWindowTest, FolderIsAddedInNameOrderWithoutSubfolders) {
   std::filesystem::create_directories(TestPath("nothing/sub"));
   std::ofstream(TestPath("nothing/readme.txt")) << "text";
   NextFolder = QString::fromStdString(TestPath("nothing"));
-  Window->Button12Click();
+  Window->AddFolderClick();
   EXPECT_EQ(Window->Jobs().Count(), 2);
   EXPECT_EQ(Messages, QStringList{QStringLiteral("在该目录没有发现可以用的视频或音频文件！")});
 }
@@ -255,7 +255,7 @@ TEST_F(TMainWindowTest, FolderProgressCanBeCancelled) {
         progress->cancel();
     });
   });
-  Window->Button12Click();
+  Window->AddFolderClick();
   const int added = Window->Jobs().Count();
   EXPECT_GE(added, 1);
   EXPECT_LT(added, kFiles);
@@ -275,7 +275,7 @@ TEST_F(TMainWindowTest, AFolderKeepsNameOrderAndItsJobsHoldNoFiles) {
   };
   const auto before = openFiles();
   NextFolder = QString::fromStdString(TestPath("big"));
-  Window->Button12Click();
+  Window->AddFolderClick();
   ASSERT_EQ(Window->Jobs().Count(), kFiles);
   for (int row = 0; row < kFiles; ++row)
     EXPECT_TRUE(Cell(row, jcInputFile).endsWith(QStringLiteral("/clip%1.wav").arg(row + 1))) << row;
@@ -420,7 +420,7 @@ TEST_F(TMainWindowTest, OutputNamesNeverRepeatAPlannedNameOrAnInput) {
   NextFolder = QString::fromStdString(TestPath("same"));
   Window->btnBrowseClick();
   EXPECT_EQ(Window->Ini().Read("OutPath", "OutPath"), TestPath("same"));
-  Find<QComboBox>("bsSkinComboBox6")->setCurrentIndex(0);
+  Find<QComboBox>("cbIfExists")->setCurrentIndex(0);
   AddFiles({mp4});
   EXPECT_EQ(Cell(0, jcOutputFile), QStringLiteral("clip_1.mp4"));
 }
@@ -507,7 +507,7 @@ TEST_F(TMainWindowTest, HintsShowOverControlsAndClearOverTheBackground) {
       {"btnStart", "开始转换视频和音频"},
       {"btnResume", "恢复视频的转换"},
       {"btnBrowse", "选择视频输出目录"},
-      {"bsSkinMenuSpeedButton2", "选择输出视频类别"},
+      {"btnCategory", "选择输出视频类别"},
       {"btnPreviewSnapshot", "捕捉视频快照"},
       {"lvFiles", ""},
       {"imgEmptyList", ""},
@@ -548,8 +548,8 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
   };
   Find<QAction>("mnuOptions")->trigger();
   EXPECT_EQ(Window->Ini().Read("Options", "After_Done"), "0");
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox8")->currentText(), QStringLiteral("4"));
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox5")->currentIndex(), 0);
+  EXPECT_EQ(Find<QComboBox>("cbFilesAtOnce")->currentText(), QStringLiteral("4"));
+  EXPECT_EQ(Find<QComboBox>("cbAfterDone")->currentIndex(), 0);
 
   // OK: written, and the main window's lists follow.
   Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
@@ -570,16 +570,16 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
                  {"Overwrite_File", "0"}};
   for (const auto& w : written)
     EXPECT_EQ(Window->Ini().Read("Options", w.Key), w.Value) << w.Key;
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox5")->currentText(), QStringLiteral("不进行任何操作"));
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentText(), QStringLiteral("直接覆盖"));
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox7")->currentText(), QStringLiteral("较低优先级"));
+  EXPECT_EQ(Find<QComboBox>("cbAfterDone")->currentText(), QStringLiteral("不进行任何操作"));
+  EXPECT_EQ(Find<QComboBox>("cbIfExists")->currentText(), QStringLiteral("直接覆盖"));
+  EXPECT_EQ(Find<QComboBox>("cbPriority")->currentText(), QStringLiteral("较低优先级"));
 
   // The next start reads them back: the preview is on at once, the main box stays unticked.
   MakeWindow();
   EXPECT_TRUE(Window->Engine().Preview());
   EXPECT_FALSE(Find<QCheckBox>("chkPreview")->isChecked());
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox8")->currentText(), QStringLiteral("4"));
-  EXPECT_EQ(Find<QComboBox>("bsSkinComboBox6")->currentIndex(), 0);
+  EXPECT_EQ(Find<QComboBox>("cbFilesAtOnce")->currentText(), QStringLiteral("4"));
+  EXPECT_EQ(Find<QComboBox>("cbIfExists")->currentIndex(), 0);
 }
 
 TEST_F(TMainWindowTest, TabInTheSkinDialogGoesFromTheListToItsButtonsPastTheSample) {
@@ -623,8 +623,8 @@ TEST_F(TMainWindowTest, SkinDialogAppliesAndAlwaysStoresTheIndex) {
 TEST_F(TMainWindowTest, EverySkinShowsWhenTheSliderOrTheTabsHaveTheFocus) {
   QApplication::setActiveWindow(Window.get());
   auto* elsewhere = Find<QPushButton>("btnDown");
-  QWidget* const focused[] = {Find<QSlider>("bsSkinSlider1"),
-                              Find<QTabWidget>("bsSkinPageControl1")->tabBar()};
+  QWidget* const focused[] = {Find<QSlider>("sldPosition"),
+                              Find<QTabWidget>("tabSettings")->tabBar()};
   for (int skin = 0; skin < kSkinCount; ++skin) {
     ASSERT_TRUE(ApplySkin(skin));
     for (QWidget* widget : focused) {
@@ -660,7 +660,7 @@ TEST_F(TMainWindowTest, TabLandsOnTheWebLinkWhereReturnOpensIt) {
     QKeyEvent press(QEvent::KeyPress, AKey, AModifiers);
     QApplication::sendEvent(ATo, &press);
   };
-  auto* formats = Find<QComboBox>("bsSkinOfficeComboBox1");
+  auto* formats = Find<QComboBox>("cbFormat");
   auto* link = Find<QLabel>("lblWebSite");
   auto* start = Find<QPushButton>("btnStart");
   formats->setFocus(Qt::TabFocusReason);

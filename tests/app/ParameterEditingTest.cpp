@@ -30,9 +30,7 @@ class TParameterEditingTest : public TWindowTest {
   void ChooseCategory(int ACategory) {
     Find<QToolButton>(QStringLiteral("category%1").arg(ACategory).toUtf8().constData())->click();
   }
-  void ChooseFormat(int AFormat) {
-    emit Find<QComboBox>("bsSkinOfficeComboBox1")->activated(AFormat);
-  }
+  void ChooseFormat(int AFormat) { emit Find<QComboBox>("cbFormat")->activated(AFormat); }
   QComboBox* Box(const char* AName) { return Find<QComboBox>(AName); }
 };
 
@@ -49,21 +47,19 @@ TEST_F(TParameterEditingTest, CategoryWmaRewritesTheSelectedJob) {
   EXPECT_EQ(record.FrameAspectRatio, "");
   EXPECT_EQ(record.AudioBitrate, 224000);
   EXPECT_EQ(record.AudioSampleRate, 48000);
-  EXPECT_EQ(Box("bsSkinOfficeComboBox1")->currentText(),
-            QStringLiteral("WMA - 高清晰WMA音频格式(*.wma)"));
-  EXPECT_EQ(Find<QToolButton>("bsSkinMenuSpeedButton2")->text(), QStringLiteral("WMA音频"));
+  EXPECT_EQ(Box("cbFormat")->currentText(), QStringLiteral("WMA - 高清晰WMA音频格式(*.wma)"));
+  EXPECT_EQ(Find<QToolButton>("btnCategory")->text(), QStringLiteral("WMA音频"));
   EXPECT_EQ(job.OutputName, "clip.wma");
-  for (const char* video :
-       {"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox4", "bsSkinComboBox9"})
+  for (const char* video : {"cbResolution", "cbVideoBitrate", "cbAspect", "cbFrameRate"})
     EXPECT_FALSE(Box(video)->isEnabled()) << video;
-  EXPECT_TRUE(Box("bsSkinComboBox3")->isEnabled());
+  EXPECT_TRUE(Box("cbAudioBitrate")->isEnabled());
 }
 
 TEST_F(TParameterEditingTest, AChoiceWritesItsIndexAndItsValueOnly) {
   ASSERT_EQ(FindFormatOffer(100)->Offer(TChoiceKind::VideoBitrate).List->Name, "VB1");
   const TJob before = Window->Jobs().Job(0);
   const TOutputOptions recordBefore = Window->Jobs().Plan(0).Record;
-  Choose(Box("bsSkinComboBox2"), QStringLiteral("1600 kbps"));
+  Choose(Box("cbVideoBitrate"), QStringLiteral("1600 kbps"));
   const TJob& after = Window->Jobs().Job(0);
   TChoiceIndexes expected = before.Profile.Choices;
   expected[ChoiceSlot(TChoiceKind::VideoBitrate)] = 5;
@@ -80,8 +76,8 @@ TEST_F(TParameterEditingTest, WithoutASelectedJobNothingIsWritten) {
   const TJob before = Window->Jobs().Job(0);
   ChooseCategory(3);
   ChooseFormat(2);
-  for (const char* box : {"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox3",
-                          "bsSkinComboBox4", "bsSkinComboBox9", "bsSkinComboBox10"})
+  for (const char* box : {"cbResolution", "cbVideoBitrate", "cbAudioBitrate", "cbAspect",
+                          "cbFrameRate", "cbSampleRate"})
     emit Box(box)->activated(Box(box)->count() - 1);
   EXPECT_EQ(Window->Jobs().Job(0).Profile, before.Profile);
   EXPECT_EQ(Window->Jobs().Job(0).OutputName, before.OutputName);
@@ -107,15 +103,15 @@ TEST_F(TParameterEditingTest, SelectingAJobRestoresItsControls) {
   ASSERT_EQ(Window->SelectedRow(), 1);
   Window->Jobs().SetProfile(0, {1302, *DecodeChoiceCode("020113000205")});
   Window->SelectRow(0);
-  EXPECT_EQ(Find<QToolButton>("bsSkinMenuSpeedButton2")->text(), QStringLiteral("HD高清"));
-  EXPECT_EQ(Box("bsSkinOfficeComboBox1")->currentIndex(), 2);
+  EXPECT_EQ(Find<QToolButton>("btnCategory")->text(), QStringLiteral("HD高清"));
+  EXPECT_EQ(Box("cbFormat")->currentIndex(), 2);
   const struct {
     const char* Box;
     const char* Shown;
   } expected[] = {
-      {"bsSkinComboBox1", "1280*720"}, {"bsSkinComboBox2", "1200 kbps"},
-      {"bsSkinComboBox3", "192 kbps"}, {"bsSkinComboBox4", "保持原视频模式"},
-      {"bsSkinComboBox9", "29.97"},    {"bsSkinComboBox10", "48000"},
+      {"cbResolution", "1280*720"},   {"cbVideoBitrate", "1200 kbps"},
+      {"cbAudioBitrate", "192 kbps"}, {"cbAspect", "保持原视频模式"},
+      {"cbFrameRate", "29.97"},       {"cbSampleRate", "48000"},
   };
   for (const auto& e : expected)
     EXPECT_EQ(Box(e.Box)->currentText(), QString::fromUtf8(e.Shown)) << e.Box;
@@ -140,7 +136,7 @@ TEST_F(TParameterEditingTest, SelectingAJobRestoresItsControls) {
   // A job whose profile is not in the catalogue leaves the controls alone.
   Window->Jobs().SetProfile(1, {9999, {}});
   Window->SelectRow(1);
-  EXPECT_EQ(Box("bsSkinOfficeComboBox1")->currentIndex(), 2);
+  EXPECT_EQ(Box("cbFormat")->currentIndex(), 2);
 }
 
 TEST_F(TParameterEditingTest, ADiscStandardShowsTheValuesItUses) {
@@ -155,9 +151,9 @@ TEST_F(TParameterEditingTest, ADiscStandardShowsTheValuesItUses) {
     const char* Item;   // the selected item of the list
     const char* Shown;  // what the box shows
   } cases[] = {
-      {"bsSkinComboBox1", "704*480", "704*576"},   {"bsSkinComboBox9", "29.97", "25.00"},
-      {"bsSkinComboBox10", "44100", "48000"},      {"bsSkinComboBox2", "1200 kbps", "1200 kbps"},
-      {"bsSkinComboBox3", "128 kbps", "128 kbps"},
+      {"cbResolution", "704*480", "704*576"},     {"cbFrameRate", "29.97", "25.00"},
+      {"cbSampleRate", "44100", "48000"},         {"cbVideoBitrate", "1200 kbps", "1200 kbps"},
+      {"cbAudioBitrate", "128 kbps", "128 kbps"},
   };
   for (const auto& c : cases) {
     auto* box = Find<TChoiceComboBox>(c.Box);
@@ -175,8 +171,8 @@ TEST_F(TParameterEditingTest, ADiscStandardShowsTheValuesItUses) {
   EXPECT_FALSE(tip.contains(QStringLiteral("704*480"))) << tip.toStdString();
 
   // A size the standard allows is shown as it is; back to MP4 nothing is fixed.
-  Choose(Box("bsSkinComboBox1"), QStringLiteral("720*576"));
-  EXPECT_EQ(Find<TChoiceComboBox>("bsSkinComboBox1")->ShownText(), QStringLiteral("720*576"));
+  Choose(Box("cbResolution"), QStringLiteral("720*576"));
+  EXPECT_EQ(Find<TChoiceComboBox>("cbResolution")->ShownText(), QStringLiteral("720*576"));
   EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, "720*576");
   ChooseCategory(0);
   for (const auto& c : cases)

@@ -370,8 +370,9 @@ TEST_F(TPreviewPanelTest, StoredTypeIsCheckedAndAnInvalidOneBecomesBMP) {
     const char* Used;
     const char* Item;
   } cases[] = {
-      {"PNG", "PNG", "PNG1"},  {"JPG", "JPG", "JPG1"}, {"GIF", "GIF", "GIF1"},
-      {"TIFF", "BMP", "BMP1"}, {"", "BMP", "BMP1"},    {"png", "BMP", "BMP1"},
+      {"PNG", "PNG", "mnuSnapshotPNG"}, {"JPG", "JPG", "mnuSnapshotJPG"},
+      {"GIF", "GIF", "mnuSnapshotGIF"}, {"TIFF", "BMP", "mnuSnapshotBMP"},
+      {"", "BMP", "mnuSnapshotBMP"},    {"png", "BMP", "mnuSnapshotBMP"},
   };
   for (const auto& c : cases) {
     Window->Ini().Write("SnapShot", "Picture", c.Stored);
@@ -380,7 +381,8 @@ TEST_F(TPreviewPanelTest, StoredTypeIsCheckedAndAnInvalidOneBecomesBMP) {
     EXPECT_EQ(Window->Ini().Read("SnapShot", "Picture"), c.Used) << c.Stored;
     // The snapshot command resolves the type the same way.
     Window->Ini().Write("SnapShot", "Picture", c.Stored);
-    Item("BMP1")->setChecked(c.Item != std::string("BMP1"));  // a stale mark to be corrected
+    Item("mnuSnapshotBMP")
+        ->setChecked(c.Item != std::string("mnuSnapshotBMP"));  // a stale mark to be corrected
     Click("btnPreviewSnapshot");
     EXPECT_TRUE(Item(c.Item)->isChecked()) << c.Stored;
     EXPECT_TRUE(
@@ -391,13 +393,14 @@ TEST_F(TPreviewPanelTest, StoredTypeIsCheckedAndAnInvalidOneBecomesBMP) {
 
 TEST_F(TPreviewPanelTest, EachSnapshotTypeOpensAsAnImageOfThePictureSize) {
   AddJob("mp4", "kind.mp4");
-  const char* const items[] = {"BMP1", "JPG1", "GIF1", "PNG1"};
+  const char* const items[] = {"mnuSnapshotBMP", "mnuSnapshotJPG", "mnuSnapshotGIF",
+                               "mnuSnapshotPNG"};
   for (const char* item : items) {
     Item(item)->trigger();
     EXPECT_TRUE(Item(item)->isChecked());
     Click("btnPreviewSnapshot");
     const QString path = Panel->LastSnapshot();
-    const QString type = QString::fromUtf8(item).left(3);
+    const QString type = QString::fromUtf8(item).right(3);
     EXPECT_EQ(QString::fromStdString(Window->Ini().Read("SnapShot", "Picture")), type);
     ASSERT_TRUE(path.endsWith(QStringLiteral("kind_1.") + type.toLower())) << item;
     const QImage image(path);
@@ -432,13 +435,13 @@ TEST_F(TPreviewPanelTest, SnapshotOfSoundOnlySavesNothing) {
 TEST_F(TPreviewPanelTest, SnapshotFolderIsSetAndOpenedFromTheMenu) {
   const QString chosen = QString::fromStdString(TestPath("shots"));
   NextFolder = chosen + QStringLiteral("/missing");
-  Item("MenuItem2")->trigger();
+  Item("mnuSetSnapshotFolder")->trigger();
   EXPECT_EQ(Window->Ini().Read("SnapShot", "Dir"), "Error");
   fs::create_directories(chosen.toStdString());
   NextFolder = chosen;
-  Item("MenuItem2")->trigger();
+  Item("mnuSetSnapshotFolder")->trigger();
   EXPECT_EQ(QString::fromStdString(Window->Ini().Read("SnapShot", "Dir")), chosen);
-  Item("MenuItem1")->trigger();
+  Item("mnuOpenSnapshotFolder")->trigger();
   ASSERT_FALSE(OpenedUrls.isEmpty());
   EXPECT_EQ(OpenedUrls.back(), QUrl::fromLocalFile(chosen));
   // Snapshots go there.

@@ -114,13 +114,13 @@ class TRunControlTest : public TWindowTest {
 
 TEST_F(TRunControlTest, StopEndsEveryTaskAndStartRunsThemAllAgain) {
   AddThreeJobs();
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(1);  // shut down when done
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(1);  // shut down when done
   Button("btnStart")->click();
   EXPECT_FALSE(Window->AddSet.Enabled());
   EXPECT_FALSE(Window->ClearSet.Enabled());
   EXPECT_TRUE(Window->StopSet.Enabled());
   EXPECT_TRUE(Window->PauseSet.Enabled());
-  EXPECT_FALSE(Find<QComboBox>("bsSkinComboBox2")->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>("cbVideoBitrate")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>("btnUp")->isEnabled());
   ASSERT_TRUE(RunUntil([&] { return !Cell(0, jcProgress).isEmpty() || RunEnded(); }));
   Button("btnStop")->click();
@@ -130,7 +130,7 @@ TEST_F(TRunControlTest, StopEndsEveryTaskAndStartRunsThemAllAgain) {
   EXPECT_TRUE(Button("btnStart")->isEnabled());
   EXPECT_TRUE(Window->ClearSet.Enabled());
   EXPECT_FALSE(Window->AddSet.Enabled());
-  EXPECT_TRUE(Find<QComboBox>("bsSkinComboBox2")->isEnabled());
+  EXPECT_TRUE(Find<QComboBox>("cbVideoBitrate")->isEnabled());
 
   EXPECT_NE(RunMessage(), kRunEnded);
 
@@ -157,7 +157,7 @@ TEST_F(TRunControlTest, StopEndsEveryTaskAndStartRunsThemAllAgain) {
 
 TEST_F(TRunControlTest, PauseAndResumeShareOnePlace) {
   AddThreeJobs();
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(0);  // open the folder when done
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(0);  // open the folder when done
   Button("btnStart")->click();
   Button("btnPause")->click();
   EXPECT_FALSE(Window->PauseSet.Enabled());
@@ -176,7 +176,7 @@ TEST_F(TRunControlTest, ARefusedJobFailsInItsOwnRowAndTheOthersRun) {
   AddThreeJobs();
   const QString gone = Cell(1, jcInputFile);
   std::filesystem::remove(gone.toStdString());
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Button("btnStart")->click();
   // Told once, at the start, naming the file and why.
   ASSERT_EQ(Warnings.size(), 1);
@@ -197,7 +197,7 @@ TEST_F(TRunControlTest, ARefusedJobFailsInItsOwnRowAndTheOthersRun) {
 
 TEST_F(TRunControlTest, SameOutputNamesAreMadeDistinctWhenTheRunStarts) {
   AddThreeJobs();
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   // Overwrite policy: the second job is renamed by hand onto the first one's output.
   Window->Jobs().SetOutputName(1, Window->Jobs().Job(0).OutputName);
   Button("btnStart")->click();
@@ -221,7 +221,7 @@ TEST_F(TRunControlTest, AFailedJobInTheMiddleOfTheListFailsInItsRowAndTheOthersF
             QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
   ASSERT_EQ(Window->Jobs().Count(), 3);
   ASSERT_EQ(Cell(1, jcInputFile), QString::fromStdString(cut));
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
@@ -261,7 +261,7 @@ struct TEndCase {
 
 TEST_F(TRunControlTest, EachTaskEndShowsInItsOwnRow) {
   AddThreeJobs();
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   using C = TEndCause;
@@ -343,8 +343,8 @@ TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) 
   // the resume however fast the machine converts.
   AddTwoLongJobs(48.0);
   ASSERT_EQ(Window->Jobs().Count(), 2);
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
-  Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);  // two at once
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
+  Find<QComboBox>("cbFilesAtOnce")->setCurrentIndex(1);  // two at once
   ASSERT_EQ(Window->RunThreadCount(), 2);
   Find<QCheckBox>("chkPreview")->setChecked(true);
   ASSERT_TRUE(Window->Engine().Preview());
@@ -398,7 +398,7 @@ TEST_F(TRunControlTest, TwoTasksShowTwoPreviewWindowsAndClosingOneStopsOnlyIts) 
 
 TEST_F(TRunControlTest, APreviewWindowIsCentredAndDraggedByItsPicture) {
   AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Find<QCheckBox>("chkPreview")->setChecked(true);
   Button("btnStart")->click();
   // The run holds from the first picture on; the window is freed on this thread only, so it is
@@ -439,7 +439,7 @@ TEST_F(TRunControlTest, APreviewWindowIsCentredAndDraggedByItsPicture) {
 TEST_F(TRunControlTest, TheTitleAndTheStatusBarFollowTheWholeList) {
   AddFiles({QString::fromStdString(CopyClip("mp4", "in/b.mp4")),
             QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   const QString title = Window->windowTitle();
   auto* timeLeft = Find<QLabel>("lblTimeLeft");
   EXPECT_FALSE(timeLeft->isVisible());
@@ -480,7 +480,7 @@ TEST_F(TRunControlTest, TheDesktopIsToldOfTheEndOnlyWhileTheWindowIsNotActive) {
     Notifications.clear();
     AddThreeJobs();
     std::filesystem::remove(Cell(2, jcInputFile).toStdString());  // refused: one failure
-    Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+    Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
     QWidget other;
     if (active) {
       Window->activateWindow();
@@ -507,7 +507,7 @@ TEST_F(TRunControlTest, TheDesktopIsToldOfTheEndOnlyWhileTheWindowIsNotActive) {
 TEST_F(TRunControlTest, AStoppedRunTellsWhatWasNotFinished) {
   AddTwoLongJobs(48.0);
   ASSERT_EQ(Window->Jobs().Count(), 2);
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   QWidget other;
   other.show();
   QApplication::setActiveWindow(&other);
@@ -579,7 +579,7 @@ TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
     ASSERT_NE(sound, nullptr);
     ASSERT_NE(nothing, nullptr);
     (c.Choice == 2 ? sound : nothing)->setChecked(true);
-    Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+    Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
     Button("btnStart")->click();
     ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
     EXPECT_EQ(NoticePlays, c.Plays);
@@ -589,8 +589,8 @@ TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
 
 TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
   AddTwoLongJobs();
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
-  Find<QComboBox>("bsSkinComboBox8")->setCurrentIndex(1);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
+  Find<QComboBox>("cbFilesAtOnce")->setCurrentIndex(1);
   Find<QCheckBox>("chkPreview")->setChecked(true);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return PreviewWindows().size() == 2 || RunEnded(); }));
@@ -605,7 +605,7 @@ TEST_F(TRunControlTest, ClosingTheWindowDuringARunFreesThePreviewWindows) {
 
 TEST_F(TRunControlTest, ClosingDuringARunAsksAndYesStopsItKeepingWhatWasWritten) {
   AddTwoLongJobs(48.0);
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return Window->Jobs().Job(0).Progress.SizeBytes > 0 || RunEnded(); }));
   ASSERT_FALSE(RunEnded());
@@ -633,7 +633,7 @@ TEST_F(TRunControlTest, ClosingDuringARunAsksAndYesStopsItKeepingWhatWasWritten)
 TEST_F(TRunControlTest, AStopSignalEndsEvenAPausedRunAndClosesWithoutAQuestion) {
   auto* ending = new TProcessEnding(*Window);
   AddTwoLongJobs(48.0);
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] {
     if (Window->Jobs().Job(0).Progress.SizeBytes > 0) {
@@ -659,7 +659,7 @@ TEST_F(TRunControlTest, AStopSignalEndsEvenAPausedRunAndClosesWithoutAQuestion) 
 // button that takes their place, so that keys keep steering the run.
 TEST_F(TRunControlTest, TheRunButtonsHandTheKeyboardFocusOn) {
   AddTwoLongJobs(48.0);
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Window->activateWindow();
   QApplication::setActiveWindow(Window.get());
   Button("btnStart")->setFocus();
@@ -698,10 +698,10 @@ TEST_F(TRunControlTest, AJobSwitchedToDvdPalConvertsToAPalDvdStream) {
   AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
   ASSERT_EQ(Window->Jobs().Count(), 1);
   Find<QToolButton>("category11")->click();
-  emit Find<QComboBox>("bsSkinOfficeComboBox1")->activated(0);
+  emit Find<QComboBox>("cbFormat")->activated(0);
   ASSERT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1200);
   ASSERT_EQ(Window->Jobs().Job(0).OutputName, "a.mpg");
-  Find<QComboBox>("bsSkinComboBox5")->setCurrentIndex(2);
+  Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
   Button("btnStart")->click();
   ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
   ASSERT_EQ(Window->Jobs().Job(0).State, TJobState::Finished) << Window->Jobs().Job(0).Message;

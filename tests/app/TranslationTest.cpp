@@ -248,13 +248,13 @@ TEST_F(TTranslationTest, SettingListsShowTheirWholeTextsAtTheSmallestWindowInEac
     SCOPED_TRACE(language == TLanguage::English ? "English" : "Chinese");
     WindowTexts(language);
     Window->resize(Window->minimumSizeHint());
-    auto* tabs = Find<QTabWidget>("bsSkinPageControl1");
+    auto* tabs = Find<QTabWidget>("tabSettings");
     for (int page = 0; page < tabs->count(); ++page) {
       tabs->setCurrentIndex(page);
       QApplication::processEvents();
       for (QComboBox* box : tabs->widget(page)->findChildren<QComboBox*>()) {
         // The format list keeps the width of its own: its long captions are cut at the end.
-        if (box->objectName() == QStringLiteral("bsSkinOfficeComboBox1") || !box->isVisible())
+        if (box->objectName() == QStringLiteral("cbFormat") || !box->isVisible())
           continue;
         EXPECT_GE(box->width(), box->sizeHint().width())
             << box->objectName().toStdString() << ": " << box->currentText().toStdString();

@@ -89,7 +89,7 @@ std::string TWindowTest::CopyClip(const std::string& AName, const std::string& A
 
 void TWindowTest::AddFiles(const QStringList& AFiles) {
   NextFiles = AFiles;
-  Window->Button8Click();
+  Window->AddFilesClick();
 }
 
 QString TWindowTest::Cell(int ARow, int AColumn) const {

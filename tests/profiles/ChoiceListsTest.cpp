@@ -223,11 +223,11 @@ TEST(ChoiceLists, WriteChoiceIndexKeepsTheOtherDigits) {
 
 TEST(ChoiceLists, BoxDescriptions) {
   const auto& infos = ChoiceBoxInfos();
-  const char* names[] = {"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox9",
-                         "bsSkinComboBox4", "bsSkinComboBox3", "bsSkinComboBox10"};
+  const char* names[] = {"Resolution", "VideoBitrate", "FrameRate",
+                         "Aspect",     "AudioBitrate", "SampleRate"};
   for (size_t k = 0; k < kChoiceBoxCount; ++k) {
     EXPECT_EQ(ChoiceSlot(infos[k].Kind), k);
-    EXPECT_EQ(infos[k].ObjectName, names[k]);
+    EXPECT_EQ(infos[k].Name, names[k]);
   }
   EXPECT_EQ(infos[ChoiceSlot(TChoiceKind::SampleRate)].Label, "音频采样率：");
   EXPECT_EQ(infos[ChoiceSlot(TChoiceKind::SampleRate)].Page, "音频参数");

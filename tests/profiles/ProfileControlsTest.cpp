@@ -20,7 +20,7 @@ class ProfileControlsTest : public ::testing::Test {
     };
     for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
       controls_.Box(info.Kind).OnChange = [this, info] {
-        events_.push_back(std::string(info.ObjectName) + ":" +
+        events_.push_back(std::string(info.Name) + ":" +
                           std::to_string(controls_.Box(info.Kind).ItemIndex()));
       };
     }
@@ -120,13 +120,12 @@ TEST_F(ProfileControlsTest, ChoiceListsFillBoxByBoxInTheDesignedOrder) {
   std::vector<int32_t> nextBoxCounts;
   controls_.Box(TChoiceKind::Resolution).OnChange = [&] {
     nextBoxCounts.push_back(controls_.Box(TChoiceKind::VideoBitrate).Count());
-    events_.push_back("bsSkinComboBox1:" +
+    events_.push_back("Resolution:" +
                       std::to_string(controls_.Box(TChoiceKind::Resolution).ItemIndex()));
   };
   ASSERT_TRUE(FillChoiceLists(controls_));
-  EXPECT_EQ(events_, (std::vector<std::string>{"bsSkinComboBox1:0", "bsSkinComboBox2:6",
-                                               "bsSkinComboBox9:9", "bsSkinComboBox3:10",
-                                               "bsSkinComboBox10:4", "bsSkinComboBox4:0"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"Resolution:0", "VideoBitrate:6", "FrameRate:9",
+                                               "AudioBitrate:10", "SampleRate:4", "Aspect:0"}));
   EXPECT_EQ(nextBoxCounts, (std::vector<int32_t>{0}));
   EXPECT_EQ(Texts(), (std::vector<std::string>{"保持原分辨率", "900 kbps", "25.00",
                                                "保持原视频模式", "128 kbps", "44100"}));
@@ -189,9 +188,8 @@ TEST_F(ProfileControlsTest, SelectingAChoiceCodeRestoresTheBoxesInCodeOrder) {
   SelectProfile(1302);
   events_.clear();
   ASSERT_TRUE(SelectChoiceIndexes(controls_, *DecodeChoiceCode("020113000205")));
-  EXPECT_EQ(events_, (std::vector<std::string>{"bsSkinComboBox1:2", "bsSkinComboBox2:1",
-                                               "bsSkinComboBox3:13", "bsSkinComboBox4:0",
-                                               "bsSkinComboBox9:2", "bsSkinComboBox10:5"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"Resolution:2", "VideoBitrate:1", "AudioBitrate:13",
+                                               "Aspect:0", "FrameRate:2", "SampleRate:5"}));
   EXPECT_EQ(Texts(), (std::vector<std::string>{"1280*720", "1200 kbps", "29.97", "保持原视频模式",
                                                "192 kbps", "48000"}));
   TProfileParameters params;
@@ -202,7 +200,7 @@ TEST_F(ProfileControlsTest, SelectingAChoiceCodeRestoresTheBoxesInCodeOrder) {
   // RE2 has 10 items: the code cannot be restored; the boxes before it are already set.
   events_.clear();
   EXPECT_FALSE(SelectChoiceIndexes(controls_, *DecodeChoiceCode("000027000000")));
-  EXPECT_EQ(events_, (std::vector<std::string>{"bsSkinComboBox1:0", "bsSkinComboBox2:0"}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"Resolution:0", "VideoBitrate:0"}));
 }
 
 TEST_F(ProfileControlsTest, NothingSelectedMeansNoLists) {
