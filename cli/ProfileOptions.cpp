@@ -264,9 +264,9 @@ std::vector<TPlannedOutput> PlanProfileOutputs(const TConvertArgs& AArgs,
   return plan;
 }
 
-std::string SetProfileOutput(TCustomFFEngine& AEngine, int32_t ATaskIndex,
-                             const TProfileArgs& AArgs, const std::string& AInputFile,
-                             const std::string& AOutputFile, const std::string& AExtOptions) {
+std::string SetProfileOutput(TFFEngine& AEngine, int32_t ATaskIndex, const TProfileArgs& AArgs,
+                             const std::string& AInputFile, const std::string& AOutputFile,
+                             const std::string& AExtOptions) {
   TOutputOptions record;
   std::string error;
   if (!ProfileOutputOptions(AArgs, AInputFile, AExtOptions, record, error))

@@ -11,7 +11,7 @@
 #include "cli/ConvertOptions.h"
 #include "engine/options/OptionRecords.h"
 
-class TCustomFFEngine;
+class TFFEngine;
 
 struct TProfileArgs {
   int32_t Profile = 0;     // --profile N; 0 none
@@ -63,9 +63,9 @@ std::vector<TPlannedOutput> PlanProfileOutputs(const TConvertArgs& AArgs,
 
 // Sets the output AOutputFile of task ATaskIndex with the profile's record for AInputFile (see
 // ProfileOutputOptions). Returns an empty text on success, otherwise why it failed.
-std::string SetProfileOutput(TCustomFFEngine& AEngine, int32_t ATaskIndex,
-                             const TProfileArgs& AArgs, const std::string& AInputFile,
-                             const std::string& AOutputFile, const std::string& AExtOptions);
+std::string SetProfileOutput(TFFEngine& AEngine, int32_t ATaskIndex, const TProfileArgs& AArgs,
+                             const std::string& AInputFile, const std::string& AOutputFile,
+                             const std::string& AExtOptions);
 
 // The --help section of these options.
 std::string ProfileUsage();

@@ -14,17 +14,17 @@
 namespace {
 
 // Components whose event handler runs on this thread right now (innermost last).
-thread_local std::vector<const TCustomFFEngine*> tlsHandlerOwners;
+thread_local std::vector<const TFFEngine*> tlsHandlerOwners;
 
 class THandlerScope {
  public:
-  explicit THandlerScope(const TCustomFFEngine* AOwner) { tlsHandlerOwners.push_back(AOwner); }
+  explicit THandlerScope(const TFFEngine* AOwner) { tlsHandlerOwners.push_back(AOwner); }
   ~THandlerScope() { tlsHandlerOwners.pop_back(); }
   THandlerScope(const THandlerScope&) = delete;
   THandlerScope& operator=(const THandlerScope&) = delete;
 };
 
-bool InHandlerOf(const TCustomFFEngine* AOwner) {
+bool InHandlerOf(const TFFEngine* AOwner) {
   return std::find(tlsHandlerOwners.begin(), tlsHandlerOwners.end(), AOwner) !=
          tlsHandlerOwners.end();
 }
@@ -40,10 +40,10 @@ void CallMarshalled(bool AInMainThread, const std::function<void()>& ACall) {
 
 }  // namespace
 
-TCustomFFEngine::TCustomFFEngine()
+TFFEngine::TFFEngine()
     : TFFBaseComponent(kEngineLibraries), FAVProbe(std::make_unique<TAVProbe>()) {}
 
-TCustomFFEngine::~TCustomFFEngine() {
+TFFEngine::~TFFEngine() {
   // The owner may be inside Stop's wait on another path; make sure the run is over first.
   try {
     if (FWorking.load() && !FTerminated.load())
@@ -71,18 +71,18 @@ TCustomFFEngine::~TCustomFFEngine() {
 
 // --- Task list ---
 
-void TCustomFFEngine::CheckWorking(const char* AName) const {
+void TFFEngine::CheckWorking(const char* AName) const {
   if (FWorking.load())
     throw FFmpegException(FormatText("Cannot %s while working.", AName));
 }
 
-TFFmpeg* TCustomFFEngine::TaskAt(int32_t ATaskIndex) const {
+TFFmpeg* TFFEngine::TaskAt(int32_t ATaskIndex) const {
   if (ATaskIndex < 0 || ATaskIndex >= static_cast<int32_t>(FTasks.size()))
     return nullptr;
   return FTasks[static_cast<size_t>(ATaskIndex)].get();
 }
 
-int32_t TCustomFFEngine::IndexOf(const TCustomFFmpeg* ATask) const {
+int32_t TFFEngine::IndexOf(const TCustomFFmpeg* ATask) const {
   for (size_t i = 0; i < FTasks.size(); ++i) {
     if (FTasks[i].get() == ATask)
       return static_cast<int32_t>(i);
@@ -90,11 +90,11 @@ int32_t TCustomFFEngine::IndexOf(const TCustomFFmpeg* ATask) const {
   return -1;
 }
 
-int32_t TCustomFFEngine::TasksCount() const {
+int32_t TFFEngine::TasksCount() const {
   return static_cast<int32_t>(FTasks.size());
 }
 
-bool TCustomFFEngine::CheckLibraries() {
+bool TFFEngine::CheckLibraries() {
   static const std::pair<TLibrary, const char*> kNames[] = {
       {avCodec, "LibAVCodec not loaded."},   {avFilter, "LibAVFilter not loaded."},
       {avFormat, "LibAVFormat not loaded."}, {avUtil, "LibAVUtil not loaded."},
@@ -109,14 +109,14 @@ bool TCustomFFEngine::CheckLibraries() {
   return true;
 }
 
-void TCustomFFEngine::BindProbe(TFFmpeg* ATask, int AFileIndex) {
+void TFFEngine::BindProbe(TFFmpeg* ATask, int AFileIndex) {
   auto probe = std::make_unique<TAVProbe>();
   // The probe reads the task's description of the input, which the task owns for its life.
   probe->SetFileHandle(const_cast<AVFormatContext*>(ATask->InputContext(AFileIndex)));
   ATask->SetInputProbe(AFileIndex, std::move(probe));
 }
 
-void TCustomFFEngine::Connect(TFFmpeg* ATask) {
+void TFFEngine::Connect(TFFmpeg* ATask) {
   ATask->OnProgress = [this](TCustomFFmpeg* ASender, const TProgressInfo& AInfo) {
     TaskProgress(ASender, AInfo);
   };
@@ -135,7 +135,7 @@ void TCustomFFEngine::Connect(TFFmpeg* ATask) {
   ATask->OnVerifyOutput = [](const TOutputCheck& ACheck) { return VerifyOutput(ACheck); };
 }
 
-int32_t TCustomFFEngine::AddTask(const std::string& AFileName, PInputOptions AOptions) {
+int32_t TFFEngine::AddTask(const std::string& AFileName, PInputOptions AOptions) {
   CheckWorking("AddTask");
   if (!CheckLibraries())
     return -1;
@@ -158,14 +158,14 @@ int32_t TCustomFFEngine::AddTask(const std::string& AFileName, PInputOptions AOp
   }
 }
 
-int32_t TCustomFFEngine::AddTask(const std::string& AFileName, const std::string& AExtOptions) {
+int32_t TFFEngine::AddTask(const std::string& AFileName, const std::string& AExtOptions) {
   CheckWorking("AddTask");
   TInputOptions options = InputOptionsFromText(AExtOptions);
   return AddTask(AFileName, &options);
 }
 
-bool TCustomFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileName,
-                                   PInputOptions AOptions) {
+bool TFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileName,
+                             PInputOptions AOptions) {
   CheckWorking("AddInputFile");
   TFFmpeg* task = TaskAt(ATaskIndex);
   if (task == nullptr) {
@@ -185,15 +185,15 @@ bool TCustomFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileN
   }
 }
 
-bool TCustomFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileName,
-                                   const std::string& AExtOptions) {
+bool TFFEngine::AddInputFile(int32_t ATaskIndex, const std::string& AFileName,
+                             const std::string& AExtOptions) {
   CheckWorking("AddInputFile");
   TInputOptions options = InputOptionsFromText(AExtOptions);
   return AddInputFile(ATaskIndex, AFileName, &options);
 }
 
-bool TCustomFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFileName,
-                                    POutputOptions AOptions) {
+bool TFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFileName,
+                              POutputOptions AOptions) {
   CheckWorking("SetOutputFile");
   TFFmpeg* task = TaskAt(ATaskIndex);
   if (task == nullptr) {
@@ -212,14 +212,14 @@ bool TCustomFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFile
   }
 }
 
-bool TCustomFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFileName,
-                                    const std::string& AExtOptions) {
+bool TFFEngine::SetOutputFile(int32_t ATaskIndex, const std::string& AFileName,
+                              const std::string& AExtOptions) {
   CheckWorking("SetOutputFile");
   TOutputOptions options = OutputOptionsFromText(AExtOptions);
   return SetOutputFile(ATaskIndex, AFileName, &options);
 }
 
-void TCustomFFEngine::RemoveTask(int32_t ATaskIndex) {
+void TFFEngine::RemoveTask(int32_t ATaskIndex) {
   CheckWorking("RemoveTask");
   if (TaskAt(ATaskIndex) == nullptr)
     return;
@@ -227,14 +227,14 @@ void TCustomFFEngine::RemoveTask(int32_t ATaskIndex) {
   FTasks.erase(FTasks.begin() + ATaskIndex);
 }
 
-void TCustomFFEngine::Exchange(int32_t ATaskIndex1, int32_t ATaskIndex2) {
+void TFFEngine::Exchange(int32_t ATaskIndex1, int32_t ATaskIndex2) {
   CheckWorking("Exchange");
   if (TaskAt(ATaskIndex1) == nullptr || TaskAt(ATaskIndex2) == nullptr)
     return;
   std::swap(FTasks[static_cast<size_t>(ATaskIndex1)], FTasks[static_cast<size_t>(ATaskIndex2)]);
 }
 
-void TCustomFFEngine::ClearTasks() {
+void TFFEngine::ClearTasks() {
   if ((FWorking.load() && !FTerminated.load()) || InHandlerOf(this)) {
     throw FFmpegException("Cannot ClearTasks while working.");
   }
@@ -260,7 +260,7 @@ void TCustomFFEngine::ClearTasks() {
   FEventThreads.erase(done, FEventThreads.end());
 }
 
-TAVProbe* TCustomFFEngine::TaskAVProbe(int32_t ATaskIndex, int32_t AFileIndex) const {
+TAVProbe* TFFEngine::TaskAVProbe(int32_t ATaskIndex, int32_t AFileIndex) const {
   TFFmpeg* task = TaskAt(ATaskIndex);
   if (task == nullptr || AFileIndex < 0 || AFileIndex >= task->nb_input_files())
     return nullptr;
@@ -269,50 +269,50 @@ TAVProbe* TCustomFFEngine::TaskAVProbe(int32_t ATaskIndex, int32_t AFileIndex) c
 
 // --- Properties ---
 
-void TCustomFFEngine::SetProgressInterval(int32_t AValue) {
+void TFFEngine::SetProgressInterval(int32_t AValue) {
   FProgressInterval = AValue <= 100 ? 100 : AValue;
 }
 
-void TCustomFFEngine::SetPreview(bool AValue) {
+void TFFEngine::SetPreview(bool AValue) {
   FPreview = AValue;
   for (auto& task : FTasks)
     task->SetPreview(AValue);
 }
 
-void TCustomFFEngine::SetPreviewBitmap(bool AValue) {
+void TFFEngine::SetPreviewBitmap(bool AValue) {
   FPreviewBitmap = AValue;
   for (auto& task : FTasks)
     task->SetPreviewBitmap(AValue);
 }
 
-void TCustomFFEngine::SetPreviewWindowFactory(TPreviewWindowFactory AFactory) {
+void TFFEngine::SetPreviewWindowFactory(TPreviewWindowFactory AFactory) {
   CheckWorking("SetPreviewWindowFactory");
   FPreviewWindowFactory = std::move(AFactory);
 }
 
-void TCustomFFEngine::SetOnProgress(TProgressEvent AHandler) {
+void TFFEngine::SetOnProgress(TProgressEvent AHandler) {
   std::lock_guard<std::mutex> g(FHandlerLock);
   FOnProgress = std::move(AHandler);
 }
 
-void TCustomFFEngine::SetOnPreviewBitmap(TPreviewBitmapEvent AHandler) {
+void TFFEngine::SetOnPreviewBitmap(TPreviewBitmapEvent AHandler) {
   std::lock_guard<std::mutex> g(FHandlerLock);
   FOnPreviewBitmap = std::move(AHandler);
 }
 
-void TCustomFFEngine::SetOnCustomHook(TCustomHookEvent AHandler) {
+void TFFEngine::SetOnCustomHook(TCustomHookEvent AHandler) {
   std::lock_guard<std::mutex> g(FHandlerLock);
   FOnCustomHook = std::move(AHandler);
 }
 
-void TCustomFFEngine::SetOnTerminate(TTerminateEvent AHandler) {
+void TFFEngine::SetOnTerminate(TTerminateEvent AHandler) {
   std::lock_guard<std::mutex> g(FHandlerLock);
   FOnTerminate = std::move(AHandler);
 }
 
 // --- Run control ---
 
-void TCustomFFEngine::Start(int32_t AThreadCount) {
+void TFFEngine::Start(int32_t AThreadCount) {
   CheckWorking("StartTask");
   {
     auto lock = LockServing(FTerminateLock);
@@ -340,7 +340,7 @@ void TCustomFFEngine::Start(int32_t AThreadCount) {
   }
 }
 
-bool TCustomFFEngine::StartNext() {
+bool TFFEngine::StartNext() {
   auto lock = LockServing(FTerminateLock);
   if (FPendingTasks <= 0)
     return false;
@@ -360,7 +360,7 @@ bool TCustomFFEngine::StartNext() {
   return true;
 }
 
-void TCustomFFEngine::Pause() {
+void TFFEngine::Pause() {
   {
     auto lock = LockServing(FTerminateLock);
     FPaused = true;
@@ -369,7 +369,7 @@ void TCustomFFEngine::Pause() {
     task->Pause();
 }
 
-void TCustomFFEngine::Resume() {
+void TFFEngine::Resume() {
   {
     auto lock = LockServing(FTerminateLock);
     FPaused = false;
@@ -378,7 +378,7 @@ void TCustomFFEngine::Resume() {
     task->Resume();
 }
 
-void TCustomFFEngine::Stop(bool AWaitFor) {
+void TFFEngine::Stop(bool AWaitFor) {
   if (!FWorking.load())
     return;
   {
@@ -394,7 +394,7 @@ void TCustomFFEngine::Stop(bool AWaitFor) {
 
 // --- Ending tasks and the run ---
 
-void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
+void TFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
   // The window goes with the end of its task, before the end is reported.
   FreePreviewer(ATask, false);
   // Outside a run (a never-started task being destroyed) the end is no event.
@@ -428,7 +428,7 @@ void TCustomFFEngine::TaskEnded(TCustomFFmpeg* ATask) {
   }
 }
 
-void TCustomFFEngine::EndRun() {
+void TFFEngine::EndRun() {
   if (FTerminated.load())
     return;
   // Set first, so that a final handler may already clear the list.
@@ -452,7 +452,7 @@ void TCustomFFEngine::EndRun() {
   DeliverTerminate(FTerminateInfo, true);
 }
 
-void TCustomFFEngine::DeliverTerminate(const TTerminateInfo& AInfo, bool AFinal) {
+void TFFEngine::DeliverTerminate(const TTerminateInfo& AInfo, bool AFinal) {
   TTerminateEvent handler;
   {
     std::lock_guard<std::mutex> g(FHandlerLock);
@@ -486,7 +486,7 @@ void TCustomFFEngine::DeliverTerminate(const TTerminateInfo& AInfo, bool AFinal)
       !AFinal);
 }
 
-void TCustomFFEngine::SpawnEventThread(std::function<void()> ABody, bool ATaskEvent) {
+void TFFEngine::SpawnEventThread(std::function<void()> ABody, bool ATaskEvent) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard<std::mutex> g(FEventLock);
   // Reap the threads that have ended.
@@ -516,7 +516,7 @@ void TCustomFFEngine::SpawnEventThread(std::function<void()> ABody, bool ATaskEv
   FEventThreads.push_back(std::move(entry));
 }
 
-void TCustomFFEngine::JoinEventThreads() {
+void TFFEngine::JoinEventThreads() {
   auto allDone = [this] {
     std::lock_guard<std::mutex> g(FEventLock);
     return std::all_of(FEventThreads.begin(), FEventThreads.end(),
@@ -539,7 +539,7 @@ void TCustomFFEngine::JoinEventThreads() {
 
 // --- Events from the tasks ---
 
-void TCustomFFEngine::TaskProgress(TCustomFFmpeg* ATask, const TProgressInfo& AInfo) {
+void TFFEngine::TaskProgress(TCustomFFmpeg* ATask, const TProgressInfo& AInfo) {
   TProgressEvent handler;
   {
     std::lock_guard<std::mutex> g(FHandlerLock);
@@ -556,7 +556,7 @@ void TCustomFFEngine::TaskProgress(TCustomFFmpeg* ATask, const TProgressInfo& AI
   });
 }
 
-void TCustomFFEngine::TaskPreviewBitmap(TCustomFFmpeg* ATask, const TPreviewInfo& AInfo) {
+void TFFEngine::TaskPreviewBitmap(TCustomFFmpeg* ATask, const TPreviewInfo& AInfo) {
   TPreviewBitmapEvent handler;
   {
     std::lock_guard<std::mutex> g(FHandlerLock);
@@ -573,8 +573,7 @@ void TCustomFFEngine::TaskPreviewBitmap(TCustomFFmpeg* ATask, const TPreviewInfo
   });
 }
 
-bool TCustomFFEngine::TaskPreviewPaint(TCustomFFmpeg* ATask, const TRGBBitmap& ABitmap,
-                                       int64_t APts) {
+bool TFFEngine::TaskPreviewPaint(TCustomFFmpeg* ATask, const TRGBBitmap& ABitmap, int64_t APts) {
   if (!FPreviewWindowFactory)
     return false;
   TTaskPreviewer& entry = FPreviewers[ATask];
@@ -583,7 +582,7 @@ bool TCustomFFEngine::TaskPreviewPaint(TCustomFFmpeg* ATask, const TRGBBitmap& A
   return entry.Previewer->PaintFrame(ABitmap, ++entry.Pictures, APts);
 }
 
-void TCustomFFEngine::FreePreviewer(const TCustomFFmpeg* ATask, bool AHeld) {
+void TFFEngine::FreePreviewer(const TCustomFFmpeg* ATask, bool AHeld) {
   std::unique_lock<std::mutex> lock;
   if (!AHeld)
     lock = LockServing(PostHookLock());
@@ -595,7 +594,7 @@ void TCustomFFEngine::FreePreviewer(const TCustomFFmpeg* ATask, bool AHeld) {
   FPreviewers.erase(found);
 }
 
-void TCustomFFEngine::TaskCustomHook(TCustomFFmpeg* ATask, THookInfo& AInfo) {
+void TFFEngine::TaskCustomHook(TCustomFFmpeg* ATask, THookInfo& AInfo) {
   TCustomHookEvent handler;
   {
     std::lock_guard<std::mutex> g(FHandlerLock);

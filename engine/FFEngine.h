@@ -42,14 +42,14 @@ using TTerminateEvent = std::function<void(void* Sender, const TTerminateInfo& A
 // Every task of a run reports its end exactly once (tasks stopped before they started
 // included), and the final OnTerminate with TaskIndex -1 follows the last of them; in thread
 // mode it is delivered only after every task event of the run has been handled.
-class TCustomFFEngine : public TFFBaseComponent {
+class TFFEngine : public TFFBaseComponent {
  public:
-  TCustomFFEngine();
+  TFFEngine();
   // Stops a run with waiting, waits for event threads still running, enters and leaves each
   // event lock once, then frees the tasks and the probe.
-  ~TCustomFFEngine() override;
-  TCustomFFEngine(const TCustomFFEngine&) = delete;
-  TCustomFFEngine& operator=(const TCustomFFEngine&) = delete;
+  ~TFFEngine() override;
+  TFFEngine(const TFFEngine&) = delete;
+  TFFEngine& operator=(const TFFEngine&) = delete;
 
   static constexpr const char* Version = "3.3";
 
@@ -234,10 +234,4 @@ class TCustomFFEngine : public TFFBaseComponent {
   std::condition_variable FEventDone;
   std::vector<TEventThread> FEventThreads;
   int32_t FTaskEventsBusy = 0;
-};
-
-// The component as the application places it.
-class TFFEngine : public TCustomFFEngine {
- public:
-  TFFEngine() = default;
 };

@@ -32,7 +32,7 @@ struct TSeenTerminate {
 // the main-thread queue meanwhile, as every waiting main thread must).
 class TEventLog {
  public:
-  void Attach(TCustomFFEngine& AEngine) {
+  void Attach(TFFEngine& AEngine) {
     AEngine.SetOnTerminate([this](void*, const TTerminateInfo& AInfo) {
       std::lock_guard<std::mutex> g(FLock);
       FTerminates.push_back({AInfo, std::this_thread::get_id()});
@@ -76,7 +76,7 @@ class TEventLog {
 // task makes just before it reports its end.
 class THookGate {
  public:
-  void Attach(TCustomFFEngine& AEngine) {
+  void Attach(TFFEngine& AEngine) {
     AEngine.SetOnCustomHook([this](void*, PHookInfo AInfo) {
       std::unique_lock<std::mutex> l(FLock);
       FSequence.push_back({'s', AInfo->TaskIndex});
