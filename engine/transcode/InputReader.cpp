@@ -48,17 +48,12 @@ TInputReader::TInputReader(TStageControl& AControl, const TTaskSettings& ASettin
     FTsOffset.push_back(AFiles[f].TsOffset);
 }
 
-void TInputReader::SetJoinTargets(std::vector<TStageQueue*> AConverters,
-                                  std::vector<TStreamCopy*> ACopies) {
-  FJoinConverters = std::move(AConverters);
-  FJoinCopies = std::move(ACopies);
+void TInputReader::SetJoin(TJoinSwitch* ASwitch, std::vector<TStageOutput*> AJoinedRoutes) {
+  FJoinSwitch = ASwitch;
+  FJoinedRoutes = std::move(AJoinedRoutes);
 }
 
 void TInputReader::Run() {
-  for (const TReaderRoutes& routes : FRoutes)
-    for (const auto& copies : routes.Copies)
-      for (TStreamCopy* copy : copies)
-        copy->Begin();
   for (int f = FFirst; f <= FLast; ++f) {
     if (!ReadFile(f))
       break;
@@ -131,9 +126,16 @@ bool TInputReader::TakePacket(int AFile, TPacketHandle APacket) {
 
   TReaderRoutes& routes = FRoutes[AFile - FFirst];
   const int64_t pts = PacketPts(ist, pkt);
-  for (TStreamCopy* copy : routes.Copies[pkt->stream_index])
-    copy->Take(pkt, st, pts);
-  if (TStageQueue* decoder = routes.Decoders[pkt->stream_index]) {
+  for (TStageOutput* copy : routes.Copies[pkt->stream_index]) {
+    TStageItem item;
+    item.Packet.reset(av_packet_clone(pkt));
+    if (!item.Packet)
+      throw FFmpegException("Out of memory");
+    item.Time = pts;
+    item.TimeBase = st->time_base;
+    copy->Push(std::move(item));
+  }
+  if (TStageOutput* decoder = routes.Decoders[pkt->stream_index]) {
     TStageItem item;
     item.Packet = std::move(APacket);
     decoder->Push(std::move(item));
@@ -230,7 +232,7 @@ bool TInputReader::Restart(int AFile) {
   for (int k = 0; k < file.NbStreams; ++k) {
     FClocks[file.IstIndex + k].NextDts = AV_NOPTS_VALUE;
     FClocks[file.IstIndex + k].LastDts = AV_NOPTS_VALUE;
-    if (TStageQueue* decoder = FRoutes[AFile - FFirst].Decoders[k])
+    if (TStageOutput* decoder = FRoutes[AFile - FFirst].Decoders[k])
       decoder->Push(TStageItem::Mark(TStageItem::TKind::Restart));
   }
   return true;
@@ -241,42 +243,35 @@ void TInputReader::Mark(int AFile, int64_t ATime) {
     return;
   FLastMark = ATime;
   TReaderRoutes& routes = FRoutes[AFile - FFirst];
-  for (TStageQueue* decoder : routes.Decoders)
+  for (TStageOutput* decoder : routes.Decoders)
     if (decoder)
       decoder->Push(TStageItem::Mark(TStageItem::TKind::Position, ATime));
   for (const auto& copies : routes.Copies)
-    for (TStreamCopy* copy : copies)
-      copy->Mark(ATime);
-  for (TStageQueue* converter : routes.IdleConverters)
-    converter->Push(TStageItem::Mark(TStageItem::TKind::Position, ATime));
-  for (TStreamCopy* copy : routes.IdleCopies)
-    copy->Mark(ATime);
+    for (TStageOutput* copy : copies)
+      copy->Push(TStageItem::Mark(TStageItem::TKind::Position, ATime));
+  for (TStageOutput* idle : routes.Idle)
+    idle->Push(TStageItem::Mark(TStageItem::TKind::Position, ATime));
 }
 
 void TInputReader::SendSourceEnd(int AFile) {
   const int64_t end = AnnouncedEnd(FFiles[AFile], FTsOffset[AFile - FFirst]);
-  for (TStageQueue* decoder : FRoutes[AFile - FFirst].Decoders)
+  for (TStageOutput* decoder : FRoutes[AFile - FFirst].Decoders)
     if (decoder)
       decoder->Push(TStageItem::Mark(TStageItem::TKind::SourceEnd, end));
 }
 
 bool TInputReader::SwitchInput(int AFile) {
-  TReaderRoutes& routes = FRoutes[AFile - FFirst];
-  // The decoders of the finished input drain and pass its end on; the converters it did not
-  // feed hear of it here.
+  // The decoders of the finished input drain and pass its end on; the join switch tells the
+  // stages they do not feed.
   SendSourceEnd(AFile);
-  for (TStageQueue*& decoder : routes.Decoders) {
+  for (TStageOutput*& decoder : FRoutes[AFile - FFirst].Decoders) {
     if (decoder)
-      decoder->Close();
+      decoder->Close(false);
     decoder = nullptr;
   }
-  for (TStageQueue* converter : routes.IdleConverters)
-    converter->Push(TStageItem::Mark(TStageItem::TKind::InputEnd));
   int64_t position = 0;
-  if (!FControl.WaitJoinPositions(static_cast<int>(FJoinConverters.size()), position))
+  if (!FJoinSwitch->Switch(AFile, position))
     return false;
-  for (TStreamCopy* copy : FJoinCopies)
-    position = std::max(position, copy->Position());
   if (AFile < FLast)
     FTsOffset[AFile + 1 - FFirst] += position;
   return true;
@@ -286,18 +281,16 @@ void TInputReader::EndPaths(bool AEndsRun) {
   for (TReaderRoutes& routes : FRoutes) {
     // A joined input's decoder that is still open did not finish its input: it ends without
     // passing an input's end on.
-    for (TStageQueue* decoder : routes.Decoders) {
+    for (TStageOutput* decoder : routes.Decoders) {
       if (decoder && FJoin)
-        decoder->Drop();
+        decoder->Abandon();
       else if (decoder)
         decoder->Close(AEndsRun);
     }
     for (const auto& copies : routes.Copies)
-      for (TStreamCopy* copy : copies)
-        copy->End(AEndsRun);
+      for (TStageOutput* copy : copies)
+        copy->Close(AEndsRun);
   }
-  for (TStageQueue* converter : FJoinConverters)
-    converter->Close();
-  for (TStreamCopy* copy : FJoinCopies)
-    copy->End(false);
+  for (TStageOutput* route : FJoinedRoutes)
+    route->Close(false);
 }

@@ -1,32 +1,32 @@
 // The reading stage of a run, on a thread of its own: reads the packets of one input file (in
 // join mode, of every input one after another), moves their times by the file's offset and
 // scale, mends timestamp discontinuities, ends each stream at the recording time, starts the
-// file again for "loop_input", copies packets for the streams that copy them and hands the
-// others to their decoders, with a mark now and then of how far the file has come. In join
-// mode it also switches from one input to the next once every output stream has reported
-// where it stands. Owns the files' time offsets and each stream's packet clock.
+// file again for "loop_input", and hands each packet to the routes of its stream (its decoder,
+// the copies of it), with a mark now and then of how far the file has come. In join mode the
+// scheduler's join switch tells it where the next input follows on. Owns the files' time
+// offsets and each stream's packet clock.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/options/TaskSettings.h"
+#include "engine/transcode/JoinSwitch.h"
 #include "engine/transcode/StageControl.h"
 #include "engine/transcode/StageQueue.h"
-#include "engine/transcode/StreamCopy.h"
 #include "engine/transcode/TranscodeStreams.h"
 
 // Where AFile's announced duration ends on the task's time line (µs, packet times moved by
 // ATsOffset, the file's offset); AV_NOPTS_VALUE when the file announces no duration.
 int64_t AnnouncedEnd(const TInputFile& AFile, int64_t ATsOffset);
 
-// Where the reader sends what it reads of one input file.
+// The reader's ports for one input file: where it sends what it reads of the file.
 struct TReaderRoutes {
-  std::vector<TStageQueue*> Decoders;             // per stream of the file: its decoder, or null
-  std::vector<std::vector<TStreamCopy*>> Copies;  // per stream of the file: the copies of it
-  // Join mode: the converters and copies of the output streams this file does not feed.
-  std::vector<TStageQueue*> IdleConverters;
-  std::vector<TStreamCopy*> IdleCopies;
+  std::vector<TStageOutput*> Decoders;             // per stream of the file: its decoder, or null
+  std::vector<std::vector<TStageOutput*>> Copies;  // per stream of the file: the copies of it
+  // Join mode: the routes into the converters and copies of the output streams this file does
+  // not feed, which hear how far it has come.
+  std::vector<TStageOutput*> Idle;
 };
 
 class TInputReader {
@@ -40,8 +40,9 @@ class TInputReader {
 
   // Wiring before the run: the routes of each file read.
   void SetRoutes(int AFile, TReaderRoutes ARoutes) { FRoutes[AFile - FFirst] = std::move(ARoutes); }
-  // Join mode: the queue of every converter, each told of every input's end, and every copy.
-  void SetJoinTargets(std::vector<TStageQueue*> AConverters, std::vector<TStreamCopy*> ACopies);
+  // Join mode: the switch to the next input, and the route into every converter and copy,
+  // each closed at the end of the reading.
+  void SetJoin(TJoinSwitch* ASwitch, std::vector<TStageOutput*> AJoinedRoutes);
 
   // The stage's thread: reads until the files end or the run ends, then ends every path it
   // feeds. Throws FFmpegException.
@@ -82,8 +83,8 @@ class TInputReader {
   void SendSourceEnd(int AFile);
   // Sends a mark of ATime (µs, output timeline) along every path of AFile, now and then.
   void Mark(int AFile, int64_t ATime);
-  // Join mode: once every output stream has taken AFile's end, the next file follows on at
-  // the largest position. False when the run ends first.
+  // Join mode: once every output stream has taken AFile's end, the next file follows on where
+  // the join switch says. False when the run ends first.
   bool SwitchInput(int AFile);
   // Ends what the reader feeds; AEndsRun when the end of the input ends the run.
   void EndPaths(bool AEndsRun);
@@ -97,7 +98,7 @@ class TInputReader {
   std::vector<TReaderRoutes> FRoutes;  // per file read
   std::vector<int64_t> FTsOffset;      // per file read, µs
   std::vector<TStreamClock> FClocks;   // per stream of the whole table
-  std::vector<TStageQueue*> FJoinConverters;
-  std::vector<TStreamCopy*> FJoinCopies;
+  TJoinSwitch* FJoinSwitch = nullptr;
+  std::vector<TStageOutput*> FJoinedRoutes;
   int64_t FLastMark = INT64_MIN;
 };

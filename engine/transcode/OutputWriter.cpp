@@ -1,5 +1,5 @@
-// Writing the output files: headers and covers, the packets of every stream in one order that
-// depends on their times only, progress, the size limit, the trailers.
+// Writing the output files: headers and covers, the packets of every stream in the write
+// order, progress, the size limit, the trailers.
 #include "engine/transcode/OutputWriter.h"
 
 #include <cstring>
@@ -11,12 +11,6 @@
 #include "core/TextFormat.h"
 #include "engine/transcode/CoverArt.h"
 #include "engine/transcode/TaskFailure.h"
-
-namespace {
-
-constexpr AVRational kMicros{1, AV_TIME_BASE};
-
-}  // namespace
 
 TOutputWriter::TOutputWriter(TStageControl& AControl, const TTaskSettings& ASettings,
                              TProgressReport& AProgress,
@@ -32,7 +26,7 @@ TOutputWriter::TOutputWriter(TStageControl& AControl, const TTaskSettings& ASett
       FStreams(AStreams),
       FInputFiles(AInputFiles),
       FInputStreams(AInputStreams),
-      FState(AStreams.size()),
+      FWritten(AStreams.size()),
       FQuality(AStreams.size()) {}
 
 void TOutputWriter::WriteHeaders() {
@@ -74,110 +68,23 @@ void TOutputWriter::WriteCovers() {
   }
 }
 
-void TOutputWriter::Push(int AStream, TStageItem AItem) {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    if (FAborted || FFinished)
-      return;
-    FState[AStream].Items.push_back(std::move(AItem));
-  }
-  FArrived.notify_one();
-}
-
-void TOutputWriter::Close(int AStream, bool AEndsRun) {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FState[AStream].Closed = true;
-    FState[AStream].EndsRun = FState[AStream].EndsRun || AEndsRun;
-  }
-  FArrived.notify_one();
-}
-
-void TOutputWriter::Abort() {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FAborted = true;
-  }
-  FArrived.notify_one();
-}
-
-int64_t TOutputWriter::ItemKey(int AStream, const TStageItem& AItem) const {
-  if (AItem.Kind != TStageItem::TKind::Packet)
-    return AItem.Time;
-  const AVPacket* pkt = AItem.Packet.get();
-  const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-  if (ts == AV_NOPTS_VALUE)
-    return FState[AStream].LastKey;
-  return av_rescale_q(ts, FStreams[AStream]->PacketTb, kMicros);
-}
-
-TOutputWriter::TNext TOutputWriter::Choose(std::unique_lock<std::mutex>& ALock, int& AStream) {
-  for (;;) {
-    if (FAborted)
-      return TNext::Aborted;
-    bool waiting = false;
-    int best = -1;
-    int64_t bestKey = 0;
-    bool bestIsPosition = false;
-    for (int s = 0; s < static_cast<int>(FState.size()); ++s) {
-      const TStreamState& st = FState[s];
-      if (st.Items.empty()) {
-        if (!st.Closed) {
-          waiting = true;
-          continue;
-        }
-        // Everything of a stream whose end ends the run is written: so is the run.
-        if (st.EndsRun)
-          return TNext::EndRun;
-        continue;
-      }
-      const TStageItem& head = st.Items.front();
-      const int64_t key = ItemKey(s, head);
-      const bool isPosition = head.Kind != TStageItem::TKind::Packet;
-      // The smallest time first; a packet before a mark of the same time; then stream order.
-      if (best < 0 || key < bestKey || (key == bestKey && bestIsPosition && !isPosition)) {
-        best = s;
-        bestKey = key;
-        bestIsPosition = isPosition;
-      }
-    }
-    if (!waiting) {
-      AStream = best;
-      return best < 0 ? TNext::Done : TNext::Item;
-    }
-    FArrived.wait(ALock);
-  }
-}
-
 void TOutputWriter::Run() {
   for (;;) {
     TStageItem item;
     int s = -1;
-    {
-      std::unique_lock<std::mutex> lock(FLock);
-      const TNext next = Choose(lock, s);
-      if (next == TNext::Aborted)
-        return;
-      if (next != TNext::Item) {
-        FFinished = true;
-        if (next == TNext::EndRun)
-          FControl.EndRun();
-        break;
-      }
-      TStreamState& st = FState[s];
-      st.LastKey = ItemKey(s, st.Items.front());
-      item = std::move(st.Items.front());
-      st.Items.pop_front();
-    }
+    const TWriteOrder::TNext next = FInput->Next(s, item);
+    if (next == TWriteOrder::TNext::Aborted)
+      return;
+    if (next == TWriteOrder::TNext::EndRun)
+      FControl.EndRun();
+    if (next != TWriteOrder::TNext::Item)
+      break;
     FRun.WaitWhilePaused();
     if (item.Kind != TStageItem::TKind::Packet)
       continue;
     WritePacket(s, item.Packet.get());
     if (SizeLimitReached()) {
-      {
-        std::lock_guard<std::mutex> lock(FLock);
-        FFinished = true;
-      }
+      FInput->Finish();
       FControl.EndRun();
       break;
     }
@@ -195,14 +102,14 @@ void TOutputWriter::WritePacket(int AStream, AVPacket* APacket) {
     if (!ost.StreamCopy) {
       TPictureQuality& quality = FQuality[AStream];
       quality.Take(APacket, ost.Psnr);
-      FProgress.VStatsLine(FState[AStream].Written, quality.LastQuality, APacket->size,
+      FProgress.VStatsLine(FWritten[AStream], quality.LastQuality, APacket->size,
                            static_cast<double>(APacket->pts) * av_q2d(ost.PacketTb));
     }
   } else if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
     FProgress.CountAudioBytes(APacket->size);
   }
   FFiles[ost.FileIndex]->PacketsWritten += ost.Muxer.Write(APacket);
-  ++FState[AStream].Written;
+  ++FWritten[AStream];
 }
 
 bool TOutputWriter::SizeLimitReached() const {
@@ -242,19 +149,14 @@ int64_t TOutputWriter::OutputSizeSoFar() const {
 void TOutputWriter::Report(int AStream, bool ALast) {
   std::vector<TStreamProgress> streams;
   streams.reserve(FStreams.size());
-  std::vector<bool> ended(FStreams.size());
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    for (size_t i = 0; i < FStreams.size(); ++i)
-      ended[i] = FState[i].Closed && FState[i].Items.empty();
-  }
+  const std::vector<bool> ended = FInput->EndedStreams();
   for (size_t i = 0; i < FStreams.size(); ++i) {
     const TOutputStream& ost = *FStreams[i];
     TStreamProgress p;
     p.Kind = ost.Kind;
     p.ShowFps = ost.ShowFps;
     p.StreamCopy = ost.StreamCopy;
-    p.Frames = FState[i].Written;
+    p.Frames = FWritten[i];
     p.Time = static_cast<double>(ost.Muxer.LastEnd()) * av_q2d(ost.St->time_base);
     p.Ended = ended[i];
     p.Quality = &FQuality[i];

@@ -1,7 +1,6 @@
 // The run's shared state between its stages and its scheduler.
 #include "engine/transcode/StageControl.h"
 
-#include <algorithm>
 #include <chrono>
 
 void TStageControl::Notify() {
@@ -68,26 +67,4 @@ void TStageControl::RethrowFailure() const {
   std::lock_guard<std::mutex> lock(FLock);
   if (FFailure)
     std::rethrow_exception(FFailure);
-}
-
-void TStageControl::ReportJoinPosition(int64_t APosition) {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FJoinLargest = FJoinReports == 0 ? APosition : std::max(FJoinLargest, APosition);
-    ++FJoinReports;
-  }
-  Notify();
-}
-
-bool TStageControl::WaitJoinPositions(int AExpected, int64_t& ALargest) {
-  std::unique_lock<std::mutex> lock(FLock);
-  // A stop is asked for from outside the run; look at it now and then.
-  while (FJoinReports < AExpected && !Ending())
-    FChanged.wait_for(lock, std::chrono::milliseconds(20));
-  if (FJoinReports < AExpected)
-    return false;
-  ALargest = AExpected > 0 ? FJoinLargest : 0;
-  FJoinReports = 0;
-  FJoinLargest = 0;
-  return true;
 }

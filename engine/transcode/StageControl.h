@@ -1,11 +1,10 @@
 // How the stages of one run meet its scheduler: pausing, the run's end (a stop, an error, a
-// limit reached), the first error, and the join switch. One per run, shared by every stage's
+// limit reached) and the first error. One per run, shared by every stage's
 // thread; every member may be called from any of them.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -45,12 +44,6 @@ class TStageControl {
   // Scheduler: throws the first error a stage threw, when there was one.
   void RethrowFailure() const;
 
-  // Join switch. A picture or sound path reports where its output stands (µs) once the
-  // current input has ended on it; the reader waits for AExpected reports and gets the
-  // largest. False when the run ends meanwhile.
-  void ReportJoinPosition(int64_t APosition);
-  bool WaitJoinPositions(int AExpected, int64_t& ALargest);
-
  private:
   void Notify();
   // Keeps AError when it is the first; the run ends. Under FLock.
@@ -64,6 +57,4 @@ class TStageControl {
   std::condition_variable FChanged;
   int FRunning = 0;
   std::exception_ptr FFailure;
-  int FJoinReports = 0;
-  int64_t FJoinLargest = 0;
 };

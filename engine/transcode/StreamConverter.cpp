@@ -17,19 +17,24 @@ TStreamConverter::TStreamConverter(TStageControl& AControl, const TTaskSettings&
       FProgress(AProgress),
       FHooks(AHooks),
       FOst(AOst),
-      FVariableRate(AVariableRate),
-      FInput(AOst.Kind == AVMEDIA_TYPE_VIDEO ? kPictureQueueItems : kSoundQueueItems) {}
+      FVariableRate(AVariableRate) {}
+
+void TStreamConverter::Bind(TStageInput& AInput, TStageOutput& AOutput, TJoinSwitch* AJoin) {
+  FInput = &AInput;
+  FOutput = &AOutput;
+  FJoin = AJoin;
+}
 
 void TStreamConverter::Run() {
   CheckLimit();
   TStageItem item;
-  while (FInput.Pop(item)) {
+  while (FInput->Pop(item)) {
     FControl.Run().WaitWhilePaused();
     // Past the stream's last frame its input is only drained, so that no stage before it
     // waits; a joined input's end is still answered.
     if (FLimitReached) {
-      if (item.Kind == TStageItem::TKind::InputEnd)
-        FControl.ReportJoinPosition(Position());
+      if (item.Kind == TStageItem::TKind::InputEnd && FJoin)
+        FJoin->Report(Position());
       continue;
     }
     switch (item.Kind) {
@@ -58,7 +63,8 @@ void TStreamConverter::Run() {
         // The next input follows on after this one's last picture has had its time.
         FinishLastPicture();
         FAnnouncedEnd = AV_NOPTS_VALUE;
-        FControl.ReportJoinPosition(Position());
+        if (FJoin)
+          FJoin->Report(Position());
         break;
       default:
         break;
@@ -68,16 +74,16 @@ void TStreamConverter::Run() {
   }
   if (FLimitReached)
     return;
-  if (!FInput.Dropped() && FOst.Kind == AVMEDIA_TYPE_VIDEO) {
+  if (!FInput->Dropped() && FOst.Kind == AVMEDIA_TYPE_VIDEO) {
     if (FOst.Pictures.Filtering())
       FOst.Pictures.Filter(nullptr, 0,
                            [&](AVFrame* AOut, int64_t AOutPts) { Picture(AOut, AOutPts); });
     FinishLastPicture();
-  } else if (!FInput.Dropped() && FOst.Kind == AVMEDIA_TYPE_AUDIO) {
+  } else if (!FInput->Dropped() && FOst.Kind == AVMEDIA_TYPE_AUDIO) {
     FOst.Sound.DrainResampler();
     QueuedSound(true);
   }
-  FOutput->Close(FInput.EndsRun());
+  FOutput->Close(FInput->EndsRun());
 }
 
 void TStreamConverter::CheckLimit() {

@@ -11,6 +11,7 @@
 
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/FrameHookStage.h"
+#include "engine/transcode/JoinSwitch.h"
 #include "engine/transcode/ProgressReport.h"
 #include "engine/transcode/StageControl.h"
 #include "engine/transcode/StageQueue.h"
@@ -25,9 +26,9 @@ class TStreamConverter {
   TStreamConverter(const TStreamConverter&) = delete;
   TStreamConverter& operator=(const TStreamConverter&) = delete;
 
-  // Wiring before the run: what the decoders give, and the encoder stage's queue.
-  TStageQueue& Input() { return FInput; }
-  void SetOutput(TStageQueue* AQueue) { FOutput = AQueue; }
+  // Wiring before the run: the route from the decoders, the route to the encoder, and the
+  // join switch the stage reports to at a joined input's end (null when not joining).
+  void Bind(TStageInput& AInput, TStageOutput& AOutput, TJoinSwitch* AJoin);
 
   // The stage's thread: converts until the input ends, then flushes the filter graph or the
   // sound still queued and closes the encoder's queue. Throws FFmpegException.
@@ -58,8 +59,9 @@ class TStreamConverter {
   TFrameHookStage& FHooks;
   TOutputStream& FOst;
   const bool FVariableRate;
-  TStageQueue FInput;
-  TStageQueue* FOutput = nullptr;
+  TStageInput* FInput = nullptr;
+  TStageOutput* FOutput = nullptr;
+  TJoinSwitch* FJoin = nullptr;
   int64_t FFrameNumber = 0;  // frames handed to the encoder
   int64_t FSyncOpts = 0;     // position in the encoder's time base
   bool FIsStart = true;      // no sound synchronisation correction yet

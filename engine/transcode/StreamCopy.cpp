@@ -1,10 +1,9 @@
-// The copy of one input stream's packets into an output stream.
+// The copying stage of one output stream.
 #include "engine/transcode/StreamCopy.h"
 
 #include <algorithm>
 
 #include "core/FFmpegException.h"
-#include "engine/transcode/OutputWriter.h"
 
 namespace {
 
@@ -12,54 +11,78 @@ constexpr AVRational kMicros{1, AV_TIME_BASE};
 
 }  // namespace
 
-TStreamCopy::TStreamCopy(const TTaskSettings& ASettings, TOutputStream& AOst,
-                         TOutputWriter& AWriter, int AIndex)
-    : FSettings(ASettings), FOst(AOst), FWriter(AWriter), FIndex(AIndex) {}
+TStreamCopy::TStreamCopy(TStageControl& AControl, const TTaskSettings& ASettings, AVMediaType AKind,
+                         AVRational APacketTb)
+    : FControl(AControl), FSettings(ASettings), FKind(AKind), FPacketTb(APacketTb) {}
 
-void TStreamCopy::Begin() {
-  if (FOst.Kind >= 0 && FOst.Kind < kFrameKinds && FSettings.MaxFrames[FOst.Kind] <= 0)
-    End(true);
+void TStreamCopy::Bind(TStageInput& AInput, TStageOutput& AOutput, TJoinSwitch* AJoin) {
+  FInput = &AInput;
+  FOutput = &AOutput;
+  FJoin = AJoin;
 }
 
-void TStreamCopy::Take(const AVPacket* APkt, const AVStream* AInput, int64_t APts) {
+bool TStreamCopy::LimitReached() const {
+  return FKind >= 0 && FKind < kFrameKinds && FFrameNumber >= FSettings.MaxFrames[FKind];
+}
+
+void TStreamCopy::Run() {
+  // A stream allowed no packet at all ends at once.
+  if (LimitReached())
+    End(true);
+  TStageItem item;
+  while (FInput->Pop(item)) {
+    FControl.Run().WaitWhilePaused();
+    switch (item.Kind) {
+      case TStageItem::TKind::Packet:
+        Take(std::move(item.Packet), item.TimeBase, item.Time);
+        break;
+      case TStageItem::TKind::Position:
+        if (!FEnded)
+          FOutput->Push(std::move(item));
+        break;
+      case TStageItem::TKind::InputEnd:
+        if (FJoin)
+          FJoin->Report(Position());
+        break;
+      default:
+        break;
+    }
+    item = TStageItem();
+  }
+  End(FInput->EndsRun());
+}
+
+void TStreamCopy::Take(TPacketHandle APacket, AVRational ATb, int64_t APts) {
+  AVPacket* pkt = APacket.get();
   if (FEnded || APts < FSettings.StartTime)
     return;
-  if (!FFrameNumber && !(APkt->flags & AV_PKT_FLAG_KEY) && !FSettings.CopyInitialNonKeyframes)
+  if (!FFrameNumber && !(pkt->flags & AV_PKT_FLAG_KEY) && !FSettings.CopyInitialNonKeyframes)
     return;
-  TStageItem item;
-  item.Packet.reset(av_packet_clone(APkt));
-  if (!item.Packet)
-    throw FFmpegException("Out of memory");
-  AVPacket* out = item.Packet.get();
-  const AVRational tb = FOst.PacketTb;
-  const int64_t startOff = av_rescale_q(FSettings.StartTime, kMicros, tb);
-  if (out->pts != AV_NOPTS_VALUE)
-    out->pts = av_rescale_q(APkt->pts, AInput->time_base, tb) - startOff;
-  if (out->dts != AV_NOPTS_VALUE)
-    out->dts = av_rescale_q(APkt->dts, AInput->time_base, tb) - startOff;
-  out->duration = av_rescale_q(APkt->duration, AInput->time_base, tb);
-  const int64_t ts = out->pts != AV_NOPTS_VALUE ? out->pts : out->dts;
+  const int64_t startOff = av_rescale_q(FSettings.StartTime, kMicros, FPacketTb);
+  if (pkt->pts != AV_NOPTS_VALUE)
+    pkt->pts = av_rescale_q(pkt->pts, ATb, FPacketTb) - startOff;
+  if (pkt->dts != AV_NOPTS_VALUE)
+    pkt->dts = av_rescale_q(pkt->dts, ATb, FPacketTb) - startOff;
+  pkt->duration = av_rescale_q(pkt->duration, ATb, FPacketTb);
+  const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
   if (ts != AV_NOPTS_VALUE)
-    FLastEnd = std::max(FLastEnd, ts + std::max<int64_t>(0, out->duration));
+    FLastEnd = std::max(FLastEnd, ts + std::max<int64_t>(0, pkt->duration));
   ++FFrameNumber;
-  FWriter.Push(FIndex, std::move(item));
-  if (FOst.Kind >= 0 && FOst.Kind < kFrameKinds && FFrameNumber >= FSettings.MaxFrames[FOst.Kind])
+  TStageItem item;
+  item.Packet = std::move(APacket);
+  FOutput->Push(std::move(item));
+  if (LimitReached())
     End(true);
-}
-
-void TStreamCopy::Mark(int64_t ATime) {
-  if (!FEnded)
-    FWriter.Push(FIndex, TStageItem::Mark(TStageItem::TKind::Position, ATime));
 }
 
 void TStreamCopy::End(bool AEndsRun) {
   if (FEnded)
     return;
   FEnded = true;
-  FWriter.Close(FIndex, AEndsRun);
+  FOutput->Close(AEndsRun);
 }
 
 int64_t TStreamCopy::Position() const {
-  const double seconds = static_cast<double>(FLastEnd) * av_q2d(FOst.PacketTb);
+  const double seconds = static_cast<double>(FLastEnd) * av_q2d(FPacketTb);
   return static_cast<int64_t>(seconds * AV_TIME_BASE);
 }

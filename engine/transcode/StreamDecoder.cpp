@@ -122,11 +122,11 @@ void TStreamDecoder::Close() {
 
 void TStreamDecoder::Run() {
   TStageItem item;
-  while (FInput.Pop(item)) {
+  while (FInput->Pop(item)) {
     FControl.Run().WaitWhilePaused();
     // A stop drops what is still queued at once, not when the scheduler next looks.
     if (FControl.Ending()) {
-      FInput.Drop();
+      FInput->Drop();
       break;
     }
     switch (item.Kind) {
@@ -145,14 +145,14 @@ void TStreamDecoder::Run() {
     }
     item = TStageItem();
   }
-  const bool dropped = FInput.Dropped();
+  const bool dropped = FInput->Dropped();
   if (!dropped)
     Decode(nullptr);
   if (FJoin && !dropped) {
     SendMark(TStageItem::TKind::InputEnd, 0);
   } else {
-    for (TStageQueue* target : FTargets)
-      target->Close(FInput.EndsRun());
+    for (TStageOutput* target : FTargets)
+      target->Close(FInput->EndsRun());
   }
 }
 
@@ -314,6 +314,6 @@ void TStreamDecoder::Send(TStageItem AItem) {
 }
 
 void TStreamDecoder::SendMark(TStageItem::TKind AKind, int64_t ATime) {
-  for (TStageQueue* target : FTargets)
+  for (TStageOutput* target : FTargets)
     target->Push(TStageItem::Mark(AKind, ATime));
 }

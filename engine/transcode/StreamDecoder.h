@@ -1,8 +1,9 @@
 // The decoding stage of one input stream, on a thread of its own during the run: takes the
-// stream's packets from the reader, decodes them with the stream's decoder, keeps the stream's
-// clock (the time of the last and of the next frame), applies the volume and the picture hooks,
-// and hands each picture, sound block or subtitle to the converter stages of the output
-// streams that take it. Owns its decoder, its frame and its clock.
+// stream's packets from its input route, decodes them with the stream's decoder, keeps the
+// stream's clock (the time of the last and of the next frame), applies the volume and the
+// picture hooks, and hands each picture, sound block or subtitle to every output route the
+// scheduler bound to it (one per output stream that takes the stream). Owns its decoder, its
+// frame and its clock.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +39,11 @@ class TStreamDecoder {
   // Closes the decoder (under the codec lock).
   void Close();
 
-  // The reader's queue into this stage.
-  TStageQueue& Input() { return FInput; }
-  // Wiring before the run: the queue of each converter stage that takes what this stream
-  // gives. With AJoin the end of the input is passed on as an InputEnd item (the next input
-  // follows), else it closes the converters' queues.
-  void AddTarget(TStageQueue* AQueue) { FTargets.push_back(AQueue); }
+  // Wiring before the run: the route in, and a route out to each stage that takes what this
+  // stream gives. With AJoin the end of the input is passed on as an InputEnd item (the next
+  // input follows), else it closes the routes out.
+  void BindInput(TStageInput& AInput) { FInput = &AInput; }
+  void AddTarget(TStageOutput* ARoute) { FTargets.push_back(ARoute); }
   bool HasTargets() const { return !FTargets.empty(); }
   void SetJoin(bool AJoin) { FJoin = AJoin; }
 
@@ -82,8 +82,8 @@ class TStreamDecoder {
   int FFileIndex, FStreamIndex;
   TCodecContextHandle FCtx;
   TFrameHandle FFrame;
-  TStageQueue FInput{kPacketQueueItems};
-  std::vector<TStageQueue*> FTargets;
+  TStageInput* FInput = nullptr;
+  std::vector<TStageOutput*> FTargets;
   bool FJoin = false;
   // The stream's clock (µs).
   int64_t FNextPts = AV_NOPTS_VALUE;

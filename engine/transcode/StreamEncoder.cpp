@@ -6,24 +6,22 @@
 
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
-#include "engine/transcode/OutputWriter.h"
 
 TStreamEncoder::TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings,
-                               TOutputStream& AOst, TOutputWriter& AWriter, int AIndex)
-    : FControl(AControl),
-      FSettings(ASettings),
-      FOst(AOst),
-      FWriter(AWriter),
-      FIndex(AIndex),
-      FInput(AOst.Kind == AVMEDIA_TYPE_VIDEO ? kPictureQueueItems : kSoundQueueItems),
-      FPacket(av_packet_alloc()) {
+                               TOutputStream& AOst)
+    : FControl(AControl), FSettings(ASettings), FOst(AOst), FPacket(av_packet_alloc()) {
   if (!FPacket)
     throw FFmpegException("Cannot allocate packet buffers");
 }
 
+void TStreamEncoder::Bind(TStageInput& AInput, TStageOutput& AOutput) {
+  FInput = &AInput;
+  FOutput = &AOutput;
+}
+
 void TStreamEncoder::Run() {
   TStageItem item;
-  while (FInput.Pop(item)) {
+  while (FInput->Pop(item)) {
     FControl.Run().WaitWhilePaused();
     switch (item.Kind) {
       case TStageItem::TKind::Frame:
@@ -33,7 +31,7 @@ void TStreamEncoder::Run() {
         EncodeSubtitle(**item.Subtitle, item.Time);
         break;
       case TStageItem::TKind::Position:
-        FWriter.Push(FIndex, std::move(item));
+        FOutput->Push(std::move(item));
         break;
       default:
         break;
@@ -46,7 +44,7 @@ void TStreamEncoder::Run() {
     else
       Encode(nullptr);
   }
-  FWriter.Close(FIndex, FInput.EndsRun());
+  FOutput->Close(FInput->EndsRun());
 }
 
 void TStreamEncoder::Encode(const AVFrame* AFrame) {
@@ -139,5 +137,5 @@ void TStreamEncoder::Hand(AVPacket* APacket) {
   if (!item.Packet)
     throw FFmpegException("Out of memory");
   av_packet_move_ref(item.Packet.get(), APacket);
-  FWriter.Push(FIndex, std::move(item));
+  FOutput->Push(std::move(item));
 }

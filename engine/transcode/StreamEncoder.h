@@ -2,8 +2,8 @@
 // converter's pictures, sound frames or subtitles, encodes them with the stream's encoder
 // (pictures and sound by send/receive, subtitles a whole subtitle at a time, DVB subtitles
 // with their clearing packet), writes the two-pass statistics, gives each coded picture its
-// duration, and hands the packets to the writer. Owns its input queue, its packet and its
-// subtitle buffer; uses the stream's encoder, which set-up opened.
+// duration, and hands the packets on to its output route (the writer's inlet of the stream).
+// Owns its packet and its subtitle buffer; uses the stream's encoder, which set-up opened.
 #pragma once
 
 #include <cstdint>
@@ -15,26 +15,23 @@
 #include "engine/transcode/StageQueue.h"
 #include "engine/transcode/TranscodeStreams.h"
 
-class TOutputWriter;
-
 class TStreamEncoder {
  public:
-  // Encodes for AOst, output stream AIndex of the writer's table.
-  TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings, TOutputStream& AOst,
-                 TOutputWriter& AWriter, int AIndex);
+  // Encodes for AOst.
+  TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings, TOutputStream& AOst);
   TStreamEncoder(const TStreamEncoder&) = delete;
   TStreamEncoder& operator=(const TStreamEncoder&) = delete;
 
-  // The converter's queue into this stage.
-  TStageQueue& Input() { return FInput; }
+  // Wiring before the run: the route from the converter and the route to the writer.
+  void Bind(TStageInput& AInput, TStageOutput& AOutput);
 
   // The stage's thread: encodes until the input ends, then drains the encoder (also after a
-  // stop, so that the file gets every picture sent) and ends the stream at the writer.
+  // stop, so that the file gets every picture sent) and closes its output route.
   // Throws FFmpegException.
   void Run();
 
  private:
-  // Sends AFrame (null: the end) and hands every packet to the writer.
+  // Sends AFrame (null: the end) and hands every packet on.
   void Encode(const AVFrame* AFrame);
   // Encodes ASub, shown from AStart (µs, output time). A subtitle the encoder refuses costs the
   // output its subtitles from there on, not the conversion (logged; thrown with "xerror").
@@ -49,9 +46,8 @@ class TStreamEncoder {
   TStageControl& FControl;
   const TTaskSettings& FSettings;
   TOutputStream& FOst;
-  TOutputWriter& FWriter;
-  const int FIndex;
-  TStageQueue FInput;
+  TStageInput* FInput = nullptr;
+  TStageOutput* FOutput = nullptr;
   TPacketHandle FPacket;
   std::vector<uint8_t> FSubtitleBuf;
   bool FSubtitlesLeftOut = false;  // the encoder refused one; the rest go too

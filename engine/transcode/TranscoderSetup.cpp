@@ -50,20 +50,6 @@ int64_t UnixTimeOfLocalDateTime(double ADays) {
 
 }  // namespace
 
-TTranscoder::TTranscoder(ITaskRun& ARun, int AMaxFiles, TFileAccess AAccess)
-    : FRun(ARun), FMaxFiles(AMaxFiles), FAccess(AAccess), FHolders(SWS_BICUBIC) {}
-
-TTranscoder::~TTranscoder() {
-  try {
-    CloseEncoders();
-    CloseDecoders();
-    FreeResources();
-  } catch (const std::exception& e) {
-    TFFLogger::Instance().Log(FRun.LogSender(), llError,
-                              FormatText("Freeing the task failed: %s", e.what()));
-  }
-}
-
 const AVFormatContext* TTranscoder::InputContext(int AIndex) const {
   if (AIndex < 0 || AIndex >= static_cast<int>(FInputFiles.size()))
     return nullptr;

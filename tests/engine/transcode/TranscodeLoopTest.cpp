@@ -21,6 +21,7 @@
 #include "engine/task/FFmpegTask.h"
 #include "engine/task/OutputVerifier.h"
 #include "engine/transcode/PartFile.h"
+#include "engine/transcode/ProgressReport.h"
 #include "engine/transcode/Transcoder.h"
 
 extern "C" {

@@ -1,5 +1,7 @@
 // Preparing a run: the stream mapping, each output stream's copy or encoding, the two-pass
 // logs, opening the decoders and encoders, the chapters and metadata, the headers.
+#include "engine/transcode/Scheduler.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -13,7 +15,6 @@
 #include "engine/transcode/CoverArt.h"
 #include "engine/transcode/EncoderTrial.h"
 #include "engine/transcode/TaskFailure.h"
-#include "engine/transcode/Transcoder.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int64_t ToMicros(int64_t ATs, AVRational ATb) {
 
 }  // namespace
 
-void TTranscoder::ApplyCodecThreads(AVCodecContext* ACtx, const AVCodec* ACodec) const {
+void TScheduler::ApplyCodecThreads(AVCodecContext* ACtx, const AVCodec* ACodec) const {
   // Tasks converting at once share the machine: each gets cores / tasks. Within a task the
   // video decoders and encoders already run side by side on threads of their own, so a codec
   // gets the cores the task's other video stages leave over, at least one. An encoder that
@@ -48,7 +49,7 @@ void TTranscoder::ApplyCodecThreads(AVCodecContext* ACtx, const AVCodec* ACodec)
 
 // ---------------------------------------------------------------- preparation
 
-void TTranscoder::Prepare() {
+void TScheduler::Prepare() {
   for (TInputStream& ist : FInputStreams)
     ist.Discard = true;
   for (size_t f = 0; f < FOutputFiles.size(); ++f)
@@ -74,7 +75,7 @@ void TTranscoder::Prepare() {
   FProgress.Start();
 }
 
-void TTranscoder::CheckStreamMaps() const {
+void TScheduler::CheckStreamMaps() const {
   if (S.StreamMaps.empty())
     return;
   if (S.StreamMaps.size() != FOutputStreams.size())
@@ -89,7 +90,7 @@ void TTranscoder::CheckStreamMaps() const {
   }
 }
 
-void TTranscoder::PrepareOutputStreams() {
+void TScheduler::PrepareOutputStreams() {
   for (size_t o = 0; o < FOutputStreams.size(); ++o) {
     TOutputStream& ost = *FOutputStreams[o];
     TInputStream& ist = FInputStreams[ost.SourceIndex];
@@ -116,7 +117,7 @@ void TTranscoder::PrepareOutputStreams() {
   }
 }
 
-int TTranscoder::PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse) const {
+int TScheduler::PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse) const {
   auto candidate = [&](const TInputStream& ist) {
     return (AFile < 0 || ist.FileIndex == AFile) && ist.St->codecpar->codec_type == AKind &&
            ist.St->discard != AVDISCARD_ALL && !IsAttachedPicture(ist.St);
@@ -140,7 +141,7 @@ int TTranscoder::PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse)
   return -1;
 }
 
-void TTranscoder::MapStreams() {
+void TScheduler::MapStreams() {
   for (size_t o = 0; o < FOutputStreams.size(); ++o) {
     TOutputStream& ost = *FOutputStreams[o];
     int src = -1;
@@ -180,7 +181,7 @@ void TTranscoder::MapStreams() {
   }
 }
 
-void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
+void TScheduler::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
   AVCodecParameters* par = AOst.St->codecpar;
   const AVCodecParameters* ipar = AIst.St->codecpar;
   if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
@@ -239,7 +240,7 @@ void TTranscoder::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
   AOst.EncodingNeeded = false;
 }
 
-void TTranscoder::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
+void TScheduler::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
   std::string name = FormatText(
       "%s-%d.log", S.PassLogFilename.empty() ? "ffmpeg2pass" : S.PassLogFilename.c_str(), AIndex);
   if (name.size() > 1023)
@@ -247,7 +248,7 @@ void TTranscoder::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
   AOst.TwoPass.Open(name, AOst.Enc.get());
 }
 
-void TTranscoder::OpenDecoders() {
+void TScheduler::OpenDecoders() {
   FDecoders.resize(FInputStreams.size());
   try {
     for (size_t i = 0; i < FInputStreams.size(); ++i)
@@ -259,7 +260,7 @@ void TTranscoder::OpenDecoders() {
   }
 }
 
-void TTranscoder::OpenDecoder(int AIst) {
+void TScheduler::OpenDecoder(int AIst) {
   const TInputStream& ist = FInputStreams[AIst];
   const AVCodecParameters* par = ist.St->codecpar;
   const TInputFile& file = FInputFiles[ist.FileIndex];
@@ -284,7 +285,7 @@ void TTranscoder::OpenDecoder(int AIst) {
                  ist.StreamIndex, MediaKindName(par->codec_type)));
 }
 
-void TTranscoder::OpenEncoders() {
+void TScheduler::OpenEncoders() {
   for (auto& o : FOutputStreams) {
     TOutputStream& ost = *o;
     if (ost.EncodingNeeded)
@@ -293,7 +294,7 @@ void TTranscoder::OpenEncoders() {
   }
 }
 
-void TTranscoder::OpenEncoder(TOutputStream& AOst) {
+void TScheduler::OpenEncoder(TOutputStream& AOst) {
   AVCodecContext* enc = AOst.Enc.get();
   const AVCodec* codec = AOst.EncCodec ? AOst.EncCodec : avcodec_find_encoder(enc->codec_id);
   if (!codec)
@@ -333,7 +334,7 @@ void TTranscoder::OpenEncoder(TOutputStream& AOst) {
     AOst.Sound.Open();
 }
 
-void TTranscoder::TakeSubtitleHeader(TOutputStream& AOst) {
+void TScheduler::TakeSubtitleHeader(TOutputStream& AOst) {
   AVCodecContext* enc = AOst.Enc.get();
   const TStreamDecoder* decoder = FDecoders[AOst.SourceIndex].get();
   const AVCodecContext* dec = decoder ? decoder->Context() : nullptr;
@@ -347,7 +348,7 @@ void TTranscoder::TakeSubtitleHeader(TOutputStream& AOst) {
   enc->subtitle_header_size = dec->subtitle_header_size;
 }
 
-void TTranscoder::CopyChaptersAndMetadata() {
+void TScheduler::CopyChaptersAndMetadata() {
   for (const TMetaDataMap& m : S.MetaDataMaps) {
     if (m.OutFile < 0 || m.OutFile >= OutputCount())
       RaiseFmt("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile);
@@ -395,7 +396,7 @@ void TTranscoder::CopyChaptersAndMetadata() {
   }
 }
 
-void TTranscoder::LogStreamMapping() {
+void TScheduler::LogStreamMapping() {
   TFFLogger& log = TFFLogger::Instance();
   log.Log(FRun.LogSender(), llVerbose, "Stream mapping:");
   for (const auto& o : FOutputStreams) {
