@@ -359,7 +359,7 @@ TOutputStream& TOutputBuilder::NewOutputStream(TOutputFile& AFile, AVMediaType A
     throw FFmpegException("Could not alloc stream");
   if (st->index < kMaxStreams && S.StreamIdMap[st->index] != 0)
     st->id = S.StreamIdMap[st->index];
-  auto ost = std::make_unique<TOutputStream>(FRun, S);
+  auto ost = std::make_unique<TOutputStream>();
   ost->FileIndex = static_cast<int>(FOutputFiles.size()) - 1;
   for (int i = 0; i < static_cast<int>(FOutputFiles.size()); ++i)
     if (FOutputFiles[i].get() == &AFile)
@@ -382,15 +382,15 @@ const AVCodec* TOutputBuilder::ChooseEncoder(TOutputFile& AFile, AVMediaType AKi
 
 void TOutputBuilder::NewVideoStream(TOutputFile& AFile) {
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_VIDEO);
-  ost.Muxer.SetFilterNames(std::move(S.VideoBitstreamFilters));
+  ost.BitstreamFilters = std::move(S.VideoBitstreamFilters);
   S.VideoBitstreamFilters.clear();
-  ost.Pictures.SetShape({.CropTop = S.CropTop,
-                         .CropBottom = S.CropBottom,
-                         .CropLeft = S.CropLeft,
-                         .CropRight = S.CropRight,
-                         .Filters = S.VideoFilters,
-                         .SwsFlags = FHolders.ScalerFlags(),
-                         .Rotation = S.FrameRotation});
+  ost.PictureShape = TPictureShape{.CropTop = S.CropTop,
+                                   .CropBottom = S.CropBottom,
+                                   .CropLeft = S.CropLeft,
+                                   .CropRight = S.CropRight,
+                                   .Filters = S.VideoFilters,
+                                   .SwsFlags = FHolders.ScalerFlags(),
+                                   .Rotation = S.FrameRotation};
   const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
   ost.St->sample_aspect_ratio = sar;
   if (S.VideoStreamCopy) {
@@ -529,7 +529,7 @@ const AVCodec* TOutputBuilder::AllocEncoder(TOutputStream& AOst, TOutputFile& AF
 
 void TOutputBuilder::NewAudioStream(TOutputFile& AFile) {
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_AUDIO);
-  ost.Muxer.SetFilterNames(std::move(S.AudioBitstreamFilters));
+  ost.BitstreamFilters = std::move(S.AudioBitstreamFilters);
   S.AudioBitstreamFilters.clear();
   if (S.AudioStreamCopy) {
     ost.StreamCopy = true;
@@ -651,7 +651,7 @@ void TOutputBuilder::NewSubtitleStream(TOutputFile& AFile) {
     }
   }
   TOutputStream& ost = NewOutputStream(AFile, AVMEDIA_TYPE_SUBTITLE);
-  ost.Muxer.SetFilterNames(std::move(S.SubtitleBitstreamFilters));
+  ost.BitstreamFilters = std::move(S.SubtitleBitstreamFilters);
   S.SubtitleBitstreamFilters.clear();
   if (S.SubtitleStreamCopy) {
     ost.StreamCopy = true;

@@ -27,7 +27,17 @@ TOutputWriter::TOutputWriter(TStageControl& AControl, const TTaskSettings& ASett
       FInputFiles(AInputFiles),
       FInputStreams(AInputStreams),
       FWritten(AStreams.size()),
-      FQuality(AStreams.size()) {}
+      FQuality(AStreams.size()) {
+  for (const auto& ost : AStreams) {
+    FMuxers.push_back(std::make_unique<TStreamMuxer>(FRun, ASettings));
+    FMuxers.back()->SetFilterNames(ost->BitstreamFilters);
+  }
+}
+
+void TOutputWriter::OpenMuxer(int AStream) {
+  TOutputStream& ost = *FStreams[AStream];
+  FMuxers[AStream]->Open(FFiles[ost.FileIndex]->Ctx.get(), ost.St, ost.PacketTb, ost.StreamCopy);
+}
 
 void TOutputWriter::WriteHeaders() {
   bool allRtp = !FFiles.empty();
@@ -108,7 +118,7 @@ void TOutputWriter::WritePacket(int AStream, AVPacket* APacket) {
   } else if (ost.Kind == AVMEDIA_TYPE_AUDIO) {
     FProgress.CountAudioBytes(APacket->size);
   }
-  FFiles[ost.FileIndex]->PacketsWritten += ost.Muxer.Write(APacket);
+  FFiles[ost.FileIndex]->PacketsWritten += FMuxers[AStream]->Write(APacket);
   ++FWritten[AStream];
 }
 
@@ -157,7 +167,7 @@ void TOutputWriter::Report(int AStream, bool ALast) {
     p.ShowFps = ost.ShowFps;
     p.StreamCopy = ost.StreamCopy;
     p.Frames = FWritten[i];
-    p.Time = static_cast<double>(ost.Muxer.LastEnd()) * av_q2d(ost.St->time_base);
+    p.Time = static_cast<double>(FMuxers[i]->LastEnd()) * av_q2d(ost.St->time_base);
     p.Ended = ended[i];
     p.Quality = &FQuality[i];
     p.Width = ost.Width;

@@ -12,6 +12,7 @@
 #include "engine/options/TaskSettings.h"
 #include "engine/transcode/ProgressReport.h"
 #include "engine/transcode/StageControl.h"
+#include "engine/transcode/StreamMuxer.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
 #include "engine/transcode/WriteOrder.h"
@@ -26,6 +27,10 @@ class TOutputWriter {
   TOutputWriter(const TOutputWriter&) = delete;
   TOutputWriter& operator=(const TOutputWriter&) = delete;
 
+  // Before the run, once output stream AStream's parameters are final (its encoder open, or
+  // its copy prepared): its muxing, through the bitstream filters set-up chose
+  // (TStreamMuxer::Open). Throws FFmpegException.
+  void OpenMuxer(int AStream);
   // Before the run, once the encoders are open: the headers of every output file, then their
   // cover pictures. Throws FFmpegException.
   void WriteHeaders();
@@ -61,7 +66,8 @@ class TOutputWriter {
   const std::vector<TInputStream>& FInputStreams;
   TWriteOrder* FInput = nullptr;
 
-  // The writer's thread only.
-  std::vector<int64_t> FWritten;  // per stream: packets written
+  // The writer's thread only (before the run, the scheduler's).
+  std::vector<std::unique_ptr<TStreamMuxer>> FMuxers;  // per stream
+  std::vector<int64_t> FWritten;                       // per stream: packets written
   std::vector<TPictureQuality> FQuality;
 };

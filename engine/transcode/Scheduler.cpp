@@ -3,9 +3,6 @@
 
 #include <pthread.h>
 
-#include <mutex>
-
-#include "core/CodecLock.h"
 #include "core/MainThreadQueue.h"
 
 TScheduler::TScheduler(ITaskRun& ARun, const TTaskSettings& ASettings,
@@ -44,8 +41,6 @@ void TScheduler::BuildGraph() {
   FWriter->Bind(*FOrder);
   if (FJoinMode)
     FJoinSwitch = std::make_unique<TJoinSwitch>(FControl);
-  FConverters.resize(outputs);
-  FEncoders.resize(outputs);
   FCopies.resize(outputs);
   FOutputRoutes.assign(outputs, nullptr);
   for (int o = 0; o < outputs; ++o)
@@ -70,11 +65,7 @@ void TScheduler::BuildOutputStages(int AOutput) {
     FCopies[AOutput]->Bind(*FOutputRoutes[AOutput], toWriter, FJoinSwitch.get());
     return;
   }
-  const bool vfr = (FOutputFiles[ost.FileIndex]->Ctx->oformat->flags & AVFMT_VARIABLE_FPS) != 0;
   const size_t capacity = ost.Kind == AVMEDIA_TYPE_VIDEO ? kPictureQueueItems : kSoundQueueItems;
-  FConverters[AOutput] =
-      std::make_unique<TStreamConverter>(FControl, S, FProgress, FHooks, ost, vfr);
-  FEncoders[AOutput] = std::make_unique<TStreamEncoder>(FControl, S, ost);
   FOutputRoutes[AOutput] = &NewRoute(capacity);
   TStageQueue& toEncoder = NewRoute(capacity);
   FConverters[AOutput]->Bind(*FOutputRoutes[AOutput], toEncoder, FJoinSwitch.get());
@@ -216,14 +207,9 @@ void TScheduler::DropRoutes() {
 }
 
 void TScheduler::CloseEncoders() {
-  for (auto& o : FOutputStreams) {
-    if (o->EncoderOpened) {
-      std::lock_guard<std::mutex> lock(CodecLock());
-      o->Enc.reset();
-    }
-    o->Enc.reset();
-    o->EncoderOpened = false;
-  }
+  for (auto& encoder : FEncoders)
+    if (encoder)
+      encoder->Close();
 }
 
 void TScheduler::CloseDecoders() {

@@ -76,13 +76,16 @@ class TScheduler {
   void CheckStreamMaps() const;
   // Each output stream's stages before the run: copy or encoding, and the decoders needed.
   void PrepareOutputStreams();
-  void OpenTwoPassLog(TOutputStream& AOst, int AIndex);
+  // An encoded output stream's converter and encoder, made and prepared from its settings.
+  void PrepareEncoding(int AOutput);
+  void OpenTwoPassLog(TStreamEncoder& AEncoder, int AIndex);
   void OpenDecoders();
   void OpenDecoder(int AIst);
+  // Every encoder opened, and every output stream's muxing.
   void OpenEncoders();
-  void OpenEncoder(TOutputStream& AOst);
-  // The subtitle encoder takes the decoder's header (styles of text subtitles).
-  void TakeSubtitleHeader(TOutputStream& AOst);
+  void OpenEncoder(int AOutput);
+  // The subtitle encoder AEnc of AOst takes the decoder's header (styles of text subtitles).
+  void TakeSubtitleHeader(const TOutputStream& AOst, AVCodecContext* AEnc);
   void CopyChaptersAndMetadata();
   void LogStreamMapping();
   // Threads for ACtx, a codec context of ACodec: the cores this task may use that its other
@@ -149,7 +152,9 @@ class TScheduler {
   const bool FJoinMode;
 
   // Made by the preparation and the graph, before any stage's thread starts; the stages' own
-  // threads use them from then on, each stage its own.
+  // threads use them from then on, each stage its own. The decoders, converters and encoders
+  // are made while the run is prepared (they open their codecs and converters), the copies,
+  // readers and routes when the graph is built.
   int FVideoStages = 0;  // video decoders and encoders of the run, each on a thread of its own
   TStageControl FControl{FRun};
   TFrameHookStage FHooks{FRun, S};

@@ -13,7 +13,6 @@
 #include "core/FFLogger.h"
 #include "core/TextFormat.h"
 #include "engine/transcode/CoverArt.h"
-#include "engine/transcode/EncoderTrial.h"
 #include "engine/transcode/TaskFailure.h"
 
 namespace {
@@ -65,10 +64,10 @@ void TScheduler::Prepare() {
   for (const auto& ost : FOutputStreams)
     FVideoStages += ost->EncodingNeeded && ost->Kind == AVMEDIA_TYPE_VIDEO;
   OpenDecoders();
-  OpenEncoders();
-  CopyChaptersAndMetadata();
   FWriter = std::make_unique<TOutputWriter>(FControl, S, FProgress, FOutputFiles, FOutputStreams,
                                             FInputFiles, FInputStreams);
+  OpenEncoders();
+  CopyChaptersAndMetadata();
   FWriter->WriteHeaders();
   FWriter->WriteCovers();
   LogStreamMapping();
@@ -91,7 +90,10 @@ void TScheduler::CheckStreamMaps() const {
 }
 
 void TScheduler::PrepareOutputStreams() {
-  for (size_t o = 0; o < FOutputStreams.size(); ++o) {
+  const size_t outputs = FOutputStreams.size();
+  FConverters.resize(outputs);
+  FEncoders.resize(outputs);
+  for (size_t o = 0; o < outputs; ++o) {
     TOutputStream& ost = *FOutputStreams[o];
     TInputStream& ist = FInputStreams[ost.SourceIndex];
     if (av_dict_copy(&ost.St->metadata, ist.St->metadata, AV_DICT_DONT_OVERWRITE) < 0)
@@ -100,21 +102,33 @@ void TScheduler::PrepareOutputStreams() {
       PrepareStreamCopy(ost, ist);
       continue;
     }
-    ost.EncodingNeeded = true;
-    if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
-      ost.Pictures.Prepare(ist.St, ist.FileIndex, ost.Enc.get());
-      // A size fitted to the encoder carries the aspect it keeps.
-      ost.St->sample_aspect_ratio = ost.Enc->sample_aspect_ratio;
-    }
-    if (ost.Kind == AVMEDIA_TYPE_AUDIO)
-      ost.Sound.Prepare(ist.St->codecpar->sample_rate, ost.Enc.get());
-    if (ost.Kind == AVMEDIA_TYPE_VIDEO &&
-        (ost.Enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
-      OpenTwoPassLog(ost, static_cast<int>(o));
+    PrepareEncoding(static_cast<int>(o));
     ist.DecodingNeeded = true;
     for (int src : ost.JoinSources)
       FInputStreams[src].DecodingNeeded = true;
   }
+}
+
+void TScheduler::PrepareEncoding(int AOutput) {
+  TOutputStream& ost = *FOutputStreams[AOutput];
+  const TInputStream& ist = FInputStreams[ost.SourceIndex];
+  ost.EncodingNeeded = true;
+  const bool vfr = (FOutputFiles[ost.FileIndex]->Ctx->oformat->flags & AVFMT_VARIABLE_FPS) != 0;
+  FConverters[AOutput] =
+      std::make_unique<TStreamConverter>(FControl, S, FProgress, FHooks, ost, vfr);
+  FEncoders[AOutput] = std::make_unique<TStreamEncoder>(FControl, S, ost);
+  TStreamConverter& converter = *FConverters[AOutput];
+  TStreamEncoder& encoder = *FEncoders[AOutput];
+  AVCodecContext* enc = encoder.Settings();
+  if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+    converter.PreparePictures(ist.St, ist.FileIndex, enc);
+    // A size fitted to the encoder carries the aspect it keeps.
+    ost.St->sample_aspect_ratio = enc->sample_aspect_ratio;
+  }
+  if (ost.Kind == AVMEDIA_TYPE_AUDIO)
+    converter.PrepareSound(ist.St->codecpar->sample_rate, enc);
+  if (ost.Kind == AVMEDIA_TYPE_VIDEO && (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+    OpenTwoPassLog(encoder, AOutput);
 }
 
 int TScheduler::PickInputStream(AVMediaType AKind, int AFile, bool AAllowReuse) const {
@@ -240,12 +254,12 @@ void TScheduler::PrepareStreamCopy(TOutputStream& AOst, TInputStream& AIst) {
   AOst.EncodingNeeded = false;
 }
 
-void TScheduler::OpenTwoPassLog(TOutputStream& AOst, int AIndex) {
+void TScheduler::OpenTwoPassLog(TStreamEncoder& AEncoder, int AIndex) {
   std::string name = FormatText(
       "%s-%d.log", S.PassLogFilename.empty() ? "ffmpeg2pass" : S.PassLogFilename.c_str(), AIndex);
   if (name.size() > 1023)
     name.resize(1023);
-  AOst.TwoPass.Open(name, AOst.Enc.get());
+  AEncoder.OpenTwoPassLog(name);
 }
 
 void TScheduler::OpenDecoders() {
@@ -286,66 +300,56 @@ void TScheduler::OpenDecoder(int AIst) {
 }
 
 void TScheduler::OpenEncoders() {
-  for (auto& o : FOutputStreams) {
-    TOutputStream& ost = *o;
-    if (ost.EncodingNeeded)
-      OpenEncoder(ost);
-    ost.Muxer.Open(FOutputFiles[ost.FileIndex]->Ctx.get(), ost.St, ost.PacketTb, ost.StreamCopy);
+  for (size_t o = 0; o < FOutputStreams.size(); ++o) {
+    if (FOutputStreams[o]->EncodingNeeded)
+      OpenEncoder(static_cast<int>(o));
+    FWriter->OpenMuxer(static_cast<int>(o));
   }
 }
 
-void TScheduler::OpenEncoder(TOutputStream& AOst) {
-  AVCodecContext* enc = AOst.Enc.get();
-  const AVCodec* codec = AOst.EncCodec ? AOst.EncCodec : avcodec_find_encoder(enc->codec_id);
+void TScheduler::OpenEncoder(int AOutput) {
+  TOutputStream& ost = *FOutputStreams[AOutput];
+  TStreamEncoder& encoder = *FEncoders[AOutput];
+  const AVCodecID id = encoder.Settings()->codec_id;
+  const AVCodec* codec = ost.EncCodec ? ost.EncCodec : avcodec_find_encoder(id);
   if (!codec)
-    RaiseFmt("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
-             static_cast<int>(enc->codec_id), AOst.FileIndex, AOst.Index, MediaKindName(AOst.Kind));
-  if (AOst.Kind == AVMEDIA_TYPE_SUBTITLE)
-    TakeSubtitleHeader(AOst);
-  ApplyCodecThreads(enc, codec);
-  const TEncoderTrial trial(*enc);
-  int err = 0;
-  {
-    std::lock_guard<std::mutex> lock(CodecLock());
-    err = avcodec_open2(enc, codec, nullptr);
-  }
-  if (err < 0)
-    throw TTaskFailure(
-        trial.RefusedSetting(
-            codec, [this](AVCodecContext* ACtx) { FHolders.ApplyCodecOptions(ACtx, true); }),
-        FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
-                   "parameters such as bit_rate, rate, width or height. Please check error log "
-                   "message to find out more detail information.",
-                   AOst.FileIndex, AOst.Index, MediaKindName(AOst.Kind)));
-  AOst.EncoderOpened = true;
-  if (avcodec_parameters_from_context(AOst.St->codecpar, enc) < 0)
+    RaiseFmt("Encoder (codec id %d) not found for output stream #%d.%d (%s)", static_cast<int>(id),
+             ost.FileIndex, ost.Index, MediaKindName(ost.Kind));
+  encoder.Open(
+      codec,
+      [&](AVCodecContext* ACtx) {
+        if (ost.Kind == AVMEDIA_TYPE_SUBTITLE)
+          TakeSubtitleHeader(ost, ACtx);
+        ApplyCodecThreads(ACtx, codec);
+      },
+      [this](AVCodecContext* ACtx) { FHolders.ApplyCodecOptions(ACtx, true); });
+  const AVCodecContext& enc = encoder.Context();
+  if (avcodec_parameters_from_context(ost.St->codecpar, &enc) < 0)
     throw FFmpegException("Could not copy encoder parameters");
-  AOst.St->time_base = enc->time_base;
-  if (AOst.Kind == AVMEDIA_TYPE_VIDEO) {
-    AOst.St->avg_frame_rate = enc->framerate;
-    AOst.St->r_frame_rate = enc->framerate;
+  ost.St->time_base = enc.time_base;
+  if (ost.Kind == AVMEDIA_TYPE_VIDEO) {
+    ost.St->avg_frame_rate = enc.framerate;
+    ost.St->r_frame_rate = enc.framerate;
   }
-  AOst.PacketTb = enc->time_base;
-  AOst.Width = enc->width;
-  AOst.Height = enc->height;
-  AOst.Psnr = (enc->flags & AV_CODEC_FLAG_PSNR) != 0;
-  FProgress.CountHeaderBytes(enc->extradata_size);
-  if (AOst.Kind == AVMEDIA_TYPE_AUDIO)
-    AOst.Sound.Open();
+  ost.PacketTb = enc.time_base;
+  ost.Width = enc.width;
+  ost.Height = enc.height;
+  ost.Psnr = (enc.flags & AV_CODEC_FLAG_PSNR) != 0;
+  FProgress.CountHeaderBytes(enc.extradata_size);
+  FConverters[AOutput]->EncoderOpened(enc);
 }
 
-void TScheduler::TakeSubtitleHeader(TOutputStream& AOst) {
-  AVCodecContext* enc = AOst.Enc.get();
+void TScheduler::TakeSubtitleHeader(const TOutputStream& AOst, AVCodecContext* AEnc) {
   const TStreamDecoder* decoder = FDecoders[AOst.SourceIndex].get();
   const AVCodecContext* dec = decoder ? decoder->Context() : nullptr;
-  enc->time_base = kMicros;
-  if (!dec || !dec->subtitle_header || enc->subtitle_header)
+  AEnc->time_base = kMicros;
+  if (!dec || !dec->subtitle_header || AEnc->subtitle_header)
     return;
-  enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
-  if (!enc->subtitle_header)
+  AEnc->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+  if (!AEnc->subtitle_header)
     throw FFmpegException("Out of memory");
-  std::memcpy(enc->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
-  enc->subtitle_header_size = dec->subtitle_header_size;
+  std::memcpy(AEnc->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
+  AEnc->subtitle_header_size = dec->subtitle_header_size;
 }
 
 void TScheduler::CopyChaptersAndMetadata() {

@@ -11,13 +11,24 @@
 
 TStreamConverter::TStreamConverter(TStageControl& AControl, const TTaskSettings& ASettings,
                                    TProgressReport& AProgress, TFrameHookStage& AHooks,
-                                   TOutputStream& AOst, bool AVariableRate)
+                                   const TOutputStream& AOst, bool AVariableRate)
     : FControl(AControl),
       FSettings(ASettings),
       FProgress(AProgress),
       FHooks(AHooks),
-      FOst(AOst),
-      FVariableRate(AVariableRate) {}
+      FKind(AOst.Kind),
+      FVariableRate(AVariableRate),
+      FPictures(AControl.Run(), ASettings),
+      FSound(AControl.Run(), ASettings) {
+  FPictures.SetShape(AOst.PictureShape);
+}
+
+void TStreamConverter::EncoderOpened(const AVCodecContext& AEnc) {
+  FEncoderTb = AEnc.time_base;
+  FEncoderQuality = AEnc.global_quality;
+  if (FKind == AVMEDIA_TYPE_AUDIO)
+    FSound.Open();
+}
 
 void TStreamConverter::Bind(TStageInput& AInput, TStageOutput& AOutput, TJoinSwitch* AJoin) {
   FInput = &AInput;
@@ -32,63 +43,64 @@ void TStreamConverter::Run() {
     FControl.Run().WaitWhilePaused();
     // Past the stream's last frame its input is only drained, so that no stage before it
     // waits; a joined input's end is still answered.
-    if (FLimitReached) {
-      if (item.Kind == TStageItem::TKind::InputEnd && FJoin)
-        FJoin->Report(Position());
-      continue;
-    }
-    switch (item.Kind) {
-      case TStageItem::TKind::Frame:
-        if (FOst.Kind == AVMEDIA_TYPE_AUDIO) {
-          Sound(item.Frame.get(), item.Time);
-          break;
-        }
-        FLastPictureEnd = item.End;
-        if (FOst.Pictures.Filtering())
-          FOst.Pictures.Filter(item.Frame.get(), item.Time,
-                               [&](AVFrame* AOut, int64_t AOutPts) { Picture(AOut, AOutPts); });
-        else
-          Picture(item.Frame.get(), item.Time);
-        break;
-      case TStageItem::TKind::Subtitle:
-        Subtitle(std::move(item));
-        break;
-      case TStageItem::TKind::Position:
-        FOutput->Push(std::move(item));
-        break;
-      case TStageItem::TKind::SourceEnd:
-        FAnnouncedEnd = item.Time;
-        break;
-      case TStageItem::TKind::InputEnd:
-        // The next input follows on after this one's last picture has had its time.
-        FinishLastPicture();
-        FAnnouncedEnd = AV_NOPTS_VALUE;
-        if (FJoin)
-          FJoin->Report(Position());
-        break;
-      default:
-        break;
-    }
+    if (!FLimitReached)
+      Take(std::move(item));
+    else if (item.Kind == TStageItem::TKind::InputEnd && FJoin)
+      FJoin->Report(Position());
     item = TStageItem();
     CheckLimit();
   }
   if (FLimitReached)
     return;
-  if (!FInput->Dropped() && FOst.Kind == AVMEDIA_TYPE_VIDEO) {
-    if (FOst.Pictures.Filtering())
-      FOst.Pictures.Filter(nullptr, 0,
-                           [&](AVFrame* AOut, int64_t AOutPts) { Picture(AOut, AOutPts); });
+  if (!FInput->Dropped() && FKind == AVMEDIA_TYPE_VIDEO) {
+    if (FPictures.Filtering())
+      FPictures.Filter(nullptr, 0, [&](AVFrame* AOut, int64_t AOutPts) { Picture(AOut, AOutPts); });
     FinishLastPicture();
-  } else if (!FInput->Dropped() && FOst.Kind == AVMEDIA_TYPE_AUDIO) {
-    FOst.Sound.DrainResampler();
+  } else if (!FInput->Dropped() && FKind == AVMEDIA_TYPE_AUDIO) {
+    FSound.DrainResampler();
     QueuedSound(true);
   }
   FOutput->Close(FInput->EndsRun());
 }
 
+void TStreamConverter::Take(TStageItem AItem) {
+  switch (AItem.Kind) {
+    case TStageItem::TKind::Frame:
+      if (FKind == AVMEDIA_TYPE_AUDIO) {
+        Sound(AItem.Frame.get(), AItem.Time);
+        break;
+      }
+      FLastPictureEnd = AItem.End;
+      if (FPictures.Filtering())
+        FPictures.Filter(AItem.Frame.get(), AItem.Time,
+                         [&](AVFrame* AOut, int64_t AOutPts) { Picture(AOut, AOutPts); });
+      else
+        Picture(AItem.Frame.get(), AItem.Time);
+      break;
+    case TStageItem::TKind::Subtitle:
+      Subtitle(std::move(AItem));
+      break;
+    case TStageItem::TKind::Position:
+      FOutput->Push(std::move(AItem));
+      break;
+    case TStageItem::TKind::SourceEnd:
+      FAnnouncedEnd = AItem.Time;
+      break;
+    case TStageItem::TKind::InputEnd:
+      // The next input follows on after this one's last picture has had its time.
+      FinishLastPicture();
+      FAnnouncedEnd = AV_NOPTS_VALUE;
+      if (FJoin)
+        FJoin->Report(Position());
+      break;
+    default:
+      break;
+  }
+}
+
 void TStreamConverter::CheckLimit() {
-  if (FLimitReached || FOst.Kind < 0 || FOst.Kind >= kFrameKinds ||
-      FFrameNumber < FSettings.MaxFrames[FOst.Kind])
+  if (FLimitReached || FKind < 0 || FKind >= kFrameKinds ||
+      FFrameNumber < FSettings.MaxFrames[FKind])
     return;
   FLimitReached = true;
   FOutput->Close(true);
@@ -96,7 +108,7 @@ void TStreamConverter::CheckLimit() {
 
 int64_t TStreamConverter::PictureRepeats(int64_t APts) {
   const double slot =
-      static_cast<double>(APts - FSettings.StartTime) / AV_TIME_BASE / av_q2d(FOst.Enc->time_base);
+      static_cast<double>(APts - FSettings.StartTime) / AV_TIME_BASE / av_q2d(FEncoderTb);
   const int64_t frames =
       VideoSyncRepeats(FSettings.VideoSyncMethod, FVariableRate, slot, FSyncOpts);
   if (frames == 0)
@@ -111,7 +123,7 @@ void TStreamConverter::Picture(AVFrame* APicture, int64_t APts) {
                                            FSettings.MaxFrames[AVMEDIA_TYPE_VIDEO] - FFrameNumber);
   if (frames <= 0)
     return;
-  AVFrame* out = FOst.Pictures.Filtering() ? APicture : FOst.Pictures.Convert(APicture);
+  AVFrame* out = FPictures.Filtering() ? APicture : FPictures.Convert(APicture);
   if (!out)
     return;
   out->interlaced_frame = APicture->interlaced_frame;
@@ -137,7 +149,7 @@ void TStreamConverter::SendPicture(const AVFrame* APicture, int64_t ACount, int6
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     frame->key_frame = 0;
     if (FSettings.VideoQScale > 0.0f)
-      frame->quality = FOst.Enc->global_quality;
+      frame->quality = FEncoderQuality;
     FHooks.Preview(frame.get(), APts);
     TStageItem item;
     item.Kind = TStageItem::TKind::Frame;
@@ -160,7 +172,7 @@ void TStreamConverter::FinishLastPicture() {
   if (FSettings.RecordingTime != std::numeric_limits<int64_t>::max())
     end = std::min(end, FSettings.StartTime + FSettings.RecordingTime);
   const double slot =
-      static_cast<double>(end - FSettings.StartTime) / AV_TIME_BASE / av_q2d(FOst.Enc->time_base);
+      static_cast<double>(end - FSettings.StartTime) / AV_TIME_BASE / av_q2d(FEncoderTb);
   const int64_t repeats = std::min<int64_t>(
       LastPictureRepeats(FSettings.VideoSyncMethod, FVariableRate, std::llrint(slot), FSyncOpts),
       FSettings.MaxFrames[AVMEDIA_TYPE_VIDEO] - FFrameNumber);
@@ -171,13 +183,13 @@ void TStreamConverter::FinishLastPicture() {
 }
 
 void TStreamConverter::Sound(AVFrame* AFrame, int64_t APts) {
-  FOst.Sound.Take(AFrame, APts, FIsStart, FSyncOpts);
+  FSound.Take(AFrame, APts, FIsStart, FSyncOpts);
   QueuedSound(false);
 }
 
 void TStreamConverter::QueuedSound(bool AFlush) {
   while (FFrameNumber < FSettings.MaxFrames[AVMEDIA_TYPE_AUDIO]) {
-    AVFrame* frame = FOst.Sound.NextFrame(AFlush);
+    AVFrame* frame = FSound.NextFrame(AFlush);
     if (!frame)
       break;
     frame->pts = FSyncOpts;
@@ -208,7 +220,7 @@ void TStreamConverter::Subtitle(TStageItem AItem) {
 
 int64_t TStreamConverter::Position() const {
   // The sound still queued counts: it will be encoded at this position.
-  const int64_t pending = FOst.Kind == AVMEDIA_TYPE_AUDIO ? FOst.Sound.PendingSamples() : 0;
-  const double seconds = static_cast<double>(FSyncOpts + pending) * av_q2d(FOst.Enc->time_base);
+  const int64_t pending = FKind == AVMEDIA_TYPE_AUDIO ? FSound.PendingSamples() : 0;
+  const double seconds = static_cast<double>(FSyncOpts + pending) * av_q2d(FEncoderTb);
   return static_cast<int64_t>(seconds * AV_TIME_BASE);
 }

@@ -3,15 +3,17 @@
 // of it. Pictures: the video synchronisation (repeat, drop), the stream's picture converter or
 // filter graph, the previews, the last picture's display time; sound: the stream's audio converter
 // (synchronisation, resampling, the encoder's frame size); subtitles: their output times. Owns the
-// stream's position in the encoder's time base and its count of frames, and ends the stream at its
-// frame limit.
+// stream's picture and sound converters, its position in the encoder's time base and its count
+// of frames, and ends the stream at its frame limit.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/options/TaskSettings.h"
+#include "engine/transcode/AudioConverter.h"
 #include "engine/transcode/FrameHookStage.h"
 #include "engine/transcode/JoinSwitch.h"
+#include "engine/transcode/PictureConverter.h"
 #include "engine/transcode/ProgressReport.h"
 #include "engine/transcode/StageControl.h"
 #include "engine/transcode/StageQueue.h"
@@ -19,12 +21,24 @@
 
 class TStreamConverter {
  public:
-  // Converts for AOst, whose container takes variable frame rates when AVariableRate.
+  // Converts for AOst (its kind and picture shape), whose container takes variable frame
+  // rates when AVariableRate.
   TStreamConverter(TStageControl& AControl, const TTaskSettings& ASettings,
-                   TProgressReport& AProgress, TFrameHookStage& AHooks, TOutputStream& AOst,
+                   TProgressReport& AProgress, TFrameHookStage& AHooks, const TOutputStream& AOst,
                    bool AVariableRate);
   TStreamConverter(const TStreamConverter&) = delete;
   TStreamConverter& operator=(const TStreamConverter&) = delete;
+
+  // Before the run, the encoder's settings AEnc not yet open: the picture converter for
+  // pictures of AInput (TPictureConverter::Prepare), or the sound converter for sound at
+  // AInputRate (TAudioConverter::Prepare). Throws FFmpegException.
+  void PreparePictures(const AVStream* AInput, int AFileIndex, AVCodecContext* AEnc) {
+    FPictures.Prepare(AInput, AFileIndex, AEnc);
+  }
+  void PrepareSound(int AInputRate, AVCodecContext* AEnc) { FSound.Prepare(AInputRate, AEnc); }
+  // Once the encoder AEnc is open: its time base, which the stream's positions count in, and
+  // its quality setting; the sound converter's frame queue (TAudioConverter::Open).
+  void EncoderOpened(const AVCodecContext& AEnc);
 
   // Wiring before the run: the route from the decoders, the route to the encoder, and the
   // join switch the stage reports to at a joined input's end (null when not joining).
@@ -35,6 +49,8 @@ class TStreamConverter {
   void Run();
 
  private:
+  // One item from the decoder: a frame, a subtitle or a mark.
+  void Take(TStageItem AItem);
   void Picture(AVFrame* APicture, int64_t APts);
   // Sends APicture ACount times at the stream's next slots; APts (µs) is its time for previews.
   void SendPicture(const AVFrame* APicture, int64_t ACount, int64_t APts);
@@ -57,8 +73,12 @@ class TStreamConverter {
   const TTaskSettings& FSettings;
   TProgressReport& FProgress;
   TFrameHookStage& FHooks;
-  TOutputStream& FOst;
+  const AVMediaType FKind;
   const bool FVariableRate;
+  TPictureConverter FPictures;  // video
+  TAudioConverter FSound;       // audio
+  AVRational FEncoderTb{1, 1};  // the opened encoder's time base
+  int FEncoderQuality = 0;      // the opened encoder's global quality
   TStageInput* FInput = nullptr;
   TStageOutput* FOutput = nullptr;
   TJoinSwitch* FJoin = nullptr;

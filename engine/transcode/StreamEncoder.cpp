@@ -3,15 +3,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
+#include "core/CodecLock.h"
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
+#include "core/TextFormat.h"
+#include "engine/transcode/EncoderTrial.h"
+#include "engine/transcode/TaskFailure.h"
 
 TStreamEncoder::TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings,
                                TOutputStream& AOst)
-    : FControl(AControl), FSettings(ASettings), FOst(AOst), FPacket(av_packet_alloc()) {
+    : FControl(AControl),
+      FSettings(ASettings),
+      FKind(AOst.Kind),
+      FFileIndex(AOst.FileIndex),
+      FIndex(AOst.Index),
+      FEnc(std::move(AOst.Enc)),
+      FPacket(av_packet_alloc()) {
   if (!FPacket)
     throw FFmpegException("Cannot allocate packet buffers");
+}
+
+void TStreamEncoder::Open(const AVCodec* ACodec,
+                          const std::function<void(AVCodecContext* ACtx)>& AConfigure,
+                          const std::function<void(AVCodecContext* ACtx)>& AApplyOptions) {
+  AVCodecContext* enc = FEnc.get();
+  AConfigure(enc);
+  const TEncoderTrial trial(*enc);
+  int err = 0;
+  {
+    std::lock_guard<std::mutex> lock(CodecLock());
+    err = avcodec_open2(enc, ACodec, nullptr);
+  }
+  if (err < 0)
+    throw TTaskFailure(
+        trial.RefusedSetting(ACodec, AApplyOptions),
+        FormatText("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                   "parameters such as bit_rate, rate, width or height. Please check error log "
+                   "message to find out more detail information.",
+                   FFileIndex, FIndex, MediaKindName(FKind)));
+  FOpened = true;
+}
+
+void TStreamEncoder::Close() {
+  if (FOpened) {
+    std::lock_guard<std::mutex> lock(CodecLock());
+    FEnc.reset();
+  }
+  FEnc.reset();
+  FOpened = false;
 }
 
 void TStreamEncoder::Bind(TStageInput& AInput, TStageOutput& AOutput) {
@@ -39,7 +80,7 @@ void TStreamEncoder::Run() {
     item = TStageItem();
   }
   if (!FControl.Failed() && !FControl.RunEnded()) {
-    if (FOst.Kind == AVMEDIA_TYPE_SUBTITLE)
+    if (FKind == AVMEDIA_TYPE_SUBTITLE)
       HandPendingClear(AV_NOPTS_VALUE);
     else
       Encode(nullptr);
@@ -48,9 +89,9 @@ void TStreamEncoder::Run() {
 }
 
 void TStreamEncoder::Encode(const AVFrame* AFrame) {
-  const bool video = FOst.Kind == AVMEDIA_TYPE_VIDEO;
+  const bool video = FKind == AVMEDIA_TYPE_VIDEO;
   const char* failure = video ? "Video encoding failed" : "Audio encoding failed";
-  AVCodecContext* enc = FOst.Enc.get();
+  AVCodecContext* enc = FEnc.get();
   int ret = avcodec_send_frame(enc, AFrame);
   if (ret < 0 && ret != AVERROR_EOF)
     throw FFmpegException(failure);
@@ -67,8 +108,8 @@ void TStreamEncoder::Encode(const AVFrame* AFrame) {
 }
 
 void TStreamEncoder::TakeCodedPicture(AVPacket* APacket) {
-  const AVCodecContext* enc = FOst.Enc.get();
-  FOst.TwoPass.Write(enc->stats_out);
+  const AVCodecContext* enc = FEnc.get();
+  FTwoPass.Write(enc->stats_out);
   // Encoders leave a picture's duration at 0; without it the stream's position, and so the
   // converted time, would end one frame short of the pictures written.
   if (APacket->duration <= 0)
@@ -83,7 +124,7 @@ void TStreamEncoder::EncodeSubtitle(const AVSubtitle& ASub, int64_t AStart) {
     return;
   if (FSubtitleBuf.empty())
     FSubtitleBuf.resize(1 << 20);
-  AVCodecContext* enc = FOst.Enc.get();
+  AVCodecContext* enc = FEnc.get();
   const int count = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
   AVSubtitle sub = ASub;
   sub.pts = AStart;
@@ -103,7 +144,7 @@ void TStreamEncoder::EncodeSubtitle(const AVSubtitle& ASub, int64_t AStart) {
       TFFLogger::Instance().LogFmt(FControl.Run().LogSender(), llWarning,
                                    "Subtitle encoding failed for output stream #%d.%d; its "
                                    "subtitles are left out from here on",
-                                   FOst.FileIndex, FOst.Index);
+                                   FFileIndex, FIndex);
       return;
     }
     if (av_new_packet(FPacket.get(), size) < 0)

@@ -3,10 +3,12 @@
 // (pictures and sound by send/receive, subtitles a whole subtitle at a time, DVB subtitles
 // with their clearing packet), writes the two-pass statistics, gives each coded picture its
 // duration, and hands the packets on to its output route (the writer's inlet of the stream).
-// Owns its packet and its subtitle buffer; uses the stream's encoder, which set-up opened.
+// Owns the stream's encoder (from the settings set-up made to its closing), its two-pass log,
+// its packet and its subtitle buffer.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/AVHandles.h"
@@ -14,13 +16,32 @@
 #include "engine/transcode/StageControl.h"
 #include "engine/transcode/StageQueue.h"
 #include "engine/transcode/TranscodeStreams.h"
+#include "engine/transcode/TwoPassLog.h"
 
 class TStreamEncoder {
  public:
-  // Encodes for AOst.
+  // Encodes for AOst, taking over the encoder settings its set-up made (AOst.Enc is empty
+  // from then on).
   TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings, TOutputStream& AOst);
   TStreamEncoder(const TStreamEncoder&) = delete;
   TStreamEncoder& operator=(const TStreamEncoder&) = delete;
+
+  // Before the run, the encoder not yet open: its settings, which preparing the stream
+  // completes (the picture size and aspect, the sound format, the subtitle header).
+  AVCodecContext* Settings() { return FEnc.get(); }
+  // Two-pass encoding: the statistics file AFileName, written by pass 1, read by pass 2.
+  // Throws FFmpegException.
+  void OpenTwoPassLog(const std::string& AFileName) { FTwoPass.Open(AFileName, FEnc.get()); }
+  // Opens the encoder as ACodec: AConfigure sets what the run decides (threads, a subtitle
+  // header), then it opens under the codec lock. Throws TTaskFailure when the encoder refuses,
+  // with the setting it refused (AApplyOptions applies the task's codec options to the trial
+  // contexts that find it).
+  void Open(const AVCodec* ACodec, const std::function<void(AVCodecContext* ACtx)>& AConfigure,
+            const std::function<void(AVCodecContext* ACtx)>& AApplyOptions);
+  // After Open: the opened encoder, whose figures the stream and the other stages take.
+  const AVCodecContext& Context() const { return *FEnc; }
+  // Closes the encoder (under the codec lock when it was opened).
+  void Close();
 
   // Wiring before the run: the route from the converter and the route to the writer.
   void Bind(TStageInput& AInput, TStageOutput& AOutput);
@@ -45,7 +66,11 @@ class TStreamEncoder {
 
   TStageControl& FControl;
   const TTaskSettings& FSettings;
-  TOutputStream& FOst;
+  const AVMediaType FKind;
+  const int FFileIndex, FIndex;  // the output stream, for messages
+  TTwoPassLog FTwoPass;          // the encoder reads pass-2 statistics from it: goes after FEnc
+  TCodecContextHandle FEnc;
+  bool FOpened = false;
   TStageInput* FInput = nullptr;
   TStageOutput* FOutput = nullptr;
   TPacketHandle FPacket;

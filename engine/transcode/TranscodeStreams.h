@@ -1,5 +1,5 @@
 // The tables of a task's transcoder: its opened input files and their streams, its created
-// output files and their streams with the stages each output stream owns.
+// output files and their streams, as set-up made them and the run's preparation completed them.
 #pragma once
 
 #include <array>
@@ -10,13 +10,10 @@
 #include "core/AVHandles.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/options/TaskSettings.h"
-#include "engine/transcode/AudioConverter.h"
 #include "engine/transcode/InputDescription.h"
 #include "engine/transcode/PartFile.h"
 #include "engine/transcode/PictureConverter.h"
-#include "engine/transcode/StreamMuxer.h"
 #include "engine/transcode/TaskRun.h"
-#include "engine/transcode/TwoPassLog.h"
 
 // How a transcoder's set-up treats files. Vet reads each input once for what it holds and
 // keeps only its description, and checks that each output can be created without creating it:
@@ -104,12 +101,13 @@ struct TOutputFile {
   TOutputFile& operator=(const TOutputFile&) = delete;
 };
 
-// One stream of an output file: its encoder and the conversion and muxing state its pictures,
-// sound or packets pass on the way to the file. Set-up fills it; during the run its picture
-// and sound converters belong to the stream's converter stage and its muxer to the writer.
+// One stream of an output file, as set-up describes it: its kind and place, the encoder
+// settings (a codec context that is not open) or the copy, the picture shape and the bitstream
+// filters. The run's preparation completes it (its source, its packet time base, the encoded
+// picture size); its stages take over what they work with when the run is built (the encoder
+// its codec context) and keep their working state to themselves.
 struct TOutputStream {
-  TOutputStream(ITaskRun& ARun, const TTaskSettings& ASettings)
-      : Pictures(ARun, ASettings), Sound(ARun, ASettings), Muxer(ARun, ASettings) {}
+  TOutputStream() = default;
   TOutputStream(const TOutputStream&) = delete;
   TOutputStream& operator=(const TOutputStream&) = delete;
 
@@ -118,14 +116,15 @@ struct TOutputStream {
   AVMediaType Kind = AVMEDIA_TYPE_UNKNOWN;
   AVStream* St = nullptr;
   const AVCodec* EncCodec = nullptr;
-  TTwoPassLog TwoPass;      // the encoder reads pass-2 statistics from it: goes after Enc
-  TCodecContextHandle Enc;  // holds the encoder settings from set-up on
+  // The encoder settings from set-up on; the encoding stage takes them over when the run is
+  // prepared (empty from then on).
+  TCodecContextHandle Enc;
   bool StreamCopy = false;
   bool EncodingNeeded = false;
-  bool EncoderOpened = false;
-  bool Flushed = false;
-  int SourceIndex = -1;          // input stream table index
-  std::vector<int> JoinSources;  // join mode: the source in each input file (-1 none)
+  TPictureShape PictureShape;                 // video: cropping, filters, scaler, turn
+  std::vector<std::string> BitstreamFilters;  // "vbsf", "absf", "sbsf"
+  int SourceIndex = -1;                       // input stream table index
+  std::vector<int> JoinSources;               // join mode: the source in each input file (-1 none)
   int SyncIst = -1;
   bool ShowFps = false;
   AVRational PacketTb{0, 1};  // time base of packets leaving the encoder (or copied)
@@ -133,8 +132,4 @@ struct TOutputStream {
   // Encoded video, once the encoder is open: its picture size and whether it computes PSNR.
   int Width = 0, Height = 0;
   bool Psnr = false;
-
-  TPictureConverter Pictures;  // video
-  TAudioConverter Sound;       // audio
-  TStreamMuxer Muxer;
 };
