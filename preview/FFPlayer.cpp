@@ -25,7 +25,6 @@ constexpr int64_t kUnsetTime = AV_NOPTS_VALUE;
 
 TCustomPlayer::TCustomPlayer()
     : TFFBaseComponent(kPlayerLibraries),
-      Fstart_time(kUnsetTime),
       FAVProbe(std::make_unique<TAVProbe>()),
       FLastPTS(kUnsetTime) {
   PerPlaybackReset();
@@ -49,10 +48,13 @@ void TCustomPlayer::PerPlaybackReset() {
   FLastPTS = kUnsetTime;
   FCurrentPTS = -1;
   FControls.Step = false;
-  for (std::atomic<int32_t>& wanted : Fwanted_stream)
-    wanted = -1;
-  Fseek_by_bytes = -1;
-  Fstart_time = kUnsetTime;
+  {
+    const TPlayerSettings defaults;
+    std::lock_guard<std::mutex> lock(FOptionsLock);
+    FOptions.WantedStream = defaults.WantedStream;
+    FOptions.SeekByBytes = defaults.SeekByBytes;
+    FOptions.StartTime = defaults.StartTime;
+  }
   FControls.PlayTime = kUnsetTime;
   FControls.RepeatType = rtStop;
   FControls.VerticalFlip = false;
@@ -60,41 +62,19 @@ void TCustomPlayer::PerPlaybackReset() {
 
 TPlayerSettings TCustomPlayer::Settings(const std::string& AFileName, bool APaused) const {
   TPlayerSettings s;
+  {
+    std::lock_guard<std::mutex> lock(FOptionsLock);
+    s = FOptions;
+  }
   s.FileName = AFileName.substr(0, 1024);
-  s.InputFormat = Ffile_iformat;
-  s.SwsFlags = Fsws_flags;
-  s.VideoFilters = Fvfilters;
-  s.FrameWidth = Fframe_width;
-  s.FrameHeight = Fframe_height;
-  s.FramePixFmt = Fframe_pix_fmt;
-  s.AudioDisabled = Faudio_disable;
-  s.VideoDisabled = Fvideo_disable;
-  s.DisplayDisabled = Fdisplay_disable;
-  for (size_t t = 0; t < s.WantedStream.size(); ++t)
-    s.WantedStream[t] = Fwanted_stream[t];
-  s.SeekByBytes = Fseek_by_bytes;
-  s.SyncType = Fav_sync_type;
-  s.StartTime = Fstart_time;
-  s.Debug = Fdebug;
-  s.WorkaroundBugs = Fworkaround_bugs;
-  s.Fast = Ffast;
-  s.GenPts = Fgenpts;
-  s.Lowres = Flowres;
-  s.IdctAlgo = Fidct_algo;
-  s.SkipFrame = Fskip_frame;
-  s.SkipIdct = Fskip_idct;
-  s.SkipLoopFilter = Fskip_loop_filter;
-  s.ErrorRecognition = Ferror_recognition;
-  s.ErrorConcealment = Ferror_concealment;
-  s.DecoderReorderPts = Fdecoder_reorder_pts;
-  s.FrameDrop = Fframedrop;
-  s.RdftSpeed = Frdftspeed;
-  s.FullScreen = Fis_full_screen;
-  s.ScreenWidth = Fscreen_width;
-  s.ScreenHeight = Fscreen_height;
-  s.ShowAudio = FShowAudio;
   s.OpenPaused = APaused;
   return s;
+}
+
+void TCustomPlayer::StoreScreenSize(int32_t AWidth, int32_t AHeight) {
+  std::lock_guard<std::mutex> lock(FOptionsLock);
+  FOptions.ScreenWidth = AWidth;
+  FOptions.ScreenHeight = AHeight;
 }
 
 bool TCustomPlayer::InitAudio() {
@@ -166,8 +146,8 @@ bool TCustomPlayer::Open(const std::string& AFileName, TVideoSurface* ASurface, 
     ReportError(reason, llError, true);
     return false;
   }
-  if (!is->HasVideo() && !Fdisplay_disable)
-    is->SetShowAudio(FShowAudio);
+  if (!is->HasVideo() && !FOptions.DisplayDisabled)
+    is->SetShowAudio(FOptions.ShowAudio);
   is->StartRefresh();
   Finput_filename = AFileName;
   FAVProbe->SetFileHandle(is->FormatContext());
@@ -179,22 +159,19 @@ bool TCustomPlayer::Open(const std::string& AFileName, TVideoSurface* ASurface, 
   int32_t frameHeight = 0;
   is->FrameSize(frameWidth, frameHeight);
   if (OnFileOpen) {
-    int32_t w = Fscreen_width;
-    int32_t h = Fscreen_height;
+    int32_t w = ScreenWidth();
+    int32_t h = ScreenHeight();
     OnFileOpen(this, duration, frameWidth, frameHeight, w, h);
-    Fscreen_width = w;
-    Fscreen_height = h;
+    StoreScreenSize(w, h);
   }
-  if (ASurface && (Fscreen_width == 0 || Fscreen_height == 0)) {
+  if (ASurface && (ScreenWidth() == 0 || ScreenHeight() == 0)) {
     int w = 0;
     int h = 0;
     ASurface->GetClientSize(w, h);
-    if (w > 0 && h > 0) {
-      Fscreen_width = w;
-      Fscreen_height = h;
-    }
+    if (w > 0 && h > 0)
+      StoreScreenSize(w, h);
   }
-  is->SetScreenSize(Fscreen_width, Fscreen_height);
+  is->SetScreenSize(ScreenWidth(), ScreenHeight());
   {
     std::lock_guard<TServedMutex> lock(FDataLock);
     FVideoState = std::move(is);
@@ -445,14 +422,14 @@ void TCustomPlayer::SetAspectRatio(float AValue) {
 }
 
 void TCustomPlayer::SetShowAudio(TShowAudio AValue) {
-  FShowAudio = AValue;
+  FOptions.ShowAudio = AValue;
   std::lock_guard<TServedMutex> lock(FDataLock);
-  if (FVideoState && FVideoState->HasAudio() && !Fdisplay_disable)
+  if (FVideoState && FVideoState->HasAudio() && !FOptions.DisplayDisabled)
     FVideoState->SetShowAudio(AValue);
 }
 
 std::string TCustomPlayer::Format() const {
-  return Ffile_iformat ? Ffile_iformat->name : "";
+  return FOptions.InputFormat ? FOptions.InputFormat->name : "";
 }
 
 void TCustomPlayer::SetFormat(const std::string& AName) {
@@ -463,7 +440,7 @@ void TCustomPlayer::SetFormat(const std::string& AName) {
   const AVInputFormat* format = AName.empty() ? nullptr : av_find_input_format(AName.c_str());
   if (!format)
     throw std::invalid_argument("Unknown input format: " + AName);
-  Ffile_iformat = format;
+  FOptions.InputFormat = format;
 }
 
 void TCustomPlayer::SetAudioVolume(TAudioVolume AValue) {
@@ -496,10 +473,8 @@ const TRGBBitmap& TCustomPlayer::CurrentFrame(int64_t& APTS) {
 }
 
 void TCustomPlayer::SurfaceResized(int AWidth, int AHeight) {
-  if (AWidth > 0 && AHeight > 0) {
-    Fscreen_width = AWidth;
-    Fscreen_height = AHeight;
-  }
+  if (AWidth > 0 && AHeight > 0)
+    StoreScreenSize(AWidth, AHeight);
   PostToPlayback(TVideoState::evResize, AWidth, AHeight);
 }
 

@@ -87,7 +87,7 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   // Properties.
   const std::string& FileName() const { return Finput_filename; }
   TVideoSurface* ScreenHandle() const { return FScreenHandle; }
-  bool FullScreen() const { return Fis_full_screen; }
+  bool FullScreen() const { return FOptions.FullScreen; }
   TAVProbe& AVProbe() { return *FAVProbe; }
   int64_t CurrentPTS() const { return FCurrentPTS; }
   TPlayState PlayState() const { return FState; }
@@ -102,27 +102,27 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   void SetSubtitleStreamIndex(int32_t AValue);
   float AspectRatio() const { return FControls.AspectRatio; }
   void SetAspectRatio(float AValue);
-  TShowAudio ShowAudio() const { return FShowAudio; }
+  TShowAudio ShowAudio() const { return FOptions.ShowAudio; }
   void SetShowAudio(TShowAudio AValue);
   // The forced input format's name; empty for none.
   std::string Format() const;
   // Throws std::invalid_argument "Unknown input format: %s" for a name the library does not
   // know (the empty name included).
   void SetFormat(const std::string& AName);
-  bool DisableAudio() const { return Faudio_disable; }
-  void SetDisableAudio(bool AValue) { Faudio_disable = AValue; }
-  bool DisableVideo() const { return Fvideo_disable; }
-  void SetDisableVideo(bool AValue) { Fvideo_disable = AValue; }
-  bool DisableDisplay() const { return Fdisplay_disable; }
-  void SetDisableDisplay(bool AValue) { Fdisplay_disable = AValue; }
-  int32_t FrameWidth() const { return Fframe_width; }
-  void SetFrameWidth(int32_t AValue) { Fframe_width = AValue; }
-  int32_t FrameHeight() const { return Fframe_height; }
-  void SetFrameHeight(int32_t AValue) { Fframe_height = AValue; }
-  int32_t ScreenWidth() const { return Fscreen_width; }
-  void SetScreenWidth(int32_t AValue) { Fscreen_width = AValue; }
-  int32_t ScreenHeight() const { return Fscreen_height; }
-  void SetScreenHeight(int32_t AValue) { Fscreen_height = AValue; }
+  bool DisableAudio() const { return FOptions.AudioDisabled; }
+  void SetDisableAudio(bool AValue) { FOptions.AudioDisabled = AValue; }
+  bool DisableVideo() const { return FOptions.VideoDisabled; }
+  void SetDisableVideo(bool AValue) { FOptions.VideoDisabled = AValue; }
+  bool DisableDisplay() const { return FOptions.DisplayDisabled; }
+  void SetDisableDisplay(bool AValue) { FOptions.DisplayDisabled = AValue; }
+  int32_t FrameWidth() const { return FOptions.FrameWidth; }
+  void SetFrameWidth(int32_t AValue) { FOptions.FrameWidth = AValue; }
+  int32_t FrameHeight() const { return FOptions.FrameHeight; }
+  void SetFrameHeight(int32_t AValue) { FOptions.FrameHeight = AValue; }
+  int32_t ScreenWidth() const { return Locked(FOptions.ScreenWidth); }
+  void SetScreenWidth(int32_t AValue) { SetLocked(FOptions.ScreenWidth, AValue); }
+  int32_t ScreenHeight() const { return Locked(FOptions.ScreenHeight); }
+  void SetScreenHeight(int32_t AValue) { SetLocked(FOptions.ScreenHeight, AValue); }
   TAudioDriver AudioDriver() const { return FAudioDriver; }
   void SetAudioDriver(TAudioDriver AValue) { FAudioDriver = AValue; }
   TVideoDriver VideoDriver() const { return FVideoDriver; }
@@ -141,44 +141,44 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   void SetTriggerEventInMainThread(bool AValue) { FTriggerEventInMainThread = AValue; }
   bool VerticalFlip() const { return FControls.VerticalFlip; }
   void SetVerticalFlip(bool AValue) { FControls.VerticalFlip = AValue; }
-  const std::string& VideoFilters() const { return Fvfilters; }
-  void SetVideoFilters(const std::string& AValue) { Fvfilters = AValue; }
-  bool is_full_screen() const { return Fis_full_screen; }
-  void set_is_full_screen(bool AValue) { Fis_full_screen = AValue; }
-  int32_t seek_by_bytes() const { return Fseek_by_bytes; }
-  void set_seek_by_bytes(int32_t AValue) { Fseek_by_bytes = AValue; }
-  int64_t start_time() const { return Fstart_time; }
-  void set_start_time(int64_t AValue) { Fstart_time = AValue; }
-  int32_t workaround_bugs() const { return Fworkaround_bugs; }
-  void set_workaround_bugs(int32_t AValue) { Fworkaround_bugs = AValue; }
-  int32_t debug_mv() const { return Fdebug_mv; }
-  void set_debug_mv(int32_t AValue) { Fdebug_mv = AValue; }
-  bool fast() const { return Ffast; }
-  void set_fast(bool AValue) { Ffast = AValue; }
-  bool genpts() const { return Fgenpts; }
-  void set_genpts(bool AValue) { Fgenpts = AValue; }
-  int32_t decoder_reorder_pts() const { return Fdecoder_reorder_pts; }
-  void set_decoder_reorder_pts(int32_t AValue) { Fdecoder_reorder_pts = AValue; }
-  int32_t framedrop() const { return Fframedrop; }
-  void set_framedrop(int32_t AValue) { Fframedrop = AValue; }
-  int32_t rdftspeed() const { return Frdftspeed; }
-  void set_rdftspeed(int32_t AValue) { Frdftspeed = AValue; }
-  int32_t lowres() const { return Flowres; }
-  void set_lowres(int32_t AValue) { Flowres = AValue; }
-  int32_t idct_algo() const { return Fidct_algo; }
-  void set_idct_algo(int32_t AValue) { Fidct_algo = AValue; }
-  int32_t error_recognition() const { return Ferror_recognition; }
-  void set_error_recognition(int32_t AValue) { Ferror_recognition = AValue; }
-  int32_t error_concealment() const { return Ferror_concealment; }
-  void set_error_concealment(int32_t AValue) { Ferror_concealment = AValue; }
-  Tav_sync_type av_sync_type() const { return Fav_sync_type; }
-  void set_av_sync_type(Tav_sync_type AValue) { Fav_sync_type = AValue; }
-  int32_t wanted_video_stream() const { return Fwanted_stream[0]; }
-  void set_wanted_video_stream(int32_t AValue) { Fwanted_stream[0] = AValue; }
-  int32_t wanted_audio_stream() const { return Fwanted_stream[1]; }
-  void set_wanted_audio_stream(int32_t AValue) { Fwanted_stream[1] = AValue; }
-  int32_t wanted_subtitle_stream() const { return Fwanted_stream[3]; }
-  void set_wanted_subtitle_stream(int32_t AValue) { Fwanted_stream[3] = AValue; }
+  const std::string& VideoFilters() const { return FOptions.VideoFilters; }
+  void SetVideoFilters(const std::string& AValue) { FOptions.VideoFilters = AValue; }
+  bool is_full_screen() const { return FOptions.FullScreen; }
+  void set_is_full_screen(bool AValue) { FOptions.FullScreen = AValue; }
+  int32_t seek_by_bytes() const { return Locked(FOptions.SeekByBytes); }
+  void set_seek_by_bytes(int32_t AValue) { SetLocked(FOptions.SeekByBytes, AValue); }
+  int64_t start_time() const { return Locked(FOptions.StartTime); }
+  void set_start_time(int64_t AValue) { SetLocked(FOptions.StartTime, AValue); }
+  int32_t workaround_bugs() const { return FOptions.WorkaroundBugs; }
+  void set_workaround_bugs(int32_t AValue) { FOptions.WorkaroundBugs = AValue; }
+  int32_t debug_mv() const { return FOptions.DebugMv; }
+  void set_debug_mv(int32_t AValue) { FOptions.DebugMv = AValue; }
+  bool fast() const { return FOptions.Fast; }
+  void set_fast(bool AValue) { FOptions.Fast = AValue; }
+  bool genpts() const { return FOptions.GenPts; }
+  void set_genpts(bool AValue) { FOptions.GenPts = AValue; }
+  int32_t decoder_reorder_pts() const { return FOptions.DecoderReorderPts; }
+  void set_decoder_reorder_pts(int32_t AValue) { FOptions.DecoderReorderPts = AValue; }
+  int32_t framedrop() const { return FOptions.FrameDrop; }
+  void set_framedrop(int32_t AValue) { FOptions.FrameDrop = AValue; }
+  int32_t rdftspeed() const { return FOptions.RdftSpeed; }
+  void set_rdftspeed(int32_t AValue) { FOptions.RdftSpeed = AValue; }
+  int32_t lowres() const { return FOptions.Lowres; }
+  void set_lowres(int32_t AValue) { FOptions.Lowres = AValue; }
+  int32_t idct_algo() const { return FOptions.IdctAlgo; }
+  void set_idct_algo(int32_t AValue) { FOptions.IdctAlgo = AValue; }
+  int32_t error_recognition() const { return FOptions.ErrorRecognition; }
+  void set_error_recognition(int32_t AValue) { FOptions.ErrorRecognition = AValue; }
+  int32_t error_concealment() const { return FOptions.ErrorConcealment; }
+  void set_error_concealment(int32_t AValue) { FOptions.ErrorConcealment = AValue; }
+  Tav_sync_type av_sync_type() const { return FOptions.SyncType; }
+  void set_av_sync_type(Tav_sync_type AValue) { FOptions.SyncType = AValue; }
+  int32_t wanted_video_stream() const { return Locked(FOptions.WantedStream[0]); }
+  void set_wanted_video_stream(int32_t AValue) { SetLocked(FOptions.WantedStream[0], AValue); }
+  int32_t wanted_audio_stream() const { return Locked(FOptions.WantedStream[1]); }
+  void set_wanted_audio_stream(int32_t AValue) { SetLocked(FOptions.WantedStream[1], AValue); }
+  int32_t wanted_subtitle_stream() const { return Locked(FOptions.WantedStream[3]); }
+  void set_wanted_subtitle_stream(int32_t AValue) { SetLocked(FOptions.WantedStream[3], AValue); }
 
   // Figures of the current or last playback; reset by Open. Any thread.
   TPlaybackStats Stats();
@@ -207,7 +207,20 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   void AnnounceState(TPlayState AState);
   // The options as a playback takes them when it opens.
   TPlayerSettings Settings(const std::string& AFileName, bool APaused) const;
+  // Puts back the options that hold for one playback only, and the position rules.
   void PerPlaybackReset();
+  // One option under FOptionsLock.
+  template <typename T>
+  T Locked(const T& AOption) const {
+    std::lock_guard<std::mutex> lock(FOptionsLock);
+    return AOption;
+  }
+  template <typename T>
+  void SetLocked(T& AOption, T AValue) {
+    std::lock_guard<std::mutex> lock(FOptionsLock);
+    AOption = AValue;
+  }
+  void StoreScreenSize(int32_t AWidth, int32_t AHeight);
   // The body of both Seeks: under FDataLock, unless a seek is pending, asks ATarget where to go
   // and requests the seek; then waits for its end (and its picture) when AWaitForSeekEnd.
   struct TSeekTarget {
@@ -226,42 +239,14 @@ class TCustomPlayer : public TFFBaseComponent, private IPlaybackOwner {
   bool InitAudio();
   void ShutdownAudio();
 
-  // Options: main thread; a playback takes a copy when it opens.
-  int32_t Fsws_flags = 4;
-  const AVInputFormat* Ffile_iformat = nullptr;
-  std::string Finput_filename;
-  std::atomic<int32_t> Fscreen_width{0};
-  std::atomic<int32_t> Fscreen_height{0};
-  int32_t Fframe_width = 0;
-  int32_t Fframe_height = 0;
-  int32_t Fframe_pix_fmt = -1;
-  bool Faudio_disable = false;
-  bool Fvideo_disable = false;
-  // Per media type: video, audio, data, subtitle, attachment. These three options go back to
-  // their defaults when a playback closes (on the play thread).
-  std::array<std::atomic<int32_t>, 5> Fwanted_stream{-1, -1, -1, -1, -1};
-  std::atomic<int32_t> Fseek_by_bytes{-1};
-  bool Fdisplay_disable = false;
-  Tav_sync_type Fav_sync_type = AV_SYNC_AUDIO_MASTER;
-  std::atomic<int64_t> Fstart_time;
-  int32_t Fdebug = 0;
-  int32_t Fdebug_mv = 0;
-  int32_t Fworkaround_bugs = 1;
-  bool Ffast = false;
-  bool Fgenpts = false;
-  int32_t Flowres = 0;
-  int32_t Fidct_algo = 0;
-  int32_t Fskip_frame = 0;
-  int32_t Fskip_idct = 0;
-  int32_t Fskip_loop_filter = 0;
-  int32_t Ferror_recognition = 1;
-  int32_t Ferror_concealment = 3;
-  int32_t Fdecoder_reorder_pts = -1;
-  int32_t Fframedrop = 1;
-  int32_t Frdftspeed = 20;
-  std::string Fvfilters;
-  bool Fis_full_screen = false;
-  TShowAudio FShowAudio = saWave;
+  // The options, which a playback copies when it opens (FileName and OpenPaused are Open's):
+  // set and read on the main thread, except those that also change elsewhere, which are read
+  // and written under FOptionsLock: the surface size (SurfaceResized, any thread) and the
+  // options of one playback (WantedStream, SeekByBytes, StartTime: put back when a playback
+  // closes, on the play thread).
+  TPlayerSettings FOptions;
+  mutable std::mutex FOptionsLock;
+  std::string Finput_filename;  // the file of the playback Open last opened
   TAudioDriver FAudioDriver = adDefault;
   TVideoDriver FVideoDriver = vdDefault;
   bool FTriggerEventInMainThread = true;

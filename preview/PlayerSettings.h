@@ -1,5 +1,5 @@
-// What a playback takes from its player: the settings copied when it opens, and the controls
-// the user may change while it plays.
+// What a playback takes from its player: the player's options, copied when it opens, and the
+// controls the user may change while it plays.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 
 struct AVInputFormat;
 
-// The player's settings as they were when the playback was opened; the playback only reads
-// them (immutable after Open).
+// The player's options, with their defaults; the player keeps one set, and each playback a
+// copy of it as it was when the playback was opened, which the playback only reads.
 struct TPlayerSettings {
   std::string FileName;
   const AVInputFormat* InputFormat = nullptr;  // forced; null: the library detects it
@@ -34,6 +34,7 @@ struct TPlayerSettings {
   int64_t StartTime = INT64_MIN;  // µs to seek to after opening; INT64_MIN: none
   // Decoder settings.
   int32_t Debug = 0;
+  int32_t DebugMv = 0;  // the player's debug_mv property; the playback does not use it
   int32_t WorkaroundBugs = 1;
   bool Fast = false;
   bool GenPts = false;
