@@ -18,6 +18,7 @@
 #include "app/settings/OptionIni.h"
 #include "app/settings/Skins.h"
 #include "core/MainThreadQueue.h"
+#include "core/Version.h"
 
 namespace {
 
@@ -28,11 +29,12 @@ const char* const kUsage =
     "  --convert  convert the list at once with the saved settings, without the splash window,\n"
     "             and end when the run has ended, with one summary line per job on standard\n"
     "             output (exit status 0 when every job finished)\n"
-    "  --help     show this text\n";
+    "  --help     show this text\n"
+    "  --version  show the version\n";
 
-bool AskedForHelp(int argc, char* argv[]) {
+bool Asked(int argc, char* argv[], const char* ASwitch) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help")
+    if (std::string(argv[i]) == ASwitch)
       return true;
   }
   return false;
@@ -90,8 +92,12 @@ void PrintSummaryLines(TMainWindow& AWindow) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (AskedForHelp(argc, argv)) {
+  if (Asked(argc, argv, "--help")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (Asked(argc, argv, "--version")) {
+    std::printf("%s\n", VersionLine("velnor").c_str());
     return 0;
   }
   // A stop signal from here on waits for the window, which then ends as it does for any.

@@ -12,7 +12,8 @@ struct TPlayOptions {
   bool Mute = false;
   bool NoDisplay = false;
   bool Stats = false;
-  bool Help = false;  // --help: print the usage and play nothing
+  bool Help = false;     // --help: print the usage and play nothing
+  bool Version = false;  // --version: print the version and play nothing
   std::string FileName;
 };
 

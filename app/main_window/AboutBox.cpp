@@ -12,6 +12,7 @@
 #include "app/i18n/Translations.h"
 #include "app/main_window/VendorLinks.h"
 #include "app/widgets/LinkLabel.h"
+#include "core/Version.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TAboutBox::TAboutBox(std::function<void(const QUrl&)> AOpenUrl, QWidget* AParent
   QFont titleFont = title->font();
   titleFont.setPixelSize(20);
   title->setFont(titleFont);
-  auto* version = new QLabel(QStringLiteral("Ver:1.2.6.0"));
+  auto* version = new QLabel(QStringLiteral("Ver:") + QString::fromUtf8(VelnorVersion()));
   version->setObjectName(QStringLiteral("lblVersion"));
   QFont bold = version->font();
   bold.setBold(true);

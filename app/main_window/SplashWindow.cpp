@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "app/i18n/Translations.h"
+#include "core/Version.h"
 
 QPixmap SplashPicture() {
   QPixmap pixmap(518, 335);
@@ -38,7 +39,7 @@ QPixmap SplashPicture() {
   small.setBold(false);
   painter.setFont(small);
   painter.drawText(QRect(190, 155, 320, 30), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Ver:1.2.6.0"));
+                   QStringLiteral("Ver:") + QString::fromUtf8(VelnorVersion()));
   painter.drawText(QRect(20, 295, 478, 30), Qt::AlignRight | Qt::AlignVCenter,
                    QCoreApplication::translate("TSplashWindow", "正在启动…"));
   return pixmap;

@@ -31,6 +31,7 @@
 #include <functional>
 #include <tuple>
 
+#include "app/main_window/AboutBox.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/OptionsDialog.h"
 #include "app/settings/SkinDialog.h"
@@ -90,6 +91,13 @@ TEST_F(TMainWindowTest, StartsIdleWithTheFirstFormatAndTheStoredFolder) {
     EXPECT_FALSE(header->isSectionHidden(column)) << column;
   EXPECT_EQ(Window->Jobs().headerData(jcOutputFile, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("输出文件"));
+}
+
+// The About box names the project's version, the one the tools and the package give.
+TEST_F(TMainWindowTest, AboutBoxShowsTheProjectVersion) {
+  const auto* version = Window->AboutBox().findChild<QLabel*>(QStringLiteral("lblVersion"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->text(), QStringLiteral("Ver:" VELNOR_PROJECT_VERSION));
 }
 
 TEST_F(TMainWindowTest, AddingOneFileFillsItsRowAndSelectsIt) {
