@@ -42,6 +42,7 @@ struct TJobProgress {
   int64_t TotalUs = -1;   // the media time to convert; 0 or less when unknown
   int64_t SizeBytes = 0;  // output bytes written
   int32_t FramesPerSecond = 0;
+  bool Verified = false;  // the finished output was read back and found whole
 };
 
 struct TJob {

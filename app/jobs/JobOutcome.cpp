@@ -149,5 +149,6 @@ std::string JobSummaryLine(int ANumber, const TJob& AJob, const std::string& AOu
                 error ? 0.0 : static_cast<double>(size) / (1024.0 * 1024.0));
   return number + (finished ? "finished  " : "stopped   ") + AJob.Input.Path + " -> " +
          AOutputPath + "  " + SecToDate(AJob.Progress.CurrentUs / 1000000) + "  " + megabytes +
+         (finished && AJob.Progress.Verified ? "  verified" : "") +
          (finished && !message.empty() ? "  warning: " + message : std::string());
 }

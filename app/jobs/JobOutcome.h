@@ -45,8 +45,9 @@ std::string RefusedFilesText(const std::vector<TRefusedFile>& AFiles, size_t ANo
                              size_t AMaxListed = 20);
 
 // The line a scripted run prints for a job after the run, as velnor-convert does: "[N] finished
-// INPUT -> OUTPUT  hh:mm:ss  S MB" (converted time and the output file's size), "stopped" in
-// place of "finished" for a job that did not finish, or "[N] failed    " and the job's message
-// on one line; a finished job's warning follows as "  warning: " and its message. ANumber counts
+// INPUT -> OUTPUT  hh:mm:ss  S MB" (converted time and the output file's size) and "  verified"
+// when the finished output was read back and found whole, "stopped" in place of "finished" for
+// a job that did not finish, or "[N] failed    " and the job's message on one line; a finished
+// job's warning follows as "  warning: " and its message. ANumber counts
 // from 1; AOutputPath is the output's full path.
 std::string JobSummaryLine(int ANumber, const TJob& AJob, const std::string& AOutputPath);

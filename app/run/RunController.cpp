@@ -1,10 +1,6 @@
 // The run of the job list.
 #include "app/run/RunController.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "app/i18n/Translations.h"
@@ -15,6 +11,7 @@
 #include "app/run/RunStatus.h"
 #include "core/MainThreadQueue.h"
 #include "engine/FFEngine.h"
+#include "engine/task/TaskEnd.h"
 
 namespace {
 
@@ -23,25 +20,17 @@ QString Block(const QString& ALine) {
 }
 
 // Why the engine refused a task's output when the run started: what the output folder is like
-// tells the causes a user can mend.
+// tells the causes a user can mend (the classification the command-line tools share).
 std::string OutputRefusalText(const std::string& AFolder) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(AFolder, error))
-    return EndCauseText(TEndCause::OutputUnwritable, TRefusedSetting::Unknown,
-                        TOutputProblem::FolderMissing);
-  if (::access(AFolder.c_str(), W_OK) != 0)
-    return EndCauseText(TEndCause::OutputUnwritable, TRefusedSetting::Unknown,
-                        TOutputProblem::ReadOnly);
-  return EndCauseText(TEndCause::EncoderRefused);
+  const TTaskEnd end = OutputRefusal(AFolder);
+  return EndCauseText(end.Cause, end.Setting, end.Problem);
 }
 
 // Why the engine refused a task's input when the run started.
 std::string InputRefusalText(const std::string& APath) {
-  std::error_code error;
-  return std::filesystem::exists(APath, error)
-             ? EndCauseText(TEndCause::InputUnreadable)
-             : Translated("TRunController",
-                          QT_TRANSLATE_NOOP("TRunController", "输入文件已不存在"));
+  return InputRefusal(APath).InputMissing
+             ? Translated("TRunController", QT_TRANSLATE_NOOP("TRunController", "输入文件已不存在"))
+             : EndCauseText(TEndCause::InputUnreadable);
 }
 
 }  // namespace
@@ -218,6 +207,11 @@ void TRunController::FFEngineTerminate(const TTerminateInfo& AInfo) {
                          QString::fromStdString(AInfo.ExceptionMsg)));
       emit Warning(QString::fromStdString(message));
     } else if (AInfo.Finished) {
+      if (AInfo.Verified) {
+        TJobProgress progress = FJobs.Job(row).Progress;
+        progress.Verified = true;
+        FJobs.SetProgress(row, progress);
+      }
       FJobs.SetState(
           row, TJobState::Finished,
           AInfo.WarningMsg.empty() ? std::string() : FinishedWithWarningText(AInfo.WarningMsg));

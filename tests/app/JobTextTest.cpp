@@ -85,7 +85,13 @@ TEST(JobText, ScriptedRunsGetOneSummaryLinePerJob) {
                       : std::string();
     EXPECT_EQ(JobSummaryLine(3, job, output), c.Line) << c.Line;
   }
+  // A finished output read back and found whole says so, as velnor-convert's lines do.
   job.State = TJobState::Finished;
+  job.Message.clear();
+  job.Progress.Verified = true;
+  EXPECT_EQ(JobSummaryLine(3, job, output),
+            "[3] finished  /in/a.mp4 -> " + output + "  00:01:02  1.50 MB  verified");
+  job.Progress.Verified = false;
   job.Message = FinishedWithWarningText("short input");
   EXPECT_EQ(
       JobSummaryLine(3, job, output),

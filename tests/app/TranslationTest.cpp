@@ -21,14 +21,18 @@
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTreeView>
+#include <cctype>
 #include <functional>
+#include <vector>
 
 #include "app/i18n/Translations.h"
+#include "app/jobs/JobOutcome.h"
 #include "app/main_window/AboutBox.h"
 #include "app/settings/OptionsDialog.h"
 #include "app/settings/SkinDialog.h"
 #include "app/widgets/HintedButton.h"
 #include "core/MainThreadQueue.h"
+#include "engine/task/TaskEnd.h"
 #include "profiles/ChoiceLists.h"
 #include "profiles/ProfileCatalogue.h"
 #include "profiles/ProfileParameters.h"
@@ -179,6 +183,31 @@ class TTranslationTest : public TWindowTest {
 };
 
 }  // namespace
+
+// The command-line tools say a failure's cause in the English window's own sentence, without the
+// advice about the window's controls that follows its ";".
+TEST(CauseSentences, ToolsSayTheEnglishWindowsSentences) {
+  TAppTranslations english;
+  ASSERT_TRUE(english.Install(TLanguage::English));
+  std::vector<TTaskEnd> ends = {{.Cause = TEndCause::Stopped},
+                                {.Cause = TEndCause::NotStarted},
+                                {.Cause = TEndCause::InputUnreadable},
+                                {.Cause = TEndCause::OutputCheckFailed},
+                                {.Cause = TEndCause::Other}};
+  for (const TRefusedSetting setting :
+       {TRefusedSetting::Unknown, TRefusedSetting::FrameSize, TRefusedSetting::FrameRate,
+        TRefusedSetting::BitRate, TRefusedSetting::SampleRate, TRefusedSetting::Channels})
+    ends.push_back({.Cause = TEndCause::EncoderRefused, .Setting = setting});
+  for (const TOutputProblem problem : {TOutputProblem::Unknown, TOutputProblem::FolderMissing,
+                                       TOutputProblem::ReadOnly, TOutputProblem::DiskFull})
+    ends.push_back({.Cause = TEndCause::OutputUnwritable, .Problem = problem});
+  for (const TTaskEnd& end : ends) {
+    std::string window = EndCauseText(end.Cause, end.Setting, end.Problem);
+    window = window.substr(0, window.find(';'));
+    window[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(window[0])));
+    EXPECT_EQ(CauseSentence(end), window);
+  }
+}
 
 TEST(LanguageChoice, FollowsTheChoiceElseTheDesktopsLocale) {
   const struct {
