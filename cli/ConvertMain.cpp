@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "cli/ConvertOptions.h"
+#include "cli/ConvertReport.h"
 #include "cli/ProfileOptions.h"
 #include "core/FFLogger.h"
 #include "core/MainThreadQueue.h"
 #include "core/ProgramFolder.h"
+#include "core/Version.h"
 #include "engine/FFEngine.h"
+#include "engine/task/TaskEnd.h"
 #include "engine/transcode/PartFile.h"
 
 namespace fs = std::filesystem;
@@ -45,27 +48,13 @@ void InstallSignalHandlers() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-enum class TJobState { jsRefused, jsWaiting, jsRunning, jsFinished, jsFailed, jsStopped };
-
-// One input of the command line.
-struct TJob {
-  std::string Input;
-  std::string Output;
-  int32_t TaskIndex = -1;
-  TJobState State = TJobState::jsWaiting;
-  std::string Message;
-  TProgressInfo Last;
-  bool Verified = false;  // the engine read the finished output back and found it whole
-  std::string Warning;    // what the engine says of a finished job (an input ending early)
-};
-
 // The progress lines of the running tasks: redrawn in place on a terminal, printed as plain
 // lines otherwise. Main thread only.
 class TProgressView {
  public:
   explicit TProgressView(bool ATerminal) : FTerminal(ATerminal) {}
 
-  void Update(const std::vector<TJob>& AJobs, size_t AJob) {
+  void Update(const std::vector<TConvertJob>& AJobs, size_t AJob) {
     if (!FTerminal) {
       std::printf("[%zu] %s  %s\n", AJob + 1, AJobs[AJob].Input.c_str(),
                   ProgressText(AJobs[AJob].Last).c_str());
@@ -76,7 +65,7 @@ class TProgressView {
   }
 
   // A line that stays above the progress block.
-  void Print(const std::vector<TJob>& AJobs, const std::string& ALine) {
+  void Print(const std::vector<TConvertJob>& AJobs, const std::string& ALine) {
     if (FTerminal)
       Erase();
     std::printf("%s\n", ALine.c_str());
@@ -98,7 +87,7 @@ class TProgressView {
     FDrawn = 0;
   }
 
-  void Redraw(const std::vector<TJob>& AJobs) {
+  void Redraw(const std::vector<TConvertJob>& AJobs) {
     Erase();
     winsize size{};
     const int width =
@@ -121,25 +110,191 @@ class TProgressView {
   int FDrawn = 0;
 };
 
-int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
-  if (!AArgs.OutDir.empty()) {
-    std::error_code ec;
-    fs::create_directories(AArgs.OutDir, ec);
-    if (ec) {
-      std::fprintf(stderr, "velnor-convert: cannot create %s: %s\n", AArgs.OutDir.c_str(),
-                   ec.message().c_str());
-      return 1;
-    }
+// Everything the run's event handlers share with the main loop. Main thread only.
+struct TRun {
+  explicit TRun(const TConvertArgs& AArgs)
+      : Json(AArgs.Json), View(!AArgs.Json && isatty(STDOUT_FILENO) != 0) {}
+
+  // A line for the person at the terminal: above the progress block, or on standard error with
+  // --json, where standard output holds only JSON lines.
+  void Notice(const std::string& ALine) {
+    if (Json)
+      std::fprintf(stderr, "velnor-convert: %s\n", ALine.c_str());
+    else
+      View.Print(Jobs, ALine);
   }
 
-  InstallSignalHandlers();
-  const bool terminal = isatty(STDOUT_FILENO) != 0;
-  // Declared before the engine: its handlers use them until it is destroyed.
-  std::vector<TJob> jobs(AArgs.Inputs.size());
-  std::map<int32_t, size_t> jobOfTask;
-  TProgressView view(terminal);
-  bool runEnded = false;
+  const bool Json;
+  std::vector<TConvertJob> Jobs;
+  std::map<int32_t, size_t> JobOfTask;
+  TProgressView View;
+  bool Ended = false;
+};
 
+bool MakeOutDir(const TConvertArgs& AArgs) {
+  if (AArgs.OutDir.empty())
+    return true;
+  std::error_code ec;
+  fs::create_directories(AArgs.OutDir, ec);
+  if (ec)
+    std::fprintf(stderr, "velnor-convert: cannot create %s: %s\n", AArgs.OutDir.c_str(),
+                 ec.message().c_str());
+  return !ec;
+}
+
+// What an earlier run that did not end cleanly left unfinished in the output folders goes.
+void RemoveLeftovers(const std::vector<TPlannedOutput>& APlan, TRun& ARun) {
+  std::set<std::string> folders;
+  for (const TPlannedOutput& planned : APlan)
+    if (planned.Error.empty() && !planned.Path.empty())
+      folders.insert(fs::path(planned.Path).parent_path().string());
+  for (const std::string& folder : folders)
+    for (const std::string& removed : RemoveStalePartFiles(folder))
+      ARun.Notice("removed " + removed + ", an unfinished output of an earlier run");
+}
+
+// Makes the task of one input, or says why the engine refused it.
+void AddTask(TFFEngine& AEngine, const TConvertArgs& AArgs, const TProfileArgs& AProfile,
+             TConvertJob& AJob) {
+  const int32_t index = AEngine.AddTask(AJob.Input, JoinOptionLines(AArgs.InputOptions));
+  if (index < 0) {
+    AJob.Message = AEngine.LastErrMsg();
+    AJob.End = InputRefusal(AJob.Input);
+    AJob.HasCause = true;
+    return;
+  }
+  const std::string options = JoinOptionLines(AArgs.OutputOptions);
+  AJob.Message =
+      AProfile.Profile != 0
+          ? SetProfileOutput(AEngine, index, AProfile, AJob.Input, AJob.Output, options)
+          : (AEngine.SetOutputFile(index, AJob.Output, options) ? "" : AEngine.LastErrMsg());
+  if (!AJob.Message.empty()) {
+    AEngine.RemoveTask(index);
+    AJob.End = OutputRefusal(fs::path(AJob.Output).parent_path().string());
+    AJob.HasCause = true;
+    return;
+  }
+  AJob.TaskIndex = index;
+  AJob.State = TJobState::jsWaiting;
+}
+
+// One task per input; a refused input keeps its message, which goes to standard error.
+void AddTasks(TFFEngine& AEngine, const TConvertArgs& AArgs, const TProfileArgs& AProfile,
+              TRun& ARun) {
+  const std::vector<TPlannedOutput> plan =
+      AProfile.Profile != 0 ? PlanProfileOutputs(AArgs, AProfile) : PlanOutputs(AArgs);
+  RemoveLeftovers(plan, ARun);
+  ARun.Jobs.resize(AArgs.Inputs.size());
+  for (size_t i = 0; i < ARun.Jobs.size(); ++i) {
+    TConvertJob& job = ARun.Jobs[i];
+    job.Input = AArgs.Inputs[i];
+    job.Output = plan[i].Path;
+    job.State = TJobState::jsRefused;
+    job.End.Cause = TEndCause::Other;
+    job.Message = plan[i].Error;
+    if (job.Message.empty())
+      AddTask(AEngine, AArgs, AProfile, job);
+    if (job.State == TJobState::jsRefused)
+      std::fprintf(stderr, "velnor-convert: %s\n", JobFailureText(job).c_str());
+    else
+      ARun.JobOfTask[job.TaskIndex] = i;
+  }
+}
+
+void OnProgress(TRun& ARun, const TProgressInfo& AInfo) {
+  auto it = ARun.JobOfTask.find(AInfo.TaskIndex);
+  if (it == ARun.JobOfTask.end())
+    return;
+  TConvertJob& job = ARun.Jobs[it->second];
+  if (job.State == TJobState::jsWaiting)
+    job.State = TJobState::jsRunning;
+  if (job.State != TJobState::jsRunning)
+    return;
+  job.Last = AInfo;
+  if (ARun.Json) {
+    std::printf("%s\n", ProgressJson(it->second + 1, job.Input, AInfo).c_str());
+    std::fflush(stdout);
+  } else {
+    ARun.View.Update(ARun.Jobs, it->second);
+  }
+}
+
+void OnTerminate(TRun& ARun, const TTerminateInfo& AInfo) {
+  if (AInfo.TaskIndex < 0) {
+    ARun.Ended = true;
+    return;
+  }
+  auto it = ARun.JobOfTask.find(AInfo.TaskIndex);
+  if (it == ARun.JobOfTask.end())
+    return;
+  TConvertJob& job = ARun.Jobs[it->second];
+  job.End = TaskEndOf(AInfo);
+  if (AInfo.Exception) {
+    job.State = TJobState::jsFailed;
+    job.HasCause = true;
+    job.Message = AInfo.ExceptionMsg;
+    std::fprintf(stderr, "velnor-convert: %s\n", JobFailureText(job).c_str());
+  } else {
+    job.State = AInfo.Finished                         ? TJobState::jsFinished
+                : AInfo.Cause == TEndCause::NotStarted ? TJobState::jsNotStarted
+                                                       : TJobState::jsStopped;
+  }
+  job.Verified = AInfo.Verified;
+  job.Warning = AInfo.WarningMsg;
+  if (ARun.Json)
+    return;
+  const char* word = job.State == TJobState::jsFinished  ? "done"
+                     : job.State == TJobState::jsStopped ? "stopped"
+                                                         : "failed";
+  ARun.View.Print(ARun.Jobs, "[" + std::to_string(it->second + 1) + "] " + word + "  " + job.Input);
+}
+
+// Runs the tasks until the engine's last end report; a stop signal stops them as a user's stop
+// does: every output is closed properly and takes its name.
+void RunTasks(TFFEngine& AEngine, const TConvertArgs& AArgs, TRun& ARun) {
+  AEngine.SetOnProgress([&ARun](void*, PProgressInfo AInfo) { OnProgress(ARun, *AInfo); });
+  // Termination events come on threads of the engine; their handling moves to this thread.
+  AEngine.SetOnTerminate([&ARun](void*, const TTerminateInfo& AInfo) {
+    TMainThreadQueue::Instance().Synchronize([&ARun, &AInfo] { OnTerminate(ARun, AInfo); });
+  });
+  if (AEngine.TasksCount() == 0)
+    return;
+  AEngine.Start(AArgs.Jobs);
+  bool stopping = false;
+  while (!ARun.Ended) {
+    TMainThreadQueue::Instance().CheckSynchronize(50);
+    if (gStopSignal != 0 && !stopping) {
+      stopping = true;
+      ARun.Notice("stopping...");
+      AEngine.Stop(true);
+    }
+  }
+}
+
+// The summary, one line per input in command-line order; true when every job finished. The
+// size is the output file's own.
+bool PrintSummary(const TRun& ARun) {
+  bool allFinished = true;
+  for (size_t i = 0; i < ARun.Jobs.size(); ++i) {
+    const TConvertJob& job = ARun.Jobs[i];
+    std::error_code ec;
+    const auto size = job.Output.empty() ? 0 : fs::file_size(job.Output, ec);
+    const int64_t bytes = ec ? 0 : static_cast<int64_t>(size);
+    const std::string line =
+        ARun.Json ? SummaryJson(i + 1, job, bytes) : SummaryLine(i + 1, job, bytes);
+    std::printf("%s\n", line.c_str());
+    allFinished = allFinished && job.State == TJobState::jsFinished;
+  }
+  std::fflush(stdout);
+  return allFinished;
+}
+
+int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
+  if (!MakeOutDir(AArgs))
+    return 1;
+  InstallSignalHandlers();
+  // Declared before the engine: its handlers use it until it is destroyed.
+  TRun run(AArgs);
   TFFLogger::Instance().SetLogLevel(llQuiet);
   TFFEngine engine;
   if (!engine.LoadAVLib(ProgramFolder() + "LibAV")) {
@@ -147,140 +302,15 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
     return 1;
   }
   engine.ThreadPriority = AArgs.Priority;
-  engine.SetProgressInterval(terminal ? 500 : 1000);
-
-  // One task per input; refused inputs keep their message.
-  const std::vector<TPlannedOutput> plan =
-      AProfile.Profile != 0 ? PlanProfileOutputs(AArgs, AProfile) : PlanOutputs(AArgs);
-  // What an earlier run that did not end cleanly left unfinished in the output folders goes.
-  std::set<std::string> folders;
-  for (const TPlannedOutput& planned : plan)
-    if (planned.Error.empty() && !planned.Path.empty())
-      folders.insert(fs::path(planned.Path).parent_path().string());
-  for (const std::string& folder : folders)
-    for (const std::string& removed : RemoveStalePartFiles(folder))
-      std::printf("removed %s, an unfinished output of an earlier run\n", removed.c_str());
-  const std::string inputText = JoinOptionLines(AArgs.InputOptions);
-  const std::string outputText = JoinOptionLines(AArgs.OutputOptions);
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    TJob& job = jobs[i];
-    job.Input = AArgs.Inputs[i];
-    job.Output = plan[i].Path;
-    job.State = TJobState::jsRefused;
-    if (!plan[i].Error.empty()) {
-      job.Message = plan[i].Error;
-      continue;
-    }
-    const int32_t index = engine.AddTask(job.Input, inputText);
-    if (index < 0) {
-      job.Message = engine.LastErrMsg();
-      continue;
-    }
-    job.Message =
-        AProfile.Profile != 0
-            ? SetProfileOutput(engine, index, AProfile, job.Input, job.Output, outputText)
-            : (engine.SetOutputFile(index, job.Output, outputText) ? "" : engine.LastErrMsg());
-    if (!job.Message.empty()) {
-      engine.RemoveTask(index);
-      continue;
-    }
-    job.TaskIndex = index;
-    job.State = TJobState::jsWaiting;
-    jobOfTask[index] = i;
-  }
-  for (const TJob& job : jobs) {
-    if (job.State == TJobState::jsRefused) {
-      std::fprintf(stderr, "velnor-convert: %s\n", JobMessageText(job.Input, job.Message).c_str());
-    }
-  }
-
-  engine.SetOnProgress([&](void*, PProgressInfo AInfo) {
-    auto it = jobOfTask.find(AInfo->TaskIndex);
-    if (it == jobOfTask.end())
-      return;
-    TJob& job = jobs[it->second];
-    if (job.State == TJobState::jsWaiting)
-      job.State = TJobState::jsRunning;
-    if (job.State != TJobState::jsRunning)
-      return;
-    job.Last = *AInfo;
-    view.Update(jobs, it->second);
-  });
-  // Termination events come on threads of the engine; their handling moves to this thread.
-  engine.SetOnTerminate([&](void*, const TTerminateInfo& AInfo) {
-    const TTerminateInfo info = AInfo;
-    TMainThreadQueue::Instance().Synchronize([&] {
-      if (info.TaskIndex < 0) {
-        runEnded = true;
-        return;
-      }
-      auto it = jobOfTask.find(info.TaskIndex);
-      if (it == jobOfTask.end())
-        return;
-      TJob& job = jobs[it->second];
-      if (info.Exception) {
-        job.State = TJobState::jsFailed;
-        job.Message = info.ExceptionMsg;
-        std::fprintf(stderr, "velnor-convert: %s\n",
-                     JobMessageText(job.Input, job.Message).c_str());
-      } else {
-        job.State = info.Finished ? TJobState::jsFinished : TJobState::jsStopped;
-      }
-      job.Verified = info.Verified;
-      job.Warning = info.WarningMsg;
-      const char* word = job.State == TJobState::jsFinished  ? "done"
-                         : job.State == TJobState::jsStopped ? "stopped"
-                                                             : "failed";
-      view.Print(jobs, "[" + std::to_string(it->second + 1) + "] " + word + "  " + job.Input);
-    });
-  });
-
-  if (engine.TasksCount() > 0) {
-    engine.Start(AArgs.Jobs);
-    bool stopping = false;
-    while (!runEnded) {
-      TMainThreadQueue::Instance().CheckSynchronize(50);
-      if (gStopSignal != 0 && !stopping) {
-        stopping = true;
-        view.Print(jobs, "stopping...");
-        engine.Stop(true);
-      }
-    }
-  }
-  view.Finish();
-
-  // Summary, one line per input in command-line order. The size is the output file's own.
-  bool failed = false;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    const TJob& job = jobs[i];
-    std::error_code ec;
-    const auto size = job.Output.empty() ? 0 : fs::file_size(job.Output, ec);
-    const std::string figures = TimeText(job.Last.CurrentDuration) + "  " +
-                                ProgressSizeText(ec ? 0 : static_cast<int64_t>(size));
-    switch (job.State) {
-      case TJobState::jsFinished:
-        std::printf("[%zu] finished  %s -> %s  %s%s%s\n", i + 1, job.Input.c_str(),
-                    job.Output.c_str(), figures.c_str(), job.Verified ? "  verified" : "",
-                    job.Warning.empty() ? "" : ("  warning: " + job.Warning).c_str());
-        break;
-      case TJobState::jsStopped:
-      case TJobState::jsWaiting:
-      case TJobState::jsRunning:
-        std::printf("[%zu] stopped   %s -> %s  %s\n", i + 1, job.Input.c_str(), job.Output.c_str(),
-                    figures.c_str());
-        failed = true;
-        break;
-      case TJobState::jsFailed:
-      case TJobState::jsRefused:
-        std::printf("[%zu] failed    %s\n", i + 1, JobMessageText(job.Input, job.Message).c_str());
-        failed = true;
-        break;
-    }
-  }
-  std::fflush(stdout);
+  // JSON progress lines come every half second at most, as on a terminal.
+  engine.SetProgressInterval(run.Json || isatty(STDOUT_FILENO) != 0 ? 500 : 1000);
+  AddTasks(engine, AArgs, AProfile, run);
+  RunTasks(engine, AArgs, run);
+  run.View.Finish();
+  const bool allFinished = PrintSummary(run);
   if (gStopSignal != 0)
     return 128 + gStopSignal;
-  return failed ? 1 : 0;
+  return allFinished ? 0 : 1;
 }
 
 }  // namespace
@@ -297,6 +327,10 @@ int main(int argc, char** argv) {
   }
   if (profile.Listing()) {
     PrintProfileListings(profile, std::cout);
+    return 0;
+  }
+  if (parsed.Version) {
+    std::printf("%s\n", VersionLine("velnor-convert").c_str());
     return 0;
   }
   if (parsed.Help) {

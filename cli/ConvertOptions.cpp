@@ -84,28 +84,109 @@ Encoding options:
 
 Running:
   -j N, --jobs N     number of tasks converting at once, 1 to 64 (default 1)
+  --json             print JSON lines instead of text: a progress line per running task at
+                     most every half second, and a summary line per input at the end
   --priority P       priority of the conversion threads: idle, lowest, lower or normal
                      (default normal)
   -h, --help         this text
+  --version          the version
   --                 every later argument is an INPUT
 
 While converting, one progress line per running task shows the percentage, frames per
 second, the converted time and the output size; it is updated in place on a terminal and
-printed as plain lines otherwise. A summary line per task follows at the end.
+printed as plain lines otherwise. A summary line per task follows at the end; a failed task's
+line says why in a sentence, followed by the engine's own text after "Details:".
 
 Ctrl-C stops every task; outputs written so far are closed properly and stay as shortened
 files. A second Ctrl-C ends the program at once.
 
-Exit status: 0 every task finished; 1 a task failed or was refused (its message is on
-standard error); 2 usage error; 130 interrupted by Ctrl-C (143 by SIGTERM).
+Exit status: 0 every task finished; 1 a task failed, was refused (its message is on standard
+error), was stopped or did not start; 2 usage error; 128+N ended by signal N (130 Ctrl-C,
+143 SIGTERM, 129 SIGHUP).
 )";
 }
+
+namespace {
+
+bool ParsePriority(const std::string& AValue, TThreadPriority& APriority) {
+  static const std::pair<const char*, TThreadPriority> kPriorities[] = {
+      {"idle", tpIdle}, {"lowest", tpLowest}, {"lower", tpLower}, {"normal", tpNormal}};
+  for (const auto& [text, priority] : kPriorities) {
+    if (AValue == text) {
+      APriority = priority;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value AValue of the option AName (one that takes a value) into AArgs; false with the
+// reason in AError when it is not a valid one.
+bool SetOptionValue(const std::string& AName, const std::string& AValue, TConvertArgs& AArgs,
+                    std::string& AError) {
+  if (AName == "-j" || AName == "--jobs") {
+    if (!ParseJobs(AValue, AArgs.Jobs))
+      AError = "-j needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" + AValue + "'";
+  } else if (AName == "--priority") {
+    if (!ParsePriority(AValue, AArgs.Priority))
+      AError = "--priority must be idle, lowest, lower or normal, not '" + AValue + "'";
+  } else if (AName == "-d" || AName == "--outdir") {
+    AArgs.OutDir = AValue;
+    if (AValue.empty())
+      AError = "-d needs a folder";
+  } else if (AName == "--ext") {
+    AArgs.Ext = !AValue.empty() && AValue[0] != '.' ? "." + AValue : AValue;
+    if (AArgs.Ext.size() < 2 || AArgs.Ext.find('/') != std::string::npos)
+      AError = "--ext needs an extension such as .avi, not '" + AValue + "'";
+  } else if (AName == "-o" || AName == "--output") {
+    AArgs.OutFile = AValue;
+    if (AValue.empty())
+      AError = "-o needs a file name";
+  } else if (AName == "-x" || AName == "-i") {
+    (AName == "-x" ? AArgs.OutputOptions : AArgs.InputOptions).push_back(AValue);
+    if (!ValidOptionLine(AValue))
+      AError = AName + " needs NAME=VALUE on one line, not '" + AValue + "'";
+  } else {
+    AError = "unknown option " + AName;
+  }
+  return AError.empty();
+}
+
+// The switches without a value; false for any other argument.
+bool SetSwitch(const std::string& AArg, TConvertArgs& AArgs, bool& ARename) {
+  if (AArg == "--overwrite")
+    AArgs.Overwrite = true;
+  else if (AArg == "--rename")
+    ARename = true;
+  else if (AArg == "--json")
+    AArgs.Json = true;
+  else
+    return false;
+  return true;
+}
+
+// The checks of the whole command line once it is read.
+bool CheckConvertArgs(const TConvertArgs& AArgs, bool ARename, std::string& AError) {
+  if (ARename && AArgs.Overwrite)
+    AError = "--rename and --overwrite exclude each other";
+  else if (AArgs.Inputs.empty())
+    AError = "no input file given";
+  else if (AArgs.Ext.empty() == AArgs.OutFile.empty())
+    AError = "give either --ext or -o";
+  else if (!AArgs.OutFile.empty() && AArgs.Inputs.size() != 1)
+    AError = "-o needs exactly one input";
+  else if (!AArgs.OutFile.empty() && !AArgs.OutDir.empty())
+    AError = "-o and -d exclude each other";
+  return AError.empty();
+}
+
+}  // namespace
 
 bool ParseConvertArgs(const std::vector<std::string>& AArgv, TConvertArgs& AArgs,
                       std::string& AError) {
   AArgs = TConvertArgs();
-  bool renameGiven = false;
-  bool overwriteGiven = false;
+  AError.clear();
+  bool rename = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < AArgv.size(); ++i) {
     const std::string& arg = AArgv[i];
@@ -117,116 +198,33 @@ bool ParseConvertArgs(const std::vector<std::string>& AArgv, TConvertArgs& AArgs
       optionsEnded = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
-      AArgs.Help = true;
+    if (arg == "-h" || arg == "--help" || arg == "--version") {
+      (arg == "--version" ? AArgs.Version : AArgs.Help) = true;
       return true;
     }
-    if (arg == "--overwrite") {
-      overwriteGiven = true;
+    if (SetSwitch(arg, AArgs, rename))
       continue;
-    }
-    if (arg == "--rename") {
-      renameGiven = true;
-      continue;
-    }
     // Options with a value: "--name VALUE" or "--name=VALUE" for the long forms.
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        hasValue = true;
-      }
-    }
+    const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
     static const std::set<std::string> kValued = {"-j",    "--jobs", "--priority", "-d", "--outdir",
                                                   "--ext", "-o",     "--output",   "-x", "-i"};
     if (kValued.count(name) == 0) {
       AError = "unknown option " + arg;
       return false;
     }
-    if (!hasValue) {
+    if (eq == std::string::npos) {
       if (i + 1 >= AArgv.size()) {
         AError = "option " + name + " needs a value";
         return false;
       }
       value = AArgv[++i];
     }
-    if (name == "-j" || name == "--jobs") {
-      if (!ParseJobs(value, AArgs.Jobs)) {
-        AError =
-            "-j needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" + value + "'";
-        return false;
-      }
-    } else if (name == "--priority") {
-      static const std::pair<const char*, TThreadPriority> kPriorities[] = {
-          {"idle", tpIdle}, {"lowest", tpLowest}, {"lower", tpLower}, {"normal", tpNormal}};
-      bool known = false;
-      for (const auto& [text, priority] : kPriorities) {
-        if (value == text) {
-          AArgs.Priority = priority;
-          known = true;
-        }
-      }
-      if (!known) {
-        AError = "--priority must be idle, lowest, lower or normal, not '" + value + "'";
-        return false;
-      }
-    } else if (name == "-d" || name == "--outdir") {
-      if (value.empty()) {
-        AError = "-d needs a folder";
-        return false;
-      }
-      AArgs.OutDir = value;
-    } else if (name == "--ext") {
-      std::string ext = value;
-      if (!ext.empty() && ext[0] != '.')
-        ext = "." + ext;
-      if (ext.size() < 2 || ext.find('/') != std::string::npos) {
-        AError = "--ext needs an extension such as .avi, not '" + value + "'";
-        return false;
-      }
-      AArgs.Ext = ext;
-    } else if (name == "-o" || name == "--output") {
-      if (value.empty()) {
-        AError = "-o needs a file name";
-        return false;
-      }
-      AArgs.OutFile = value;
-    } else if (name == "-x" || name == "-i") {
-      if (!ValidOptionLine(value)) {
-        AError = name + " needs NAME=VALUE on one line, not '" + value + "'";
-        return false;
-      }
-      (name == "-x" ? AArgs.OutputOptions : AArgs.InputOptions).push_back(value);
-    }
-  }
-  if (renameGiven && overwriteGiven) {
-    AError = "--rename and --overwrite exclude each other";
-    return false;
-  }
-  AArgs.Overwrite = overwriteGiven;
-  if (AArgs.Inputs.empty()) {
-    AError = "no input file given";
-    return false;
-  }
-  if (AArgs.Ext.empty() == AArgs.OutFile.empty()) {
-    AError = "give either --ext or -o";
-    return false;
-  }
-  if (!AArgs.OutFile.empty()) {
-    if (AArgs.Inputs.size() != 1) {
-      AError = "-o needs exactly one input";
+    if (!SetOptionValue(name, value, AArgs, AError))
       return false;
-    }
-    if (!AArgs.OutDir.empty()) {
-      AError = "-o and -d exclude each other";
-      return false;
-    }
   }
-  return true;
+  return CheckConvertArgs(AArgs, rename, AError);
 }
 
 std::string JoinOptionLines(const std::vector<std::string>& ALines) {
@@ -237,6 +235,20 @@ std::string JoinOptionLines(const std::vector<std::string>& ALines) {
   }
   return text;
 }
+
+namespace {
+
+// The output an input asks for before any renaming: -o, or the input's base name with the
+// extension in -d or the input's own folder.
+fs::path WantedPath(const TConvertArgs& AArgs, const std::string& AInput) {
+  if (!AArgs.OutFile.empty())
+    return AArgs.OutFile;
+  const fs::path in(AInput);
+  const fs::path dir = AArgs.OutDir.empty() ? in.parent_path() : fs::path(AArgs.OutDir);
+  return dir / (in.stem().string() + AArgs.Ext);
+}
+
+}  // namespace
 
 std::vector<TPlannedOutput> PlanOutputs(const TConvertArgs& AArgs) {
   std::vector<fs::path> inputs;
@@ -264,14 +276,7 @@ std::vector<TPlannedOutput> PlanOutputs(const TConvertArgs& AArgs) {
   std::vector<TPlannedOutput> plan;
   plan.reserve(AArgs.Inputs.size());
   for (const std::string& input : AArgs.Inputs) {
-    fs::path wanted;
-    if (!AArgs.OutFile.empty()) {
-      wanted = AArgs.OutFile;
-    } else {
-      fs::path in(input);
-      fs::path dir = AArgs.OutDir.empty() ? in.parent_path() : fs::path(AArgs.OutDir);
-      wanted = dir / (in.stem().string() + AArgs.Ext);
-    }
+    const fs::path wanted = WantedPath(AArgs, input);
     TPlannedOutput out;
     fs::path chosen = wanted;
     fs::path canonical = Canonical(chosen);

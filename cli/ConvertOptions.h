@@ -15,10 +15,12 @@ struct TConvertArgs {
   std::string Ext;                         // --ext, always with its leading dot (".avi")
   std::string OutFile;                     // -o; only with exactly one input
   bool Overwrite = false;                  // --overwrite; false is --rename
+  bool Json = false;                       // --json: JSON lines on standard output
   std::vector<std::string> OutputOptions;  // -x lines, in order
   std::vector<std::string> InputOptions;   // -i lines, in order
   std::vector<std::string> Inputs;
-  bool Help = false;  // --help given: nothing else is checked
+  bool Help = false;     // --help given: nothing else is checked
+  bool Version = false;  // --version given: nothing else is checked
 };
 
 // Parses the arguments after the program name. Returns false with a one-line reason in AError

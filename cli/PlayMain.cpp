@@ -11,6 +11,7 @@
 #include "cli/PlayOptions.h"
 #include "cli/SDLWindowSurface.h"
 #include "core/MainThreadQueue.h"
+#include "core/Version.h"
 #include "preview/FFPlayer.h"
 
 namespace {
@@ -44,6 +45,131 @@ void PrintStats(TFFPlayer& APlayer, bool AHadSound) {
   std::printf("pictures within -60..+40 ms: %.1f%%\n", av.WithinPercent);
 }
 
+// A key of the window: true when it asks to quit.
+bool OnKey(TFFPlayer& APlayer, SDL_Keycode AKey) {
+  switch (AKey) {
+    case SDLK_SPACE:
+      APlayer.TogglePause();
+      break;
+    case SDLK_LEFT:
+      APlayer.Seek(-10.0);
+      break;
+    case SDLK_RIGHT:
+      APlayer.Seek(10.0);
+      break;
+    case SDLK_DOWN:
+      APlayer.Seek(-60.0);
+      break;
+    case SDLK_UP:
+      APlayer.Seek(60.0);
+      break;
+    case SDLK_s:
+      APlayer.StepToNextFrame();
+      break;
+    case SDLK_m:
+      APlayer.SetMute(!APlayer.Mute());
+      break;
+    case SDLK_q:
+    case SDLK_ESCAPE:
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
+// One event of the window: true when it asks to quit.
+bool OnEvent(const SDL_Event& AEvent, TSDLWindowSurface& ASurface, TFFPlayer& APlayer) {
+  if (AEvent.type == SDL_QUIT)
+    return true;
+  if (AEvent.type == SDL_KEYDOWN)
+    return OnKey(APlayer, AEvent.key.keysym.sym);
+  if (AEvent.type != SDL_WINDOWEVENT || AEvent.window.windowID != ASurface.WindowID())
+    return false;
+  if (AEvent.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    ASurface.Resized(AEvent.window.data1, AEvent.window.data2);
+    APlayer.SurfaceResized(AEvent.window.data1, AEvent.window.data2);
+  } else if (AEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
+    APlayer.SurfaceExposed();
+  }
+  return AEvent.window.event == SDL_WINDOWEVENT_CLOSE;
+}
+
+// Opens the window unless the options ask for none; false when it cannot be opened.
+bool OpenWindow(const TPlayOptions& AOptions, TSDLWindowSurface& ASurface,
+                TSDLWindowSurface*& AWindow) {
+  AWindow = nullptr;
+  if (AOptions.NoDisplay)
+    return true;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !ASurface.Create(AOptions.FileName.c_str())) {
+    std::fprintf(stderr, "velnor-play: no window: %s\n", SDL_GetError());
+    return false;
+  }
+  AWindow = &ASurface;
+  // Main-thread calls wake the event wait of the play loop.
+  const uint32_t wake = ASurface.PaintEvent();
+  TMainThreadQueue::Instance().SetWakeUp([wake] {
+    SDL_Event event{};
+    event.type = wake;
+    SDL_PushEvent(&event);
+  });
+  return true;
+}
+
+// Serves the window (or only the main-thread queue without one) until the playback ends, the
+// user quits or a signal interrupts.
+void PlayLoop(TFFPlayer& APlayer, TSDLWindowSurface* AWindow, const std::atomic<bool>& AEnded) {
+  bool quit = false;
+  while (!quit && !AEnded && !gInterrupted) {
+    if (!AWindow) {
+      TMainThreadQueue::Instance().CheckSynchronize(20);
+      continue;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 20)) {
+      do {
+        quit = OnEvent(event, *AWindow, APlayer) || quit;
+      } while (SDL_PollEvent(&event));
+    }
+    AWindow->Paint();
+    TMainThreadQueue::Instance().CheckSynchronize(0);
+  }
+}
+
+// Plays the file of AOptions to its end; the exit status.
+int Play(const TPlayOptions& AOptions, TSDLWindowSurface* AWindow) {
+  TFFPlayer player;
+  if (!player.LoadAVLib("")) {
+    std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
+    return kExitNotOpened;
+  }
+  std::atomic<bool> ended{false};
+  player.OnState = [&ended](void*, TPlayState AState) {
+    if (AState == psEnd || AState == psStop)
+      ended = true;
+  };
+  player.SetDisableDisplay(AOptions.NoDisplay);
+  player.SetAudioVolume(AOptions.Volume);
+  player.SetMute(AOptions.Mute);
+  player.set_start_time(AOptions.StartUs);
+  if (!player.Open(AOptions.FileName, AWindow, AOptions.Paused)) {
+    std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
+    return kExitNotOpened;
+  }
+  const bool hadSound = player.AudioStreamIndex() >= 0;
+  PlayLoop(player, AWindow, ended);
+  int status = gInterrupted ? kExitInterrupted : kExitPlayed;
+  player.Stop(true);
+  // A playback that could decode nothing of its file ends with its reason.
+  if (status == kExitPlayed && !player.LastErrMsg().empty()) {
+    std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
+    status = kExitNotOpened;
+  }
+  if (AOptions.Stats)
+    PrintStats(player, hadSound);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +183,10 @@ int main(int argc, char** argv) {
     std::fputs(kPlayUsage, stdout);
     return kExitPlayed;
   }
+  if (options.Version) {
+    std::printf("%s\n", VersionLine("velnor-play").c_str());
+    return kExitPlayed;
+  }
   struct sigaction action {};
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -65,111 +195,9 @@ int main(int argc, char** argv) {
 
   TSDLWindowSurface surface;
   TSDLWindowSurface* window = nullptr;
-  if (!options.NoDisplay) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !surface.Create(options.FileName.c_str())) {
-      std::fprintf(stderr, "velnor-play: no window: %s\n", SDL_GetError());
-      return kExitNotOpened;
-    }
-    window = &surface;
-    // Main-thread calls wake the event wait below.
-    const uint32_t wake = surface.PaintEvent();
-    TMainThreadQueue::Instance().SetWakeUp([wake] {
-      SDL_Event event{};
-      event.type = wake;
-      SDL_PushEvent(&event);
-    });
-  }
-
-  int status = kExitPlayed;
-  {
-    TFFPlayer player;
-    if (!player.LoadAVLib("")) {
-      std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
-      return kExitNotOpened;
-    }
-    std::atomic<bool> ended{false};
-    player.OnState = [&ended](void*, TPlayState AState) {
-      if (AState == psEnd || AState == psStop)
-        ended = true;
-    };
-    player.SetDisableDisplay(options.NoDisplay);
-    player.SetAudioVolume(options.Volume);
-    player.SetMute(options.Mute);
-    player.set_start_time(options.StartUs);
-    if (!player.Open(options.FileName, window, options.Paused)) {
-      std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
-      TMainThreadQueue::Instance().SetWakeUp(nullptr);
-      return kExitNotOpened;
-    }
-    const bool hadSound = player.AudioStreamIndex() >= 0;
-    bool quit = false;
-    while (!quit && !ended && !gInterrupted) {
-      if (window) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 20)) {
-          do {
-            if (event.type == SDL_QUIT) {
-              quit = true;
-            } else if (event.type == SDL_WINDOWEVENT &&
-                       event.window.windowID == surface.WindowID()) {
-              if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                surface.Resized(event.window.data1, event.window.data2);
-                player.SurfaceResized(event.window.data1, event.window.data2);
-              } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                player.SurfaceExposed();
-              } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                quit = true;
-              }
-            } else if (event.type == SDL_KEYDOWN) {
-              switch (event.key.keysym.sym) {
-                case SDLK_SPACE:
-                  player.TogglePause();
-                  break;
-                case SDLK_LEFT:
-                  player.Seek(-10.0);
-                  break;
-                case SDLK_RIGHT:
-                  player.Seek(10.0);
-                  break;
-                case SDLK_DOWN:
-                  player.Seek(-60.0);
-                  break;
-                case SDLK_UP:
-                  player.Seek(60.0);
-                  break;
-                case SDLK_s:
-                  player.StepToNextFrame();
-                  break;
-                case SDLK_m:
-                  player.SetMute(!player.Mute());
-                  break;
-                case SDLK_q:
-                case SDLK_ESCAPE:
-                  quit = true;
-                  break;
-                default:
-                  break;
-              }
-            }
-          } while (SDL_PollEvent(&event));
-        }
-        surface.Paint();
-        TMainThreadQueue::Instance().CheckSynchronize(0);
-      } else {
-        TMainThreadQueue::Instance().CheckSynchronize(20);
-      }
-    }
-    if (gInterrupted)
-      status = kExitInterrupted;
-    player.Stop(true);
-    // A playback that could decode nothing of its file ends with its reason.
-    if (status == kExitPlayed && !player.LastErrMsg().empty()) {
-      std::fprintf(stderr, "velnor-play: %s\n", player.LastErrMsg().c_str());
-      status = kExitNotOpened;
-    }
-    if (options.Stats)
-      PrintStats(player, hadSound);
-  }
+  if (!OpenWindow(options, surface, window))
+    return kExitNotOpened;
+  const int status = Play(options, window);
   TMainThreadQueue::Instance().SetWakeUp(nullptr);
   if (window) {
     surface.Destroy();

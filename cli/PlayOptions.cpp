@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,19 @@ bool ParseNumber(const std::string& AText, double& AValue) {
   char* end = nullptr;
   AValue = std::strtod(AText.c_str(), &end);
   return end && *end == '\0' && std::isfinite(AValue);
+}
+
+// The option of a switch that takes no value; null for any other argument.
+bool TPlayOptions::*Flag(const std::string& AArg) {
+  static const std::pair<const char*, bool TPlayOptions::*> kFlags[] = {
+      {"--help", &TPlayOptions::Help},       {"-h", &TPlayOptions::Help},
+      {"--version", &TPlayOptions::Version}, {"--paused", &TPlayOptions::Paused},
+      {"--mute", &TPlayOptions::Mute},       {"--no-display", &TPlayOptions::NoDisplay},
+      {"--stats", &TPlayOptions::Stats}};
+  for (const auto& [name, flag] : kFlags)
+    if (AArg == name)
+      return flag;
+  return nullptr;
 }
 
 }  // namespace
@@ -30,6 +44,7 @@ const char* const kPlayUsage =
     "                  the file has no sound\n"
     "  --stats         print pictures shown and dropped and the audio-video difference\n"
     "  -h, --help      print this text\n"
+    "  --version       print the version\n"
     "  --              the next argument is FILE, also when it begins with \"-\"\n"
     "Exit status: 0 played to the end (or quit), 1 the file cannot be played, 2 bad\n"
     "arguments, 130 interrupted.\n";
@@ -48,16 +63,8 @@ bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOpti
       return true;
     };
     double number = 0;
-    if (arg == "--help" || arg == "-h") {
-      AOptions.Help = true;
-    } else if (arg == "--paused") {
-      AOptions.Paused = true;
-    } else if (arg == "--mute") {
-      AOptions.Mute = true;
-    } else if (arg == "--no-display") {
-      AOptions.NoDisplay = true;
-    } else if (arg == "--stats") {
-      AOptions.Stats = true;
+    if (bool TPlayOptions::*flag = Flag(arg)) {
+      AOptions.*flag = true;
     } else if (arg == "--start") {
       if (!value(number))
         return false;
@@ -84,7 +91,7 @@ bool ParsePlayOptions(const std::vector<std::string>& AArgs, TPlayOptions& AOpti
       files.push_back(arg);
     }
   }
-  if (AOptions.Help)
+  if (AOptions.Help || AOptions.Version)
     return true;
   if (files.size() != 1) {
     AError = files.empty() ? "no file given" : "give one file";

@@ -69,14 +69,62 @@ bool AnyIs(const std::vector<std::filesystem::path>& APaths, const std::filesyst
   return false;
 }
 
+// The options of velnor-convert that take a value (ParseConvertArgs).
+bool TakesValue(const std::string& AName) {
+  for (const char* name :
+       {"-o", "--output", "--ext", "-d", "--outdir", "-x", "-i", "-j", "--jobs", "--priority"})
+    if (AName == name)
+      return true;
+  return false;
+}
+
+// Which of the switches that profiles check were given.
+struct TGiven {
+  bool Choices = false;
+  bool Ext = false;
+  bool Output = false;
+};
+
+// The checks of the profile options once the command line is read: ARest is what is left for
+// ParseConvertArgs, and gets the profile's extension unless -o names the output.
+bool CheckProfileArgs(TProfileArgs& AArgs, std::vector<std::string>& ARest, TGiven AGiven,
+                      std::string& AError) {
+  if (AArgs.Listing()) {
+    if (!ARest.empty() || AArgs.Profile != 0 || AGiven.Choices) {
+      AError = "--list-profiles and --list-choices take no other arguments";
+      return false;
+    }
+    return true;
+  }
+  if (AGiven.Choices && AArgs.Profile == 0) {
+    AError = "--choices needs --profile";
+    return false;
+  }
+  if (AArgs.Profile != 0) {
+    if (AGiven.Ext) {
+      AError = "--ext cannot be used with --profile: the profile chooses the extension (use -o " +
+               std::string("to name the output)");
+      return false;
+    }
+    if (AGiven.Choices) {
+      TProfileJob job;
+      if (!ProbeJob(AArgs.Profile, AArgs.ChoiceCode, "input", job, AError))
+        return false;
+    }
+    if (!AGiven.Output) {
+      const TProfileFormat* format = FindProfileFormat(AArgs.Profile);
+      ARest.insert(ARest.begin(), {"--ext", std::string(format->OutExt)});
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, std::string& AError) {
   AArgs = TProfileArgs();
   std::vector<std::string> rest;
-  bool choicesGiven = false;
-  bool extGiven = false;
-  bool outputGiven = false;
+  TGiven given;
   size_t i = 0;
   for (; i < AArgv.size(); ++i) {
     const std::string& arg = AArgv[i];
@@ -86,9 +134,9 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
     std::string value;
     const bool inlineValue = SplitLong(arg, name, value);
     if (name == "--ext")
-      extGiven = true;
+      given.Ext = true;
     if (name == "-o" || name == "--output")
-      outputGiven = true;
+      given.Output = true;
     if (name == "--list-profiles" && !inlineValue) {
       AArgs.ListProfiles = true;
       continue;
@@ -97,10 +145,7 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
       rest.push_back(arg);
       // Keep an option's value with it, so that a value is never taken for an option of ours
       // (the valued options of ParseConvertArgs).
-      if ((name == "-o" || name == "--output" || name == "--ext" || name == "-d" ||
-           name == "--outdir" || name == "-x" || name == "-i" || name == "-j" || name == "--jobs" ||
-           name == "--priority") &&
-          !inlineValue && i + 1 < AArgv.size()) {
+      if (TakesValue(name) && !inlineValue && i + 1 < AArgv.size()) {
         rest.push_back(AArgv[++i]);
       }
       continue;
@@ -114,7 +159,7 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
     }
     if (name == "--choices") {
       AArgs.ChoiceCode = value;
-      choicesGiven = true;
+      given.Choices = true;
       continue;
     }
     const int32_t number = ParseProfileNumber(value);
@@ -127,35 +172,8 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
   }
   for (; i < AArgv.size(); ++i)
     rest.push_back(AArgv[i]);
-
-  if (AArgs.Listing()) {
-    if (!rest.empty() || AArgs.Profile != 0 || choicesGiven) {
-      AError = "--list-profiles and --list-choices take no other arguments";
-      return false;
-    }
-    AArgv = std::move(rest);
-    return true;
-  }
-  if (choicesGiven && AArgs.Profile == 0) {
-    AError = "--choices needs --profile";
+  if (!CheckProfileArgs(AArgs, rest, given, AError))
     return false;
-  }
-  if (AArgs.Profile != 0) {
-    if (extGiven) {
-      AError = "--ext cannot be used with --profile: the profile chooses the extension (use -o " +
-               std::string("to name the output)");
-      return false;
-    }
-    if (choicesGiven) {
-      TProfileJob job;
-      if (!ProbeJob(AArgs.Profile, AArgs.ChoiceCode, "input", job, AError))
-        return false;
-    }
-    if (!outputGiven) {
-      const TProfileFormat* format = FindProfileFormat(AArgs.Profile);
-      rest.insert(rest.begin(), {"--ext", std::string(format->OutExt)});
-    }
-  }
   AArgv = std::move(rest);
   return true;
 }

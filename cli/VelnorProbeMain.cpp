@@ -5,20 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "cli/ProbeJson.h"
 #include "core/FFLogger.h"
+#include "core/Version.h"
 #include "probe/AVProbe.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: velnor-probe [--] FILE...\n"
+    "Usage: velnor-probe [--json] [--] FILE...\n"
     "Prints what the media probe reads from each FILE: container format, size, duration,\n"
     "bit rate, tags and one line per stream.\n"
     "A file that cannot be read is reported on standard error and the others are still\n"
-    "described; the exit status is then 1.\n"
+    "described.\n"
     "Options:\n"
+    "  --json      one JSON object per FILE on one line: format, duration, bit rate, tags and\n"
+    "              the streams (kind, codec, sizes, rates, channels, language); a file that\n"
+    "              cannot be read gives {\"file\":…,\"error\":…}\n"
     "  -h, --help  show this text\n"
-    "  --          treat every following argument as a file name\n";
+    "  --version   show the version\n"
+    "  --          treat every following argument as a file name\n"
+    "Exit status: 0 every file was described; 1 a file could not be read; 2 usage error;\n"
+    "128+N ended by signal N.\n";
 
 const char* LevelName(TLogLevel ALevel) {
   switch (ALevel) {
@@ -43,7 +51,7 @@ void WriteText(const std::string& AText) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-int Run(const std::vector<std::string>& AFiles) {
+int Run(const std::vector<std::string>& AFiles, bool AJson) {
   TAVProbe probe;
   if (!probe.LoadAVLib("")) {
     std::fprintf(stderr, "velnor-probe: %s\n", probe.LastErrMsg().c_str());
@@ -67,7 +75,13 @@ int Run(const std::vector<std::string>& AFiles) {
   for (const std::string& file : AFiles) {
     if (!probe.LoadFile(file)) {
       std::fprintf(stderr, "%s\n", probe.LastErrMsg().c_str());
+      if (AJson)
+        std::printf("%s\n", ProbeErrorJson(file, probe.LastErrMsg()).c_str());
       status = 1;
+      continue;
+    }
+    if (AJson) {
+      std::printf("%s\n", ProbeJson(file, probe.FileSize(), *probe.FileHandle()).c_str());
       continue;
     }
     if (!first)
@@ -85,12 +99,18 @@ int Run(const std::vector<std::string>& AFiles) {
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool options = true;
+  bool json = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "-h" || arg == "--help")) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && arg == "--json") {
+      json = true;
+    } else if (options && arg == "--version") {
+      std::printf("%s\n", VersionLine("velnor-probe").c_str());
       return 0;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "velnor-probe: unknown option %s\n%s", arg.c_str(), kUsage);
@@ -104,7 +124,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return Run(files);
+    return Run(files, json);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velnor-probe: %s\n", e.what());
     return 1;

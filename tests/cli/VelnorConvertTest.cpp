@@ -1,17 +1,14 @@
 // The velnor-convert tool as a user runs it: outputs, naming, exit status, messages, Ctrl-C.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MediaFixtures.h"
@@ -22,78 +19,15 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-// A started tool: its standard output comes through a pipe, standard error goes to a file.
-class TChild {
+// velnor-convert started in the background.
+class TChild : public TToolChild {
  public:
   TChild(const fixtures::TFixtureDir& ADir, std::vector<std::string> AArgs)
-      : FErrFile(ADir.File("stderr.txt")) {
-    int fds[2] = {-1, -1};
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::string tool = VELNOR_CONVERT_TOOL;
-    std::vector<char*> argv{tool.data()};
-    for (std::string& a : AArgs)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&FPid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    FOut = fds[0];
-    EXPECT_EQ(rc, 0) << "cannot start " << tool;
-  }
-
-  ~TChild() {
-    if (FOut >= 0)
-      close(FOut);
-  }
-
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-
-  // Reads standard output up to and including the next line; false at its end.
-  bool ReadLine(std::string& ALine) {
-    ALine.clear();
-    char c = 0;
-    while (read(FOut, &c, 1) == 1) {
-      FAllOut += c;
-      if (c == '\n')
-        return true;
-      ALine += c;
-    }
-    return !ALine.empty();
-  }
-
-  void Signal(int ASignal) { kill(FPid, ASignal); }
-
-  TToolRun Wait() {
-    std::string line;
-    while (ReadLine(line)) {
-    }
-    int status = 0;
-    waitpid(FPid, &status, 0);
-    TToolRun run;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = FAllOut;
-    run.Err = ReadFileText(FErrFile);
-    return run;
-  }
-
- private:
-  std::string FErrFile;
-  pid_t FPid = -1;
-  int FOut = -1;
-  std::string FAllOut;
+      : TToolChild(VELNOR_CONVERT_TOOL, ADir, std::move(AArgs)) {}
 };
 
 TToolRun RunTool(const fixtures::TFixtureDir& ADir, const std::vector<std::string>& AArgs) {
@@ -241,8 +175,10 @@ TEST_F(VelnorConvertTool, InputsWithNothingToDecodeFailAndLeaveNoFile) {
     const TToolRun run =
         RunTool(FDir, Concat({"--ext", fs::path(output).extension().string(), input}, kAviOptions));
     EXPECT_EQ(run.Status, 1) << run.Out;
-    EXPECT_NE(run.Err.find(input + ": no audio or video could be decoded from it"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Err.find(input + ": the input file cannot be opened or decoded. Details: no audio or "
+                             "video could be decoded from it"),
+        std::string::npos)
         << run.Err;
     EXPECT_NE(run.Out.find("failed    " + input), std::string::npos) << run.Out;
     EXPECT_EQ(run.Out.find("finished"), std::string::npos) << run.Out;

@@ -1,10 +1,12 @@
 // The velnor-probe tool as a user runs it: output streams, exit status and usage.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "JsonReader.h"
 #include "MediaFixtures.h"
 #include "ToolRun.h"
 #include "probe/AVProbe.h"
@@ -101,4 +103,50 @@ TEST_F(VelnorProbeTool, UnreadableFilesGoToStderrAndSetTheStatus) {
   EXPECT_EQ(lines[1].rfind("error: [mov,mp4,m4a,3gp,3g2,mj2 @ ", 0), 0u) << lines[1];
   EXPECT_NE(lines[1].find("moov atom not found"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2], empty + ": Invalid data found when processing input");
+}
+
+// --json: one object per file on its own line, what the container and the streams are; a file
+// that cannot be read gives its error in an object too, and the status says so.
+TEST_F(VelnorProbeTool, JsonDescribesEachFileOnOneLine) {
+  const std::string missing = Dir->File("missing.avi");
+  const TRun run = RunTool(*Dir, {"--json", *Mp4, missing, *Wav});
+  EXPECT_EQ(run.Status, 1);
+  std::vector<TJson> files;
+  std::istringstream out(run.Out);
+  for (std::string line; std::getline(out, line);) {
+    files.emplace_back();
+    std::string error;
+    EXPECT_TRUE(ReadJson(line, files.back(), error)) << error << ": " << line;
+  }
+  ASSERT_EQ(files.size(), 3u) << run.Out;
+  const TJson& mp4 = files[0];
+  EXPECT_EQ(mp4["file"].String, *Mp4);
+  EXPECT_EQ(mp4["format"].String, "mov,mp4,m4a,3gp,3g2,mj2");
+  EXPECT_NEAR(mp4["duration"].Number, 2.0, 0.1);
+  EXPECT_GT(mp4["bit_rate"].Number, 0);
+  EXPECT_EQ(mp4["size"].Number, static_cast<double>(std::filesystem::file_size(*Mp4)));
+  EXPECT_EQ(mp4["tags"]["title"].String, "Velnor test");
+  EXPECT_EQ(mp4["tags"]["artist"].String, "Tester");
+  ASSERT_EQ(mp4["streams"].Items.size(), 2u);
+  const TJson& video = mp4["streams"].Items[0];
+  EXPECT_EQ(video["kind"].String, "video");
+  EXPECT_EQ(video["codec"].String, "h264");
+  EXPECT_EQ(video["width"].Number, 320);
+  EXPECT_EQ(video["height"].Number, 240);
+  EXPECT_EQ(video["frame_rate"].Number, 25);
+  EXPECT_EQ(video["pixel_format"].String, "yuv420p");
+  const TJson& audio = mp4["streams"].Items[1];
+  EXPECT_EQ(audio["kind"].String, "audio");
+  EXPECT_EQ(audio["codec"].String, "aac");
+  EXPECT_EQ(audio["channels"].Number, 2);
+  EXPECT_EQ(audio["sample_rate"].Number, 44100);
+  EXPECT_EQ(audio["channel_layout"].String, "stereo");
+  EXPECT_TRUE(audio.Has("language") && audio.Has("bit_rate") && audio.Has("duration"));
+  EXPECT_FALSE(audio.Has("width"));
+
+  EXPECT_EQ(files[1]["file"].String, missing);
+  EXPECT_EQ(files[1]["error"].String, missing + ": No such file or directory");
+  EXPECT_EQ(files[2]["streams"].Items.at(0)["codec"].String.rfind("pcm_", 0), 0u) << run.Out;
+  // The failure is on standard error as without --json.
+  EXPECT_EQ(run.Err, missing + ": No such file or directory\n");
 }

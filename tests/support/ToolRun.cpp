@@ -2,8 +2,10 @@
 #include "ToolRun.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -47,5 +49,64 @@ TToolRun RunToolCapturing(const std::string& ATool, const fixtures::TFixtureDir&
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.Out = ReadFileText(out);
   run.Err = ReadFileText(err);
+  return run;
+}
+
+TToolChild::TToolChild(const std::string& ATool, const fixtures::TFixtureDir& ADir,
+                       std::vector<std::string> AArgs)
+    : FErrFile(ADir.File("stderr.txt")) {
+  int fds[2] = {-1, -1};
+  EXPECT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, FErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::string tool = ATool;
+  std::vector<char*> argv{tool.data()};
+  for (std::string& a : AArgs)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  FPid = pid;
+  FOut = fds[0];
+  EXPECT_EQ(rc, 0) << "cannot start " << tool;
+}
+
+TToolChild::~TToolChild() {
+  if (FOut >= 0)
+    close(FOut);
+}
+
+bool TToolChild::ReadLine(std::string& ALine) {
+  ALine.clear();
+  char c = 0;
+  while (read(FOut, &c, 1) == 1) {
+    FAllOut += c;
+    if (c == '\n')
+      return true;
+    ALine += c;
+  }
+  return !ALine.empty();
+}
+
+void TToolChild::Signal(int ASignal) {
+  kill(FPid, ASignal);
+}
+
+TToolRun TToolChild::Wait() {
+  std::string line;
+  while (ReadLine(line)) {
+  }
+  int status = 0;
+  waitpid(FPid, &status, 0);
+  TToolRun run;
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = FAllOut;
+  run.Err = ReadFileText(FErrFile);
   return run;
 }

@@ -22,3 +22,26 @@ std::string ReadFileText(const std::string& APath);
 // the current test.
 TToolRun RunToolCapturing(const std::string& ATool, const fixtures::TFixtureDir& ADir,
                           const std::vector<std::string>& AArgs);
+
+// A tool started in the background: its standard output comes through a pipe, read line by line
+// as it comes; its standard error goes to "stderr.txt" in ADir.
+class TToolChild {
+ public:
+  TToolChild(const std::string& ATool, const fixtures::TFixtureDir& ADir,
+             std::vector<std::string> AArgs);
+  ~TToolChild();
+  TToolChild(const TToolChild&) = delete;
+  TToolChild& operator=(const TToolChild&) = delete;
+
+  // Reads standard output up to and including the next line; false at its end.
+  bool ReadLine(std::string& ALine);
+  void Signal(int ASignal);
+  // Reads the rest of standard output and waits for the tool's end.
+  TToolRun Wait();
+
+ private:
+  std::string FErrFile;
+  int FPid = -1;
+  int FOut = -1;
+  std::string FAllOut;
+};
