@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FFLogger.h"
+#include "engine/options/DiscFigures.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,22 +18,17 @@ extern "C" {
 
 namespace {
 
-struct TFrameSize {
-  int Width = 0;
-  int Height = 0;
-};
-
 // MPEG-1 audio layer II at 32 to 48 kHz, and AC-3 up to the DVD's limit (bit/s).
 constexpr int32_t kMp2Rates[] = {32000,  48000,  56000,  64000,  80000,  96000,  112000,
                                  128000, 160000, 192000, 224000, 256000, 320000, 384000};
 constexpr int32_t kDvdAc3Rates[] = {32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000,
                                     128000, 160000, 192000, 224000, 256000, 320000, 384000, 448000};
 
-// What one disc standard fixes under one norm.
+// What one disc standard fixes under one norm, from its figures.
 struct TDiscRules {
   const char* Name = nullptr;  // for the log: "VCD", "SVCD", "DVD"
   // The frame sizes allowed; the first FullSizes of them have the norm's full height.
-  std::span<const TFrameSize> Sizes;
+  std::span<const TDiscFrameSize> Sizes;
   size_t FullSizes = 0;
   int SampleRate = 0;
   std::span<const AVCodecID> AudioCodecs;  // the first is the target's own
@@ -50,64 +46,23 @@ struct TDiscRules {
   int32_t UnsetMuxRate = 0;
 };
 
-constexpr AVCodecID kMp2Only[] = {AV_CODEC_ID_MP2};
-constexpr AVCodecID kAc3OrMp2[] = {AV_CODEC_ID_AC3, AV_CODEC_ID_MP2};
-
-constexpr TFrameSize kVcdPal[] = {{352, 288}};
-constexpr TFrameSize kVcdNtsc[] = {{352, 240}};
-constexpr TFrameSize kSvcdPal[] = {{480, 576}};
-constexpr TFrameSize kSvcdNtsc[] = {{480, 480}};
-constexpr TFrameSize kDvdPal[] = {{720, 576}, {704, 576}, {352, 576}, {352, 288}};
-constexpr TFrameSize kDvdNtsc[] = {{720, 480}, {704, 480}, {352, 480}, {352, 240}};
-
 TDiscRules RulesOf(TOptionTargetType ATarget, bool APal) {
-  switch (ATarget) {
-    case ttVCD:
-      return {.Name = "VCD",
-              .Sizes = APal ? std::span<const TFrameSize>(kVcdPal) : kVcdNtsc,
-              .FullSizes = 1,
-              .SampleRate = 44100,
-              .AudioCodecs = kMp2Only,
-              .OwnAudioCodec = "mp2",
-              .FixedAudioRate = 224000,
-              .FixedVideoRate = 1150000,
-              .MaxVideoRate = 1150000,
-              .FixedBufSize = 327680,
-              .MaxBufSize = 327680,
-              .FixedMuxRate = 1411200,
-              .MaxMuxRate = 1411200,
-              .UnsetMuxRate = 0};
-    case ttSVCD:
-      return {.Name = "SVCD",
-              .Sizes = APal ? std::span<const TFrameSize>(kSvcdPal) : kSvcdNtsc,
-              .FullSizes = 1,
-              .SampleRate = 44100,
-              .AudioCodecs = kMp2Only,
-              .OwnAudioCodec = "mp2",
-              .FixedAudioRate = 0,
-              .FixedVideoRate = 0,
-              .MaxVideoRate = 2516000,
-              .FixedBufSize = 0,
-              .MaxBufSize = 1835008,
-              .FixedMuxRate = 0,
-              .MaxMuxRate = 2788800,
-              .UnsetMuxRate = 2788800};
-    default:
-      return {.Name = "DVD",
-              .Sizes = APal ? std::span<const TFrameSize>(kDvdPal) : kDvdNtsc,
-              .FullSizes = 3,
-              .SampleRate = 48000,
-              .AudioCodecs = kAc3OrMp2,
-              .OwnAudioCodec = "ac3",
-              .FixedAudioRate = 0,
-              .FixedVideoRate = 0,
-              .MaxVideoRate = 9000000,
-              .FixedBufSize = 0,
-              .MaxBufSize = 1835008,
-              .FixedMuxRate = 0,
-              .MaxMuxRate = 10080000,
-              .UnsetMuxRate = 0};
-  }
+  const TDiscFigures* figures = DiscFiguresOf(ATarget);
+  const TDiscFigures& f = figures != nullptr ? *figures : *DiscFiguresOf(ttDVD);
+  return {.Name = f.Name,
+          .Sizes = APal ? f.PalSizes : f.NtscSizes,
+          .FullSizes = f.FullSizes,
+          .SampleRate = f.SampleRate,
+          .AudioCodecs = f.AudioCodecs,
+          .OwnAudioCodec = f.AudioCodec,
+          .FixedAudioRate = f.FixedAudioBitrate ? f.AudioBitrate : 0,
+          .FixedVideoRate = f.FixedVideoRate ? f.VideoBitrate : 0,
+          .MaxVideoRate = f.VideoMaxRate,
+          .FixedBufSize = f.FixedVideoRate ? f.VideoBufSize : 0,
+          .MaxBufSize = f.VideoBufSize,
+          .FixedMuxRate = f.FixedMuxRate ? f.MaxMuxRate : 0,
+          .MaxMuxRate = f.MaxMuxRate,
+          .UnsetMuxRate = f.MuxRate > 0 ? 0 : f.MaxMuxRate};
 }
 
 // The codec id of an encoder name; AV_CODEC_ID_NONE for an unknown name.
@@ -151,12 +106,12 @@ void KeepFrameSize(TOutputOptions& O, const TDiscRules& ARules, const TMender& A
   // No size keeps the preset's; a text the parser refuses is left for the engine's message.
   if (O.FrameSize.empty() || av_parse_video_size(&w, &h, O.FrameSize.c_str()) < 0)
     return;
-  for (const TFrameSize& size : ARules.Sizes) {
+  for (const TDiscFrameSize& size : ARules.Sizes) {
     if (size.Width == w && size.Height == h)
       return;
   }
-  TFrameSize used = ARules.Sizes.front();
-  for (const TFrameSize& size : ARules.Sizes.first(ARules.FullSizes)) {
+  TDiscFrameSize used = ARules.Sizes.front();
+  for (const TDiscFrameSize& size : ARules.Sizes.first(ARules.FullSizes)) {
     if (std::abs(size.Width - w) < std::abs(used.Width - w))
       used = size;
   }

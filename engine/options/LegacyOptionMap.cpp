@@ -143,40 +143,42 @@ std::string PartitionText(const std::array<bool, kPartitionOrder.size()>& ASet) 
   return out.empty() ? "none" : out;
 }
 
-// An old flag set ("flags", "flags2", "partitions") written as tokens.
-TMapResult MapFlagSet(AVMediaType AKind, const std::string& AName, const std::string& AValue,
-                      bool AListOption, const TCurrentOption& ACurrent) {
-  const bool video = AKind == AVMEDIA_TYPE_VIDEO;
-  TMapResult result;
-  std::vector<TMappedOption> mapped;
-  std::string remainder;
-  bool anyRow = false;
-  std::array<bool, kPartitionOrder.size()> parts{};
-  bool partsChanged = false;
+// What the tokens of an old flag set give: the translated options, the tokens left for the
+// option of that name, and the partition set when a token changed it.
+struct TTokenMapping {
+  std::vector<TMappedOption> Mapped;
+  std::string Remainder;
+  bool AnyRow = false;
+  std::array<bool, kPartitionOrder.size()> Parts{};
+  bool PartsChanged = false;
+};
 
+TTokenMapping MapFlagTokens(bool AVideo, const std::string& AName, const std::string& AValue,
+                            const TCurrentOption& ACurrent) {
+  TTokenMapping m;
   for (const TToken& t : SplitFlagTokens(AValue)) {
     const TLegacyOption* row = FindRow(AName, t.Name);
     if (row != nullptr)
-      anyRow = true;
+      m.AnyRow = true;
     if (row == nullptr || (row->Rule == lrFlagParams)) {
-      remainder += (t.Plus ? "+" : "-") + t.Name;
+      m.Remainder += (t.Plus ? "+" : "-") + t.Name;
     }
-    if (row == nullptr || !video)
+    if (row == nullptr || !AVideo)
       continue;
     switch (row->Rule) {
       case lrFlagBool:
-        mapped.push_back({row->NewName, t.Plus ? row->OnValue : row->OffValue, false});
+        m.Mapped.push_back({row->NewName, t.Plus ? row->OnValue : row->OffValue, false});
         break;
       case lrFlagParams:
-        mapped.push_back({row->NewName, t.Plus ? row->OnValue : row->OffValue, true});
+        m.Mapped.push_back({row->NewName, t.Plus ? row->OnValue : row->OffValue, true});
         break;
       case lrFlagList: {
-        if (!partsChanged)
-          parts = ParsePartitions(ACurrent(row->NewName));
-        partsChanged = true;
+        if (!m.PartsChanged)
+          m.Parts = ParsePartitions(ACurrent(row->NewName));
+        m.PartsChanged = true;
         for (size_t i = 0; i < kPartitionOrder.size(); ++i) {
           if (std::strcmp(kPartitionOrder[i], row->OnValue) == 0)
-            parts[i] = t.Plus;
+            m.Parts[i] = t.Plus;
         }
         break;
       }
@@ -184,6 +186,20 @@ TMapResult MapFlagSet(AVMediaType AKind, const std::string& AName, const std::st
         break;
     }
   }
+  return m;
+}
+
+// An old flag set ("flags", "flags2", "partitions") written as tokens.
+TMapResult MapFlagSet(AVMediaType AKind, const std::string& AName, const std::string& AValue,
+                      bool AListOption, const TCurrentOption& ACurrent) {
+  const bool video = AKind == AVMEDIA_TYPE_VIDEO;
+  TMapResult result;
+  TTokenMapping tokens = MapFlagTokens(video, AName, AValue, ACurrent);
+  std::vector<TMappedOption>& mapped = tokens.Mapped;
+  const std::string& remainder = tokens.Remainder;
+  const bool anyRow = tokens.AnyRow;
+  const bool partsChanged = tokens.PartsChanged;
+  const auto& parts = tokens.Parts;
 
   if (!anyRow)
     return result;  // no old token: the value is for the option of that name

@@ -183,9 +183,10 @@ THandler TextTo(std::string TTaskSettings::*AField) {
   };
 }
 
-const std::vector<TRow>& Rows() {
+// Rows that change how the task runs: information switches, log level, forced format and maps.
+std::vector<TRow> RunRows() {
   using S = TTaskSettings;
-  static const std::vector<TRow> kRows = {
+  return {
       {{"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i", "y",
         "benchmark"},
        [](IOptionTarget& T, const std::string& N, const std::string&) {
@@ -197,8 +198,7 @@ const std::vector<TRow>& Rows() {
        }},
       {{"timelimit"},
        [](IOptionTarget& T, const std::string&, const std::string&) {
-         TFFLogger::Instance().Log(&T, llWarning,
-                                   "Warning: -timelimit not implemented on Windows");
+         TFFLogger::Instance().Log(&T, llWarning, "Warning: -timelimit not implemented on Windows");
        }},
       {{"loglevel"},
        [](IOptionTarget&, const std::string&, const std::string& V) {
@@ -227,7 +227,8 @@ const std::vector<TRow>& Rows() {
       {{"map_meta_data"},
        [](IOptionTarget& T, const std::string& N, const std::string& V) {
          const size_t colon = V.find(':');
-         if (colon == std::string::npos) FailInvalidValue(N, V);
+         if (colon == std::string::npos)
+           FailInvalidValue(N, V);
          TMetaDataMap m;
          const auto [e1, c1] = std::from_chars(V.data(), V.data() + colon, m.OutFile);
          const auto [e2, c2] = std::from_chars(V.data() + colon + 1, V.data() + V.size(), m.InFile);
@@ -241,6 +242,12 @@ const std::vector<TRow>& Rows() {
          }
          maps.push_back(m);
        }},
+  };
+}
+
+// Rows of times, metadata, size and frame limits.
+std::vector<TRow> TimeRows() {
+  return {
       {{"t"},
        [](IOptionTarget& T, const std::string& N, const std::string& V) {
          const int64_t us = ParseTime(N, V, true);
@@ -258,11 +265,14 @@ const std::vector<TRow>& Rows() {
       {{"itsscale"},
        [](IOptionTarget& T, const std::string& N, const std::string& V) {
          const size_t colon = V.find(':');
-         if (colon == std::string::npos) FailInvalidValue(N, V);
+         if (colon == std::string::npos)
+           FailInvalidValue(N, V);
          const int index = ToInt(V.substr(0, colon));
          const double scale = ToFloat(V.substr(colon + 1));
-         if (index < 0) FailInvalidValue(N, V);
-         if (index >= kMaxStreams) Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
+         if (index < 0)
+           FailInvalidValue(N, V);
+         if (index >= kMaxStreams)
+           Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
          T.Settings().InputTsScale[static_cast<size_t>(index)] = scale;
        }},
       {{"timestamp"},
@@ -272,7 +282,8 @@ const std::vector<TRow>& Rows() {
       {{"metadata"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          const size_t eq = V.find('=');
-         if (eq == std::string::npos) Fail("Missing =");
+         if (eq == std::string::npos)
+           Fail("Missing =");
          T.Settings().Metadata.emplace_back(V.substr(0, eq), V.substr(eq + 1));
        }},
       {{"fs"},
@@ -286,6 +297,13 @@ const std::vector<TRow>& Rows() {
                                                    : AVMEDIA_TYPE_DATA;
          T.Settings().MaxFrames[static_cast<size_t>(kind)] = ToInt(V);
        }},
+  };
+}
+
+// Rows of dumps, loops, verbosity, the target and synchronisation.
+std::vector<TRow> ControlRows() {
+  using S = TTaskSettings;
+  return {
       {{"dump"}, FlagTo(&S::DoPktDump)},
       {{"hex"}, FlagTo(&S::DoHexDump)},
       {{"re"}, FlagTo(&S::RateEmu)},
@@ -300,7 +318,9 @@ const std::vector<TRow>& Rows() {
       {{"dts_delta_threshold"}, FloatTo(&S::DtsDeltaThreshold)},
       {{"vglobal"}, IntTo(&S::VideoGlobalHeader)},
       {{"copyts"},
-       [](IOptionTarget& T, const std::string&, const std::string&) { T.Settings().CopyTs = true; }},
+       [](IOptionTarget& T, const std::string&, const std::string&) {
+         T.Settings().CopyTs = true;
+       }},
       {{"xerror"},
        [](IOptionTarget& T, const std::string&, const std::string&) {
          T.Settings().ExitOnError = true;
@@ -308,20 +328,31 @@ const std::vector<TRow>& Rows() {
       {{"shortest"}, FlagTo(&S::Shortest)},
       {{"programid"}, IntTo(&S::ProgramID)},
       {{"copyinkf"}, IntTo(&S::CopyInitialNonKeyframes)},
+  };
+}
+
+// Rows of bit rates and the picture: rate, size, aspect, pixel format, crop, quality.
+std::vector<TRow> PictureRows() {
+  using S = TTaskSettings;
+  return {
       {{"b", "vb", "ab"}, ApplyBitRate},
-      {{"r"}, [](IOptionTarget& T, const std::string&, const std::string& V) { T.SetFrameRate(V); }},
-      {{"s"}, [](IOptionTarget& T, const std::string&, const std::string& V) { T.SetFrameSize(V); }},
+      {{"r"},
+       [](IOptionTarget& T, const std::string&, const std::string& V) { T.SetFrameRate(V); }},
+      {{"s"},
+       [](IOptionTarget& T, const std::string&, const std::string& V) { T.SetFrameSize(V); }},
       {{"aspect"},
        [](IOptionTarget& T, const std::string&, const std::string& V) { T.SetAspect(V); }},
       {{"pix_fmt"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          if (V == "list") {
            const AVPixFmtDescriptor* d = nullptr;
-           while ((d = av_pix_fmt_desc_next(d)) != nullptr) LogInfo(T, d->name);
+           while ((d = av_pix_fmt_desc_next(d)) != nullptr)
+             LogInfo(T, d->name);
            return;
          }
          const AVPixelFormat f = av_get_pix_fmt(V.c_str());
-         if (f == AV_PIX_FMT_NONE) Fail(FormatText("Unknown pixel format requested: %s", V.c_str()));
+         if (f == AV_PIX_FMT_NONE)
+           Fail(FormatText("Unknown pixel format requested: %s", V.c_str()));
          T.Settings().FramePixFmt = f;
          T.Settings().FramePixFmtAsked = true;
        }},
@@ -334,7 +365,9 @@ const std::vector<TRow>& Rows() {
          T.SetCrop(side, ToInt(V));
        }},
       {{"padtop", "padbottom", "padleft", "padright", "padcolor"},
-       [](IOptionTarget&, const std::string&, const std::string&) { Fail("Please use vfilters=pad"); }},
+       [](IOptionTarget&, const std::string&, const std::string&) {
+         Fail("Please use vfilters=pad");
+       }},
       {{"intra"}, FlagTo(&S::IntraOnly)},
       {{"vn"}, FlagTo(&S::VideoDisable)},
       {{"sameq"}, FlagTo(&S::SameQuality)},
@@ -346,10 +379,18 @@ const std::vector<TRow>& Rows() {
       {{"qscale"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          const double q = ToFloat(V);
-         if (!(q > 0.0 && q <= 255.0)) Fail("qscale must be > 0.0 and <= 255");
+         if (!(q > 0.0 && q <= 255.0))
+           Fail("qscale must be > 0.0 and <= 255");
          T.Settings().VideoQScale = static_cast<float>(q);
        }},
       {{"rc_override"}, TextTo(&S::RcOverride)},
+  };
+}
+
+// Rows of codecs, passes, statistics and frame hooks.
+std::vector<TRow> CodecRows() {
+  using S = TTaskSettings;
+  return {
       {{"vcodec"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          SetCodecName(T.Settings(), AVMEDIA_TYPE_VIDEO, V);
@@ -368,7 +409,8 @@ const std::vector<TRow>& Rows() {
       {{"pass"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          const int pass = ToInt(V);
-         if (pass != 1 && pass != 2) Fail("pass number can be only 1 or 2");
+         if (pass != 1 && pass != 2)
+           Fail("pass number can be only 1 or 2");
          T.Settings().DoPass = pass;
        }},
       {{"passlogfile"}, TextTo(&S::PassLogFilename)},
@@ -391,9 +433,17 @@ const std::vector<TRow>& Rows() {
       {{"vhook"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          std::shared_ptr<TFrameHookPlugin> hook = LoadFrameHook(V);
-         if (!hook) Fail("Failed to add video hook function: " + V);
+         if (!hook)
+           Fail("Failed to add video hook function: " + V);
          T.Settings().FrameHooks.push_back(std::move(hook));
        }},
+  };
+}
+
+// Rows of filters, matrices, tags, languages and new streams.
+std::vector<TRow> StreamRows() {
+  using S = TTaskSettings;
+  return {
       {{"vfilters", "vf"}, TextTo(&S::VideoFilters)},
       {{"intra_matrix"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
@@ -430,6 +480,13 @@ const std::vector<TRow>& Rows() {
        [](IOptionTarget& T, const std::string&, const std::string&) {
          T.NewStream(AVMEDIA_TYPE_SUBTITLE);
        }},
+  };
+}
+
+// Rows of stream ids and the sound.
+std::vector<TRow> AudioRows() {
+  using S = TTaskSettings;
+  return {
       {{"streamid"},
        [](IOptionTarget& T, const std::string& N, const std::string& V) {
          const size_t colon = V.find(':');
@@ -443,23 +500,27 @@ const std::vector<TRow>& Rows() {
                 e2 == V.data() + V.size() && index >= 0;
          }
          if (!ok) {
-           Fail(FormatText("Invalid value \"%s\" for option \"%s\", required syntax is "
-                       "\"index:value\"",
-                       V.c_str(), N.c_str()));
+           Fail(
+               FormatText("Invalid value \"%s\" for option \"%s\", required syntax is "
+                          "\"index:value\"",
+                          V.c_str(), N.c_str()));
          }
-         if (index >= kMaxStreams) Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
+         if (index >= kMaxStreams)
+           Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
          T.Settings().StreamIdMap[static_cast<size_t>(index)] = id;
        }},
       {{"aq"}, FloatTo(&S::AudioQScale)},
       {{"ar"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          const int rate = ToInt(V);
-         if (rate > 0) T.Settings().AudioSampleRate = rate;
+         if (rate > 0)
+           T.Settings().AudioSampleRate = rate;
        }},
       {{"ac"},
        [](IOptionTarget& T, const std::string&, const std::string& V) {
          const int channels = ToInt(V);
-         if (channels > 0) T.Settings().AudioChannels = channels;
+         if (channels > 0)
+           T.Settings().AudioChannels = channels;
        }},
       {{"an"}, FlagTo(&S::AudioDisable)},
       {{"sn"}, FlagTo(&S::SubtitleDisable)},
@@ -469,12 +530,20 @@ const std::vector<TRow>& Rows() {
          if (V == "list") {
            char line[128];
            for (int f = 0; f < AV_SAMPLE_FMT_NB; ++f) {
-             LogInfo(T, av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(f)));
+             LogInfo(T,
+                     av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(f)));
            }
            return;
          }
          T.Settings().AudioSampleFmt = av_get_sample_fmt(V.c_str());
        }},
+  };
+}
+
+// Rows of devices, muxing, bitstream filters and presets.
+std::vector<TRow> MuxRows() {
+  using S = TTaskSettings;
+  return {
       {{"vc"}, IntTo(&S::VideoChannel)},
       {{"tvstd"}, TextTo(&S::TVStandard)},
       {{"isync"}, FlagTo(&S::InputSync)},
@@ -495,6 +564,17 @@ const std::vector<TRow>& Rows() {
       {{"apre", "vpre", "spre", "fpre"},
        [](IOptionTarget& T, const std::string& N, const std::string& V) { ApplyPreset(T, N, V); }},
   };
+}
+
+// Every row, in the order a name is looked for.
+const std::vector<TRow>& Rows() {
+  static const std::vector<TRow> kRows = [] {
+    std::vector<TRow> rows;
+    for (auto&& group : {RunRows(), TimeRows(), ControlRows(), PictureRows(), CodecRows(),
+                         StreamRows(), AudioRows(), MuxRows()})
+      rows.insert(rows.end(), group.begin(), group.end());
+    return rows;
+  }();
   return kRows;
 }
 
@@ -557,13 +637,13 @@ void ApplyExtOption(IOptionTarget& ATarget, const std::string& AName, const std:
   SetLibraryOption(ATarget, AName, AValue);
 }
 
-void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::string& AValue) {
-  if (AKey.empty() || AValue.empty())
-    return;
-  TTaskSettings& S = ATarget.Settings();
+namespace {
 
-  std::string presetName;
-  std::string text;
+// The name and text of the preset AValue of key AKey ("apre", "vpre", "spre", "fpre"): a named
+// preset (or "<codec>-<name>" for the codec of that kind), else a preset file. Fails with
+// "Preset \"%s\" not found".
+std::pair<std::string, std::string> FindPresetText(const TTaskSettings& S, const std::string& AKey,
+                                                   const std::string& AValue) {
   if (AKey != "fpre") {
     const TNamedPreset* preset = FindNamedPreset(AValue);
     if (preset == nullptr) {
@@ -573,20 +653,19 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
       if (!codec.empty())
         preset = FindNamedPreset(codec + "-" + AValue);
     }
-    if (preset != nullptr) {
-      presetName = preset->Name;
-      text = preset->Text;
-    }
+    if (preset != nullptr)
+      return {std::string(preset->Name), std::string(preset->Text)};
   }
-  if (presetName.empty()) {
-    presetName = AValue;
-    if (!ReadPresetFile(AValue, text))
-      Fail(FormatText("Preset \"%s\" not found", AValue.c_str()));
-  }
+  std::string text;
+  if (!ReadPresetFile(AValue, text))
+    Fail(FormatText("Preset \"%s\" not found", AValue.c_str()));
+  return {AValue, text};
+}
 
-  // Lines: CR LF and lone CR become LF; each line trimmed, empty ones skipped.
+// A preset's text trimmed, with CR LF and lone CR made LF.
+std::string PresetLines(const std::string& AText) {
   std::string normal;
-  const std::string trimmed = TrimText(text);
+  const std::string trimmed = TrimText(AText);
   for (size_t i = 0; i < trimmed.size(); ++i) {
     if (trimmed[i] == '\r') {
       normal += '\n';
@@ -596,7 +675,18 @@ void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::str
       normal += trimmed[i];
     }
   }
-  std::istringstream lines(normal);
+  return normal;
+}
+
+}  // namespace
+
+void ApplyPreset(IOptionTarget& ATarget, const std::string& AKey, const std::string& AValue) {
+  if (AKey.empty() || AValue.empty())
+    return;
+  TTaskSettings& S = ATarget.Settings();
+  const auto [presetName, text] = FindPresetText(S, AKey, AValue);
+  // Each line trimmed, empty ones skipped.
+  std::istringstream lines(PresetLines(text));
   std::string raw;
   while (std::getline(lines, raw)) {
     const std::string line = TrimText(raw);

@@ -7,6 +7,7 @@
 
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
+#include "engine/options/DiscFigures.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -164,6 +165,65 @@ const char* TargetNormRate(TDiscNorm ANorm) {
   return "24000/1001";
 }
 
+namespace {
+
+void SetNumberOption(const TLibOptionSetter& ASet, const char* AName, int64_t AValue) {
+  SetOption(ASet, AName, std::to_string(AValue).c_str());
+}
+
+// The preset of a disc standard under ANorm.
+void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& F, TDiscNorm ANorm,
+                     const TLibOptionSetter& ASetOption) {
+  const bool pal = ANorm == TDiscNorm::PAL;
+  S.VideoCodecName = F.VideoCodec;
+  S.AudioCodecName = F.AudioCodec;
+  S.VideoStreamCopy = S.AudioStreamCopy = false;
+  S.ForcedFormat = F.Format;
+  const TDiscFrameSize size = (pal ? F.PalSizes : F.NtscSizes).front();
+  S.FrameWidth = size.Width;
+  S.FrameHeight = size.Height;
+  SetFrameRateText(S, TargetNormRate(ANorm));
+  SetNumberOption(ASetOption, "g", pal ? F.PalGop : F.NtscGop);
+  SetNumberOption(ASetOption, "b", F.VideoBitrate);
+  SetNumberOption(ASetOption, "maxrate", F.VideoMaxRate);
+  SetNumberOption(ASetOption, "minrate", F.VideoMinRate);
+  SetNumberOption(ASetOption, "bufsize", F.VideoBufSize);
+  // The scan-offset switch of the old "flags" is the MPEG-2 encoder's own option now.
+  if (F.ScanOffset)
+    SetOption(ASetOption, "scan_offset", "1");
+  SetNumberOption(ASetOption, "ab", F.AudioBitrate);
+  S.AudioSampleRate = F.SampleRate;
+  if (F.AlwaysStereo || S.AudioChannels == 1) {
+    S.AudioChannels = 2;
+    S.ChannelLayout = 0;
+  }
+  SetNumberOption(ASetOption, "packetsize", F.PacketSize);
+  if (F.MuxRate > 0)
+    SetNumberOption(ASetOption, "muxrate", F.MuxRate);
+  if (F.MuxPreload > 0.0f)
+    S.MuxPreload = F.MuxPreload;
+  if (S.FrameAspectRatio == 0.0) {
+    TFFLogger::Instance().LogFmt(nullptr, llInfo, "Assuming %s for aspect ratio", F.AspectText);
+    S.FrameAspectRatio = F.Aspect;
+  }
+}
+
+// The DV preset ("dv", "dv50") under ANorm.
+void ApplyDvPreset(TTaskSettings& S, const std::string& ATarget, TDiscNorm ANorm) {
+  const bool pal = ANorm == TDiscNorm::PAL;
+  S.ForcedFormat = "dv";
+  SetFrameSizeText(S, pal ? "720x576" : "720x480");
+  SetFrameRateText(S, TargetNormRate(ANorm));
+  S.FramePixFmt =
+      ATarget == "dv50" ? AV_PIX_FMT_YUV422P : (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P);
+  S.FramePixFmtAsked = true;
+  S.AudioSampleRate = 48000;
+  S.AudioChannels = 2;
+  S.ChannelLayout = 0;
+}
+
+}  // namespace
+
 void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::string& ANorm,
                        const std::string& ADefaultNorm, const TLibOptionSetter& ASetOption) {
   std::string target = ATarget;
@@ -176,92 +236,13 @@ void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::
       break;
     }
   }
-  if (target != "vcd" && target != "svcd" && target != "dvd" && target != "dv" && target != "dv50")
+  const TDiscFigures* disc = DiscFiguresNamed(target.c_str());
+  if (disc == nullptr && target != "dv" && target != "dv50")
     throw FFmpegException("Unknown target type");
 
   const TDiscNorm norm = DecideTargetNorm(S, normName, ADefaultNorm);
-  const bool pal = norm == TDiscNorm::PAL;
-  const char* rate = TargetNormRate(norm);
-
-  auto assumeAspect = [&S](double AValue, const char* AText) {
-    if (S.FrameAspectRatio == 0.0) {
-      TFFLogger::Instance().LogFmt(nullptr, llInfo, "Assuming %s for aspect ratio", AText);
-      S.FrameAspectRatio = AValue;
-    }
-  };
-
-  if (target == "vcd") {
-    S.VideoCodecName = "mpeg1video";
-    S.AudioCodecName = "mp2";
-    S.VideoStreamCopy = S.AudioStreamCopy = false;
-    S.ForcedFormat = "vcd";
-    SetFrameSizeText(S, pal ? "352x288" : "352x240");
-    SetFrameRateText(S, rate);
-    SetOption(ASetOption, "g", pal ? "15" : "18");
-    SetOption(ASetOption, "b", "1150000");
-    SetOption(ASetOption, "maxrate", "1150000");
-    SetOption(ASetOption, "minrate", "1150000");
-    SetOption(ASetOption, "bufsize", "327680");
-    SetOption(ASetOption, "ab", "224000");
-    S.AudioSampleRate = 44100;
-    S.AudioChannels = 2;
-    S.ChannelLayout = 0;
-    SetOption(ASetOption, "packetsize", "2324");
-    SetOption(ASetOption, "muxrate", "1411200");
-    S.MuxPreload = 0.44f;
-    assumeAspect(4.0 / 3.0, "4:3");
-  } else if (target == "svcd") {
-    S.VideoCodecName = "mpeg2video";
-    S.AudioCodecName = "mp2";
-    S.VideoStreamCopy = S.AudioStreamCopy = false;
-    S.ForcedFormat = "svcd";
-    SetFrameSizeText(S, pal ? "480x576" : "480x480");
-    SetFrameRateText(S, rate);
-    SetOption(ASetOption, "g", pal ? "15" : "18");
-    SetOption(ASetOption, "b", "2040000");
-    SetOption(ASetOption, "maxrate", "2516000");
-    SetOption(ASetOption, "minrate", "0");
-    SetOption(ASetOption, "bufsize", "1835008");
-    // The scan-offset switch of the old "flags" is the MPEG-2 encoder's own option now.
-    SetOption(ASetOption, "scan_offset", "1");
-    SetOption(ASetOption, "ab", "224000");
-    S.AudioSampleRate = 44100;
-    if (S.AudioChannels == 1) {
-      S.AudioChannels = 2;
-      S.ChannelLayout = 0;
-    }
-    SetOption(ASetOption, "packetsize", "2324");
-    assumeAspect(4.0 / 3.0, "4:3");
-  } else if (target == "dvd") {
-    S.VideoCodecName = "mpeg2video";
-    S.AudioCodecName = "ac3";
-    S.VideoStreamCopy = S.AudioStreamCopy = false;
-    S.ForcedFormat = "dvd";
-    SetFrameSizeText(S, pal ? "720x576" : "720x480");
-    SetFrameRateText(S, rate);
-    SetOption(ASetOption, "g", pal ? "15" : "18");
-    SetOption(ASetOption, "b", "6000000");
-    SetOption(ASetOption, "maxrate", "9000000");
-    SetOption(ASetOption, "minrate", "0");
-    SetOption(ASetOption, "bufsize", "1835008");
-    SetOption(ASetOption, "ab", "448000");
-    S.AudioSampleRate = 48000;
-    if (S.AudioChannels == 1) {
-      S.AudioChannels = 2;
-      S.ChannelLayout = 0;
-    }
-    SetOption(ASetOption, "packetsize", "2048");
-    SetOption(ASetOption, "muxrate", "10080000");
-    assumeAspect(16.0 / 9.0, "16:9");
-  } else {  // dv, dv50
-    S.ForcedFormat = "dv";
-    SetFrameSizeText(S, pal ? "720x576" : "720x480");
-    SetFrameRateText(S, rate);
-    S.FramePixFmt =
-        target == "dv50" ? AV_PIX_FMT_YUV422P : (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P);
-    S.FramePixFmtAsked = true;
-    S.AudioSampleRate = 48000;
-    S.AudioChannels = 2;
-    S.ChannelLayout = 0;
-  }
+  if (disc != nullptr)
+    ApplyDiscPreset(S, *disc, norm, ASetOption);
+  else
+    ApplyDvPreset(S, target, norm);
 }
