@@ -50,16 +50,25 @@ int TCustomFFmpeg::nb_output_files() const {
   return FVetted->OutputCount();
 }
 
+const TCustomFFmpeg::TSetupStep* TCustomFFmpeg::FindStep(bool AOutput, int AIndex) const {
+  int seen = 0;
+  for (const TSetupStep& step : FSetupSteps) {
+    if (step.IsOutput != AOutput)
+      continue;
+    if (seen++ == AIndex)
+      return step.HasOptions ? &step : nullptr;
+  }
+  return nullptr;
+}
+
 const TInputOptions& TCustomFFmpeg::InputOptions(int AIndex) const {
-  if (AIndex < 0 || AIndex >= static_cast<int>(FInputOptions.size()))
-    return UnsetRecord<TInputOptions>();
-  return FInputOptions[AIndex];
+  const TSetupStep* step = FindStep(false, AIndex);
+  return step != nullptr ? step->Input : UnsetRecord<TInputOptions>();
 }
 
 const TOutputOptions& TCustomFFmpeg::OutputOptions(int AIndex) const {
-  if (AIndex < 0 || AIndex >= static_cast<int>(FOutputOptions.size()))
-    return UnsetRecord<TOutputOptions>();
-  return FOutputOptions[AIndex];
+  const TSetupStep* step = FindStep(true, AIndex);
+  return step != nullptr ? step->Output : UnsetRecord<TOutputOptions>();
 }
 
 const AVFormatContext* TCustomFFmpeg::InputContext(int AIndex) const {
@@ -81,13 +90,8 @@ bool TCustomFFmpeg::AddInputFile(const std::string& AFileName, TInputOptions* AO
     FLastErrMsg = FormatText("max input files %d reached", FMaxFiles);
     return false;
   }
-  if (AOptions) {
-    if (AOptions->FileName.empty())
-      AOptions->FileName = AFileName;
-    if (static_cast<int>(FInputOptions.size()) <= index)
-      FInputOptions.resize(index + 1);
-    FInputOptions[index] = *AOptions;
-  }
+  if (AOptions && AOptions->FileName.empty())
+    AOptions->FileName = AFileName;
   try {
     FVetted->AddInput(AFileName, AOptions);
     FSetupSteps.push_back({.IsOutput = false,
@@ -99,8 +103,6 @@ bool TCustomFFmpeg::AddInputFile(const std::string& AFileName, TInputOptions* AO
   } catch (const std::exception& e) {
     FLastErrMsg = e.what();
   }
-  if (index < static_cast<int>(FInputOptions.size()))
-    ResetInputOptions(FInputOptions[index]);
   return false;
 }
 
@@ -115,13 +117,8 @@ bool TCustomFFmpeg::SetOutputFile(const std::string& AFileName, TOutputOptions* 
     FLastErrMsg = FormatText("max output files %d reached", FMaxFiles);
     return false;
   }
-  if (AOptions) {
-    if (AOptions->FileName.empty())
-      AOptions->FileName = AFileName;
-    if (static_cast<int>(FOutputOptions.size()) <= index)
-      FOutputOptions.resize(index + 1);
-    FOutputOptions[index] = *AOptions;
-  }
+  if (AOptions && AOptions->FileName.empty())
+    AOptions->FileName = AFileName;
   try {
     FVetted->AddOutput(AFileName, AOptions);
     FSetupSteps.push_back({.IsOutput = true,
@@ -133,8 +130,6 @@ bool TCustomFFmpeg::SetOutputFile(const std::string& AFileName, TOutputOptions* 
   } catch (const std::exception& e) {
     FLastErrMsg = e.what();
   }
-  if (index < static_cast<int>(FOutputOptions.size()))
-    ResetOutputOptions(FOutputOptions[index]);
   return false;
 }
 

@@ -199,15 +199,17 @@ class TCustomFFmpeg : private ITaskRun {
     TInputOptions Input;
     TOutputOptions Output;
   };
+  // The records given are kept here alone: the run sets itself up from them, and
+  // InputOptions and OutputOptions read them.
   std::vector<TSetupStep> FSetupSteps;
+  // The step of input or output AIndex when it was given a record; null otherwise.
+  const TSetupStep* FindStep(bool AOutput, int AIndex) const;
   int FVerbose = 1;
   // The set-up as the building calls vetted it: input descriptions and outputs in memory.
   // Owning thread.
   std::unique_ptr<TTranscoder> FVetted;
   // The set-up with the files opened, made when the conversion starts; conversion thread.
   std::unique_ptr<TTranscoder> FRunning;
-  std::vector<TInputOptions> FInputOptions;
-  std::vector<TOutputOptions> FOutputOptions;
 
   std::atomic<bool> FConverting{false};
   std::atomic<bool> FBroken{false};
