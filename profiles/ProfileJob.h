@@ -22,7 +22,8 @@ struct TProfileJob {
   // The profile's parameters with the six choices in place of size, rates, bit rates and
   // aspect; Video_OutPutFileName holds the proposed output path.
   TProfileParameters Params;
-  // The output record of the job (OutputOptionsFromProfile of Params).
+  // The output record of the job (ProfileRecord of ProfileNumber and Choices, the same as
+  // OutputOptionsFromProfile of Params).
   TOutputOptions Output;
 };
 
@@ -39,7 +40,7 @@ std::string DefaultChoiceCode(int32_t AProfileNumber);
 // AProfileNumber selected: the category and format are selected, the six boxes filled with the
 // format's lists and defaults, then, when AChoiceCode is not empty, its indexes selected;
 // ApplyProfile proposes the output path in AFolder under APolicy; ReadChoices takes the boxes'
-// values; OutputOptionsFromProfile makes the record. On failure returns false with AError
+// values; ProfileRecord makes the record. On failure returns false with AError
 // saying why (an unknown profile number, a code that is not twelve digits, or an index that is
 // not a position of its box's list) and leaves AJob unspecified.
 bool MakeProfileJob(int32_t AProfileNumber, std::string_view AChoiceCode,
@@ -47,9 +48,19 @@ bool MakeProfileJob(int32_t AProfileNumber, std::string_view AChoiceCode,
                     TIfExistsPolicy APolicy, TProfileJob& AJob, std::string& AError,
                     const TFileExists& AExists = PathExists);
 
+// The output record of profile AProfileNumber with its six boxes at AChoices (selected index by
+// ChoiceSlot): the profile's catalogue row with the value of each box's selected item in place
+// of size, rates, bit rates and aspect, typed as the record holds them. It is the one
+// derivation of a job's record: the window's run (RunRecord), velnor-convert
+// (ProfileOutputRecord) and MakeProfileJob all make theirs here, and it gives what the window's
+// controls give for that profile and those choices. False with AError when the profile is
+// unknown, an index is not a position of its box's list, or the row gives an unreadable number.
+bool ProfileRecord(int32_t AProfileNumber, const TChoiceIndexes& AChoices, TOutputOptions& ARecord,
+                   std::string& AError);
+
 // The output record of profile AProfileNumber with the choices of AChoiceCode (empty: the
-// format's defaults), exactly as MakeProfileJob makes it, with no file looked at and no output
-// proposed: what a job of that profile converts with, whatever profile it had before. The
-// window builds its jobs' records with it when a run starts, velnor-convert with --profile.
+// format's defaults): ProfileRecord of the code's indexes, with the messages MakeProfileJob
+// gives for an unknown profile and a code that is not twelve digits. velnor-convert's
+// --profile and --choices.
 bool ProfileOutputRecord(int32_t AProfileNumber, std::string_view AChoiceCode,
                          TOutputOptions& ARecord, std::string& AError);

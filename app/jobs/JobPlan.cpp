@@ -74,8 +74,14 @@ std::optional<TDiscField> FieldOfBox(TChoiceKind AKind) {
 }  // namespace
 
 bool RunRecord(const TJobProfile& AProfile, TOutputOptions& ARecord, std::string& AError) {
-  return ProfileOutputRecord(AProfile.ProfileNumber, EncodeChoiceCode(AProfile.Choices), ARecord,
-                             AError);
+  // Choices beyond two digits (a box with no selection, -1) have always meant the format's
+  // defaults.
+  const bool twoDigits = std::all_of(AProfile.Choices.begin(), AProfile.Choices.end(),
+                                     [](int32_t AIndex) { return AIndex >= 0 && AIndex <= 99; });
+  const std::optional<TChoiceIndexes> defaults = DefaultChoiceIndexes(AProfile.ProfileNumber);
+  if (!twoDigits && defaults)
+    return ProfileRecord(AProfile.ProfileNumber, *defaults, ARecord, AError);
+  return ProfileRecord(AProfile.ProfileNumber, AProfile.Choices, ARecord, AError);
 }
 
 TJobPlan PlanJob(const TJobProfile& AProfile) {

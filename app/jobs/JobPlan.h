@@ -14,7 +14,7 @@
 struct TJobPlan {
   bool Valid = false;
   std::string Error;  // why the profile gives no record (Valid false)
-  // The record of the job's profile and choices (ProfileOutputRecord): what Start gives the
+  // The record of the job's profile and choices (RunRecord): what Start gives the
   // engine, which applies the disc standard to it.
   TOutputOptions Record;
   // Record as the disc standard of its target lets it be: what the output gets. The same as
@@ -25,8 +25,8 @@ struct TJobPlan {
   std::string Extension;           // of the output name, from the format's caption
 };
 
-// The output record a run gives the engine for a job of this profile: ProfileOutputRecord of
-// its profile number and choices, the one derivation the window and velnor-convert share.
+// The output record a run gives the engine for a job of this profile: ProfileRecord of its
+// profile number and choice indexes, the one derivation the window and velnor-convert share.
 // False with AError when the profile gives none.
 bool RunRecord(const TJobProfile& AProfile, TOutputOptions& ARecord, std::string& AError);
 

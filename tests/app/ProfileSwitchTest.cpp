@@ -51,3 +51,33 @@ TEST_F(TProfileSwitchTest, EveryProfileGivesTheSameRecordWhateverTheJobHadBefore
     EXPECT_TRUE(Window->Jobs().Plan(0).Record == fromTool);
   }
 }
+
+TEST(RunRecord, TheWindowsRunGivesVelnorConvertsRecordForEveryChoice) {
+  // A job's choices as the window keeps them (indexes) and as velnor-convert takes them (the
+  // twelve-digit code of --choices) give one record; choices that no code can write (a box
+  // without a selection) have always meant the format's defaults.
+  for (const TFormatOffer& offer : FormatOffers()) {
+    const int32_t number = offer.ProfileNumber;
+    SCOPED_TRACE(number);
+    const TChoiceIndexes defaults = *DefaultChoiceIndexes(number);
+    for (size_t slot = 0; slot < kChoiceBoxCount; ++slot) {
+      TJobProfile profile{.ProfileNumber = number, .Choices = defaults};
+      profile.Choices[slot] = static_cast<int32_t>(offer.Offers[slot].List->Items.size()) - 1;
+      TOutputOptions fromWindow;
+      TOutputOptions fromTool;
+      std::string error;
+      ASSERT_TRUE(RunRecord(profile, fromWindow, error)) << error;
+      ASSERT_TRUE(ProfileOutputRecord(number, EncodeChoiceCode(profile.Choices), fromTool, error))
+          << error;
+      EXPECT_TRUE(fromWindow == fromTool);
+    }
+    TJobProfile unselected{.ProfileNumber = number, .Choices = defaults};
+    unselected.Choices[ChoiceSlot(TChoiceKind::Aspect)] = -1;
+    TOutputOptions fromWindow;
+    TOutputOptions fromTool;
+    std::string error;
+    ASSERT_TRUE(RunRecord(unselected, fromWindow, error)) << error;
+    ASSERT_TRUE(ProfileOutputRecord(number, "", fromTool, error)) << error;
+    EXPECT_TRUE(fromWindow == fromTool);
+  }
+}

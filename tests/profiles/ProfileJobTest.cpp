@@ -162,3 +162,76 @@ TEST(ProfileJob, RefusesUnknownProfilesAndCodesThatDoNotFit) {
     EXPECT_NE(error.find(c.MessagePart), std::string::npos) << error;
   }
 }
+
+namespace {
+
+// The record the window's controls give for a profile and choices: the boxes filled, the
+// choices selected, their texts read into the profile's parameters.
+TOutputOptions RecordFromControls(int32_t ANumber, const TChoiceIndexes& AChoices) {
+  const auto position = DecodeProfileNumber(ANumber);
+  TProfileControls controls;
+  FillCategoryMenu(controls);
+  controls.CategoryMenu.SetItemIndexSilently(position->Category);
+  EXPECT_TRUE(FillFormatList(controls));
+  EXPECT_TRUE(controls.FormatList.SetItemIndex(position->Format));
+  EXPECT_TRUE(FillChoiceLists(controls));
+  EXPECT_TRUE(SelectChoiceIndexes(controls, AChoices));
+  TProfileParameters params;
+  EXPECT_TRUE(ApplyProfile(params, *position, "/out", TIfExistsPolicy::AutoRename, Existing({})));
+  EXPECT_TRUE(ReadChoices(controls, params));
+  TOutputOptions record;
+  EXPECT_TRUE(OutputOptionsFromProfile(params, record));
+  return record;
+}
+
+}  // namespace
+
+TEST(ProfileJob, EveryChoiceGivesTheRecordOfTheWindowsControlsInEveryFrontEnd) {
+  // Each item of each box of each profile, the other boxes at their defaults: the record
+  // derived from the indexes is the one the controls give, and velnor-convert's code and
+  // MakeProfileJob give the same.
+  int checked = 0;
+  for (const TFormatOffer& offer : FormatOffers()) {
+    const int32_t number = offer.ProfileNumber;
+    const auto defaults = DefaultChoiceIndexes(number);
+    ASSERT_TRUE(defaults.has_value()) << number;
+    for (size_t slot = 0; slot < kChoiceBoxCount; ++slot) {
+      const auto count = static_cast<int32_t>(offer.Offers[slot].List->Items.size());
+      for (int32_t index = 0; index < count; ++index) {
+        TChoiceIndexes choices = *defaults;
+        choices[slot] = index;
+        const std::string code = EncodeChoiceCode(choices);
+        SCOPED_TRACE(std::to_string(number) + " " + code);
+        TOutputOptions record;
+        std::string error;
+        ASSERT_TRUE(ProfileRecord(number, choices, record, error)) << error;
+        EXPECT_TRUE(record == RecordFromControls(number, choices));
+        TOutputOptions fromCode;
+        ASSERT_TRUE(ProfileOutputRecord(number, code, fromCode, error)) << error;
+        EXPECT_TRUE(fromCode == record);
+        TProfileJob job;
+        ASSERT_TRUE(Make(number, code, job, error)) << error;
+        EXPECT_TRUE(job.Output == record);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 151 * 6);
+}
+
+TEST(ProfileJob, TheRecordFromIndexesRefusesWhatTheCodeRefuses) {
+  TOutputOptions record;
+  std::string error;
+  EXPECT_FALSE(ProfileRecord(107, TChoiceIndexes{}, record, error));
+  EXPECT_EQ(error, "Unknown profile number 107 (--list-profiles shows the catalogue)");
+  TChoiceIndexes choices = *DefaultChoiceIndexes(400);
+  choices[ChoiceSlot(TChoiceKind::Resolution)] = 27;
+  EXPECT_FALSE(ProfileRecord(400, choices, record, error));
+  TProfileJob job;
+  std::string jobError;
+  EXPECT_FALSE(Make(400, EncodeChoiceCode(choices), job, jobError));
+  EXPECT_EQ(error, jobError);
+  EXPECT_EQ(error,
+            "Choice code '270610000904': resolution index 27 is not in the list of profile 400 "
+            "(27 items; --list-choices 400 shows them)");
+}
