@@ -186,10 +186,13 @@ void KeepVideoRates(TOutputOptions& O, const TDiscRules& ARules, const TMender& 
 }  // namespace
 
 TDiscNorm DiscNormOfRecord(const TOutputOptions& AOptions, const TTaskSettings& S) {
-  const char* norm = AOptions.NormType == ntPAL    ? "pal"
-                     : AOptions.NormType == ntNTSC ? "ntsc"
-                                                   : "auto";
-  return DecideTargetNorm(S, norm, AOptions.NormDefault == ntPAL ? "pal" : "ntsc");
+  std::optional<TDiscNorm> given;
+  if (AOptions.NormType == ntPAL)
+    given = TDiscNorm::PAL;
+  else if (AOptions.NormType == ntNTSC)
+    given = TDiscNorm::NTSC;
+  return DecideTargetNorm(S, given,
+                          AOptions.NormDefault == ntPAL ? TDiscNorm::PAL : TDiscNorm::NTSC);
 }
 
 const char* DiscFieldName(TDiscField AField) {

@@ -35,6 +35,11 @@ int* FlagField(void* AObj, const AVOption* AOption) {
   return reinterpret_cast<int*>(static_cast<uint8_t*>(AObj) + AOption->offset);
 }
 
+// An option whose value is a whole number (not a flag set, a constant or a text).
+bool IsInteger(const AVOption* AOption) {
+  return AOption->type == AV_OPT_TYPE_INT || AOption->type == AV_OPT_TYPE_INT64;
+}
+
 void LogInvalidValue(const std::string& AName, const std::string& AValue) {
   av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", AValue.c_str(),
          AName.c_str());
@@ -79,6 +84,21 @@ TOptionHolder::TResult TOptionHolder::Set(const std::string& AName, const std::s
       result = r;
   }
   return result;
+}
+
+TOptionHolder::TResult TOptionHolder::SetNumber(const std::string& AName, int64_t AValue,
+                                                bool AAnyKind) {
+  const AVOption* o = av_opt_find(FObject, AName.c_str(), nullptr, AAnyKind ? 0 : FKindFlag, 0);
+  const bool translated = FKind != AVMEDIA_TYPE_UNKNOWN && !AAnyKind &&
+                          MapLegacyOption(FKind, AName, std::string(), [](const std::string&) {
+                            return std::string();
+                          }).Status != TMapStatus::msNotMapped;
+  if (o == nullptr || !IsInteger(o) || translated)
+    return Set(AName, std::to_string(AValue), AAnyKind);
+  if (av_opt_set_int(FObject, o->name, AValue, 0) < 0)
+    return TResult::Rejected;
+  Remember(AName, false, AAnyKind);
+  return TResult::Set;
 }
 
 TOptionHolder::TResult TOptionHolder::SetOne(const std::string& AName, const std::string& AValue,
@@ -227,10 +247,19 @@ int TOptionHolder::ApplyTo(void* ATarget, void* APrivateTarget, int AFlags) cons
       continue;
     const int flags = e.AnyKind ? (AFlags & ~kKindFlags) : AFlags;
     const AVOption* o = av_opt_find(target, e.Name.c_str(), nullptr, flags, 0);
+    int r = 0;
     std::string text;
-    if (!EntryText(e, o, text))
-      continue;
-    const int r = av_opt_set(target, e.Name.c_str(), text.c_str(), 0);
+    if (!e.Private && o != nullptr && IsInteger(o)) {
+      int64_t value = 0;
+      if (av_opt_get_int(FObject, o->name, 0, &value) < 0)
+        continue;
+      r = av_opt_set_int(target, e.Name.c_str(), value, 0);
+      text = std::to_string(value);
+    } else {
+      if (!EntryText(e, o, text))
+        continue;
+      r = av_opt_set(target, e.Name.c_str(), text.c_str(), 0);
+    }
     if (r < 0) {
       LogInvalidValue(e.Name, text);
       if (first == 0)

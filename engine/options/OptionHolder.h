@@ -47,6 +47,10 @@ class TOptionHolder {
   // media-kind flag (the kind prefix "a", "v", "s" of a name). Neither name nor value is
   // trimmed here.
   TResult Set(const std::string& AName, const std::string& AValue, bool AAnyKind = false);
+  // Sets AName to the number AValue here, as Set does with its decimal text: a generic integer
+  // option that no old name translates takes the number itself; any other option takes the
+  // text.
+  TResult SetNumber(const std::string& AName, int64_t AValue, bool AAnyKind = false);
 
   // The object holding the generic options (read values with av_opt_get_* on it).
   void* Object() const { return FObject; }
@@ -59,9 +63,9 @@ class TOptionHolder {
   // Copies every generic option set here that ATarget (an object of the same AVClass as
   // Object()) declares with all bits of AFlags (the media-kind bits are not asked for options
   // set with AAnyKind), then every private option set here that APrivateTarget (the private
-  // object of a codec or format, or null) declares with AFlags. Generic flag options carry
-  // over the bits that were explicitly set or cleared, leaving the target's other bits as
-  // they are.
+  // object of a codec or format, or null) declares with AFlags. Generic integer options are
+  // copied as numbers; generic flag options carry over the bits that were explicitly set or
+  // cleared, leaving the target's other bits as they are.
   // A value the target rejects is logged as an invalid value and skipped. Returns 0, or the
   // first library error.
   int ApplyTo(void* ATarget, void* APrivateTarget, int AFlags) const;

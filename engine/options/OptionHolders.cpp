@@ -121,11 +121,27 @@ bool TOptionHolders::Set(const std::string& AName, const std::string& AValue) {
   const std::string value = TrimText(AValue);
   if (name.empty() || value.empty())
     return false;
+  return Route(name, value,
+               [&value](TOptionHolder& AHolder, const std::string& AName, bool AAnyKind) {
+                 return AHolder.Set(AName, value, AAnyKind);
+               });
+}
 
+bool TOptionHolders::SetNumber(const std::string& AName, int64_t AValue) {
+  if (AName.empty())
+    return false;
+  return Route(AName, std::to_string(AValue),
+               [AValue](TOptionHolder& AHolder, const std::string& AName, bool AAnyKind) {
+                 return AHolder.SetNumber(AName, AValue, AAnyKind);
+               });
+}
+
+bool TOptionHolders::Route(const std::string& AName, const std::string& AValueText,
+                           const TSetter& ASet) {
   using R = TOptionHolder::TResult;
   R result = R::Unknown;
   for (const auto& holder : FCodecs) {
-    const R r = holder->Set(name, value);
+    const R r = ASet(*holder, AName, false);
     if (r == R::Rejected) {
       result = r;
       break;
@@ -134,28 +150,28 @@ bool TOptionHolders::Set(const std::string& AName, const std::string& AValue) {
       result = r;
   }
   if (result == R::Unknown)
-    result = FContainer->Set(name, value);
+    result = ASet(*FContainer, AName, false);
   if (result == R::Unknown)
-    result = FScaler->Set(name, value);
-  if (result == R::Unknown && name.size() > 1 &&
-      (name[0] == 'a' || name[0] == 'v' || name[0] == 's')) {
-    const AVMediaType kind = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
-                             : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
-                                              : AVMEDIA_TYPE_SUBTITLE;
-    result = Codec(kind).Set(name.substr(1), value, true);
+    result = ASet(*FScaler, AName, false);
+  if (result == R::Unknown && AName.size() > 1 &&
+      (AName[0] == 'a' || AName[0] == 'v' || AName[0] == 's')) {
+    const AVMediaType kind = AName[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
+                             : AName[0] == 'v' ? AVMEDIA_TYPE_VIDEO
+                                               : AVMEDIA_TYPE_SUBTITLE;
+    result = ASet(Codec(kind), AName.substr(1), true);
   }
 
   switch (result) {
     case R::Unknown:
       return false;
     case R::Rejected:
-      av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(),
-             name.c_str());
+      av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", AValueText.c_str(),
+             AName.c_str());
       return false;
     case R::Set:
       break;
   }
-  FNames.push_back(name);
+  FNames.push_back(AName);
   if (DebugRequested())
     TFFLogger::Instance().SetLogLevel(llDebug);
   return true;

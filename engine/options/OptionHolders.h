@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class TOptionHolders {
   // On success the name joins Names(), and a non-zero debug option of the video holder
   // ("debug") or of the container ("fdebug") switches the logger to llDebug.
   bool Set(const std::string& AName, const std::string& AValue);
+  // Set for a number (a record's bit rate, ...): the same holders in the same order take it,
+  // as a number where the option is a generic integer one (TOptionHolder::SetNumber). AName is
+  // not trimmed.
+  bool SetNumber(const std::string& AName, int64_t AValue);
 
   // Every name set successfully, once per successful Set, in order, as the caller gave it.
   const std::vector<std::string>& Names() const { return FNames; }
@@ -70,6 +75,11 @@ class TOptionHolders {
   int ApplyScalerOptions(SwsContext* AScaler) const;
 
  private:
+  using TSetter = std::function<TOptionHolder::TResult(TOptionHolder& AHolder,
+                                                       const std::string& AName, bool AAnyKind)>;
+  // Gives AName to the codec holders, else the container, else the scaler, else by its kind
+  // prefix to one codec holder, each through ASet; AValueText is the value for the log.
+  bool Route(const std::string& AName, const std::string& AValueText, const TSetter& ASet);
   bool DebugRequested() const;
 
   std::array<std::unique_ptr<TOptionHolder>, 5> FCodecs;

@@ -8,6 +8,7 @@
 #include "core/FFLogger.h"
 #include "core/FFmpegException.h"
 #include "engine/options/DiscFigures.h"
+#include "engine/options/OptionHolders.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -124,29 +125,46 @@ std::optional<TDiscNorm> NormOfRate(AVRational ARate) {
   return std::nullopt;
 }
 
-void SetOption(const TLibOptionSetter& ASet, const char* AName, const char* AValue) {
-  if (!ASet || !ASet(AName, AValue))
-    TFFLogger::Instance().LogFmt(nullptr, llWarning, "Target option %s=%s was not accepted", AName,
-                                 AValue);
+void RefusedTargetOption(const char* AName, const std::string& AValue) {
+  TFFLogger::Instance().LogFmt(nullptr, llWarning, "Target option %s=%s was not accepted", AName,
+                               AValue.c_str());
+}
+
+void SetOption(TOptionHolders& AHolders, const char* AName, const char* AValue) {
+  if (!AHolders.Set(AName, AValue))
+    RefusedTargetOption(AName, AValue);
+}
+
+// A figure reaches the holders as the number it is.
+void SetNumberOption(TOptionHolders& AHolders, const char* AName, int64_t AValue) {
+  if (!AHolders.SetNumber(AName, AValue))
+    RefusedTargetOption(AName, std::to_string(AValue));
 }
 
 }  // namespace
 
 TDiscNorm DecideTargetNorm(const TTaskSettings& S, const std::string& ANorm,
                            const std::string& ADefaultNorm) {
+  std::optional<TDiscNorm> given;
   if (ANorm == "pal")
-    return TDiscNorm::PAL;
-  if (ANorm == "ntsc")
-    return TDiscNorm::NTSC;
-  if (ANorm == "film")
-    return TDiscNorm::FILM;
+    given = TDiscNorm::PAL;
+  else if (ANorm == "ntsc")
+    given = TDiscNorm::NTSC;
+  else if (ANorm == "film")
+    given = TDiscNorm::FILM;
+  return DecideTargetNorm(S, given, ADefaultNorm == "ntsc" ? TDiscNorm::NTSC : TDiscNorm::PAL);
+}
+
+TDiscNorm DecideTargetNorm(const TTaskSettings& S, std::optional<TDiscNorm> AGiven,
+                           TDiscNorm ADefaultNorm) {
+  if (AGiven)
+    return *AGiven;
   if (S.FrameRate.num <= 0 || S.FrameRate.den <= 0)
     throw FFmpegException("frame_rate is invalid.");
   std::optional<TDiscNorm> found = NormOfRate(S.FrameRate);
   for (size_t i = 0; !found && i < S.InputVideoFrameRates.size(); ++i)
     found = NormOfRate(S.InputVideoFrameRates[i]);
-  const TDiscNorm norm =
-      found ? *found : (ADefaultNorm == "ntsc" ? TDiscNorm::NTSC : TDiscNorm::PAL);
+  const TDiscNorm norm = found ? *found : ADefaultNorm;
   if (S.Verbose > 0)
     TFFLogger::Instance().LogFmt(nullptr, llVerbose, "Assuming %s for target.",
                                  norm == TDiscNorm::PAL ? "PAL" : "NTSC");
@@ -165,15 +183,8 @@ const char* TargetNormRate(TDiscNorm ANorm) {
   return "24000/1001";
 }
 
-namespace {
-
-void SetNumberOption(const TLibOptionSetter& ASet, const char* AName, int64_t AValue) {
-  SetOption(ASet, AName, std::to_string(AValue).c_str());
-}
-
-// The preset of a disc standard under ANorm.
 void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& F, TDiscNorm ANorm,
-                     const TLibOptionSetter& ASetOption) {
+                     TOptionHolders& AHolders) {
   const bool pal = ANorm == TDiscNorm::PAL;
   S.VideoCodecName = F.VideoCodec;
   S.AudioCodecName = F.AudioCodec;
@@ -183,23 +194,23 @@ void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& F, TDiscNorm ANorm,
   S.FrameWidth = size.Width;
   S.FrameHeight = size.Height;
   SetFrameRateText(S, TargetNormRate(ANorm));
-  SetNumberOption(ASetOption, "g", pal ? F.PalGop : F.NtscGop);
-  SetNumberOption(ASetOption, "b", F.VideoBitrate);
-  SetNumberOption(ASetOption, "maxrate", F.VideoMaxRate);
-  SetNumberOption(ASetOption, "minrate", F.VideoMinRate);
-  SetNumberOption(ASetOption, "bufsize", F.VideoBufSize);
+  SetNumberOption(AHolders, "g", pal ? F.PalGop : F.NtscGop);
+  SetNumberOption(AHolders, "b", F.VideoBitrate);
+  SetNumberOption(AHolders, "maxrate", F.VideoMaxRate);
+  SetNumberOption(AHolders, "minrate", F.VideoMinRate);
+  SetNumberOption(AHolders, "bufsize", F.VideoBufSize);
   // The scan-offset switch of the old "flags" is the MPEG-2 encoder's own option now.
   if (F.ScanOffset)
-    SetOption(ASetOption, "scan_offset", "1");
-  SetNumberOption(ASetOption, "ab", F.AudioBitrate);
+    SetOption(AHolders, "scan_offset", "1");
+  SetNumberOption(AHolders, "ab", F.AudioBitrate);
   S.AudioSampleRate = F.SampleRate;
   if (F.AlwaysStereo || S.AudioChannels == 1) {
     S.AudioChannels = 2;
     S.ChannelLayout = 0;
   }
-  SetNumberOption(ASetOption, "packetsize", F.PacketSize);
+  SetNumberOption(AHolders, "packetsize", F.PacketSize);
   if (F.MuxRate > 0)
-    SetNumberOption(ASetOption, "muxrate", F.MuxRate);
+    SetNumberOption(AHolders, "muxrate", F.MuxRate);
   if (F.MuxPreload > 0.0f)
     S.MuxPreload = F.MuxPreload;
   if (S.FrameAspectRatio == 0.0) {
@@ -207,6 +218,8 @@ void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& F, TDiscNorm ANorm,
     S.FrameAspectRatio = F.Aspect;
   }
 }
+
+namespace {
 
 // The DV preset ("dv", "dv50") under ANorm.
 void ApplyDvPreset(TTaskSettings& S, const std::string& ATarget, TDiscNorm ANorm) {
@@ -225,7 +238,7 @@ void ApplyDvPreset(TTaskSettings& S, const std::string& ATarget, TDiscNorm ANorm
 }  // namespace
 
 void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::string& ANorm,
-                       const std::string& ADefaultNorm, const TLibOptionSetter& ASetOption) {
+                       const std::string& ADefaultNorm, TOptionHolders& AHolders) {
   std::string target = ATarget;
   std::string normName = ANorm.empty() ? "auto" : ANorm;
   for (const char* prefix : {"pal-", "ntsc-", "film-"}) {
@@ -242,7 +255,7 @@ void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::
 
   const TDiscNorm norm = DecideTargetNorm(S, normName, ADefaultNorm);
   if (disc != nullptr)
-    ApplyDiscPreset(S, *disc, norm, ASetOption);
+    ApplyDiscPreset(S, *disc, norm, AHolders);
   else
     ApplyDvPreset(S, target, norm);
 }

@@ -166,9 +166,8 @@ struct TTaskSettings {
   std::vector<AVRational> InputVideoFrameRates;
 };
 
-// Sets a library option by name on the task ("b", "g", "packetsize", ...); false when no
-// codec, container or scaler knows the name or the value is rejected.
-using TLibOptionSetter = std::function<bool(const std::string& AName, const std::string& AValue)>;
+class TOptionHolders;
+struct TDiscFigures;
 
 // Setters shared by the output record's fields and the ExtOptions lines. Each throws
 // FFmpegException with the system's message on invalid input and leaves the settings
@@ -198,16 +197,25 @@ enum class TDiscNorm { PAL, NTSC, FILM };
 // above 0. Throws "frame_rate is invalid." when "auto" finds the frame rate unknown.
 TDiscNorm DecideTargetNorm(const TTaskSettings& S, const std::string& ANorm,
                            const std::string& ADefaultNorm);
+// The same with the norm given (nothing: "auto") and the default norm as values.
+TDiscNorm DecideTargetNorm(const TTaskSettings& S, std::optional<TDiscNorm> AGiven,
+                           TDiscNorm ADefaultNorm);
 // The frame rate of a norm as the frame-rate parser reads it: "25", "30000/1001", "24000/1001".
 const char* TargetNormRate(TDiscNorm ANorm);
 
 // The VCD, SVCD, DVD (and DV) presets. ATarget is "vcd", "svcd", "dvd", "dv" or "dv50",
 // optionally prefixed by "pal-", "ntsc-" or "film-" which fixes the norm; ANorm ("pal", "ntsc"
 // or "auto") is used when there is no prefix; ADefaultNorm ("pal" or "ntsc") decides when
-// "auto" cannot. Library options go through ASetOption. Throws "frame_rate is invalid.",
-// "Unknown target type" or a setter's message.
+// "auto" cannot. Library options go to AHolders (a refused one logs "Target option %s=%s was
+// not accepted"). Throws "frame_rate is invalid.", "Unknown target type" or a setter's
+// message.
 void ApplyTargetPreset(TTaskSettings& S, const std::string& ATarget, const std::string& ANorm,
-                       const std::string& ADefaultNorm, const TLibOptionSetter& ASetOption);
+                       const std::string& ADefaultNorm, TOptionHolders& AHolders);
+// The preset of one disc standard (VCD, SVCD, DVD) under ANorm: its codecs, container, frame
+// size, the norm's frame rate, its figures as library options (numbers), sample rate,
+// channels, mux preload and assumed aspect.
+void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& AFigures, TDiscNorm ANorm,
+                     TOptionHolders& AHolders);
 
 // What option lines reach besides the settings; implemented by the task.
 class TTaskOptionHost {

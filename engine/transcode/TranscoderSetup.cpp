@@ -7,6 +7,7 @@
 
 #include "core/FFLogger.h"
 #include "core/TextHelpers.h"
+#include "engine/options/DiscFigures.h"
 #include "engine/options/DiscStandard.h"
 #include "engine/options/OptionVocabulary.h"
 #include "engine/transcode/Transcoder.h"
@@ -110,10 +111,7 @@ void TTranscoder::SetCrop(TCropSide ASide, int AValue) {
 }
 
 void TTranscoder::SetTarget(const std::string& AValue) {
-  ApplyTargetPreset(S, AValue, "auto", "ntsc",
-                    [this](const std::string& AName, const std::string& AOptValue) {
-                      return SetLibraryOption(*this, AName, AOptValue);
-                    });
+  ApplyTargetPreset(S, AValue, "auto", "ntsc", FHolders);
 }
 
 void TTranscoder::SetCodecTag(AVMediaType AKind, const std::string& AText) {
@@ -131,10 +129,10 @@ void TTranscoder::SetCodecTag(AVMediaType AKind, const std::string& AText) {
 }
 
 void TTranscoder::SetLibOptionChecked(const char* AName, int64_t AValue) {
-  const std::string value = std::to_string(AValue);
-  if (!SetLibraryOption(*this, AName, value))
+  // A record's number reaches the holders, and from them the encoder, as a number.
+  if (!FHolders.SetNumber(AName, AValue))
     TFFLogger::Instance().LogFmt(FRun.LogSender(), llWarning, "Option %s=%s was not accepted",
-                                 AName, value.c_str());
+                                 AName, std::to_string(AValue).c_str());
 }
 
 void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* AOptions) {
@@ -207,15 +205,8 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
   const std::vector<TExtOption> lines = ParseExtOptions(O.ExtOptions);
   BuildDefaultList(O, lines, ADefaults);
 
-  if (O.TargetType != ttIgnore) {
-    static const char* kTargets[] = {"", "vcd", "svcd", "dvd"};
-    const char* norm = O.NormType == ntPAL ? "pal" : O.NormType == ntNTSC ? "ntsc" : "auto";
-    const char* defNorm = O.NormDefault == ntPAL ? "pal" : "ntsc";
-    ApplyTargetPreset(S, kTargets[O.TargetType], norm, defNorm,
-                      [this](const std::string& AName, const std::string& AValue) {
-                        return SetLibraryOption(*this, AName, AValue);
-                      });
-  }
+  if (const TDiscFigures* disc = DiscFiguresOf(O.TargetType))
+    ApplyDiscPreset(S, *disc, DiscNormOfRecord(O, S), FHolders);
 
   auto def = [&ADefaults](const char* AName) -> std::string {
     const std::string* v = FindDefault(ADefaults, AName);

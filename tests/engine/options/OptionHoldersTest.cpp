@@ -217,3 +217,53 @@ TEST_F(OptionHoldersTest, ScalerOptions) {
   sws_freeContext(sws);
   EXPECT_EQ(TOptionHolders().ScalerFlags(), SWS_BICUBIC);
 }
+
+// A number reaches the same holders as its decimal text does, with the same result and the same
+// names; container options and options no holder knows included.
+TEST_F(OptionHoldersTest, NumbersGoWhereTheirTextGoes) {
+  const struct {
+    const char* name;
+    int64_t value;
+    bool accepted;
+  } cases[] = {
+      {"vb", 900000, true},       {"b", 1150000, true},
+      {"ab", 224000, true},       {"g", 15, true},
+      {"maxrate", 9000000, true}, {"minrate", 0, true},
+      {"bufsize", 1835008, true}, {"abt", 32000, true},
+      {"packetsize", 2324, true}, {"muxrate", 10080000, true},
+      {"bf", -5, false},          {"nosuchoption", 1, false},
+  };
+  constexpr AVMediaType kKinds[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_DATA,
+                                    AVMEDIA_TYPE_SUBTITLE, AVMEDIA_TYPE_ATTACHMENT};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOptionHolders fromText;
+    TOptionHolders fromNumber;
+    Log.Clear();
+    EXPECT_EQ(fromText.Set(c.name, std::to_string(c.value)), c.accepted);
+    const auto textErrors = Log.Errors();
+    Log.Clear();
+    EXPECT_EQ(fromNumber.SetNumber(c.name, c.value), c.accepted);
+    EXPECT_EQ(Log.Errors(), textErrors);
+    EXPECT_EQ(fromNumber.Names(), fromText.Names());
+    for (const AVMediaType kind : kKinds) {
+      EXPECT_EQ(fromNumber.Codec(kind).Names(), fromText.Codec(kind).Names()) << kind;
+      EXPECT_EQ(fromNumber.Codec(kind).Get("b"), fromText.Codec(kind).Get("b")) << kind;
+    }
+    EXPECT_EQ(fromNumber.Container().Names(), fromText.Container().Names());
+    EXPECT_EQ(fromNumber.Container().Get(c.name), fromText.Container().Get(c.name));
+  }
+}
+
+// A bit rate reaches the encoder as the number it is: written as text and read back it would
+// lose its last digit (past 2^53 a double cannot hold it).
+TEST_F(OptionHoldersTest, ANumberReachesTheEncoderExactly) {
+  const int64_t exact = (int64_t{1} << 53) + 1;
+  ASSERT_TRUE(H.SetNumber("vb", exact));
+  ASSERT_TRUE(H.SetNumber("g", 18));
+  TCodecContext video(avcodec_find_encoder_by_name("mpeg4"));
+  EXPECT_EQ(H.ApplyCodecOptions(video.Ctx, true), 0);
+  EXPECT_EQ(video.Ctx->bit_rate, exact);
+  EXPECT_EQ(video.Ctx->gop_size, 18);
+  EXPECT_TRUE(Log.Errors().empty());
+}
