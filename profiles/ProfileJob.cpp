@@ -119,9 +119,12 @@ bool MakeProfileJob(int32_t AProfileNumber, std::string_view AChoiceCode,
     return false;
   }
   if (requested) {
-    AError = ChoicesMisfitText(AProfileNumber, *FindFormatOffer(AProfileNumber), *requested);
-    if (!AError.empty())
+    std::string misfit =
+        ChoicesMisfitText(AProfileNumber, *FindFormatOffer(AProfileNumber), *requested);
+    if (!misfit.empty()) {
+      AError = std::move(misfit);
       return false;
+    }
     SelectChoiceIndexes(controls, *requested);
   }
 

@@ -122,8 +122,8 @@ bool TOptionHolders::Set(const std::string& AName, const std::string& AValue) {
   if (name.empty() || value.empty())
     return false;
   return Route(name, value,
-               [&value](TOptionHolder& AHolder, const std::string& AName, bool AAnyKind) {
-                 return AHolder.Set(AName, value, AAnyKind);
+               [&value](TOptionHolder& AHolder, const std::string& AOption, bool AAnyKind) {
+                 return AHolder.Set(AOption, value, AAnyKind);
                });
 }
 
@@ -131,8 +131,8 @@ bool TOptionHolders::SetNumber(const std::string& AName, int64_t AValue) {
   if (AName.empty())
     return false;
   return Route(AName, std::to_string(AValue),
-               [AValue](TOptionHolder& AHolder, const std::string& AName, bool AAnyKind) {
-                 return AHolder.SetNumber(AName, AValue, AAnyKind);
+               [AValue](TOptionHolder& AHolder, const std::string& AOption, bool AAnyKind) {
+                 return AHolder.SetNumber(AOption, AValue, AAnyKind);
                });
 }
 
