@@ -2,6 +2,7 @@
 // scalers.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::string DictText(AVDictionary* ADict) {
   av_free(buf);
   av_dict_free(&ADict);
   return text;
+}
+
+// Log lines without the library's object addresses ("[NULL @ 0x6190007e2780]"), which differ
+// between two holders.
+std::vector<std::string> WithoutAddresses(std::vector<std::string> ALines) {
+  static const std::regex kAddress("@ 0x[0-9a-fA-F]+");
+  for (std::string& line : ALines)
+    line = std::regex_replace(line, kAddress, "@");
+  return ALines;
 }
 
 }  // namespace
@@ -241,10 +251,10 @@ TEST_F(OptionHoldersTest, NumbersGoWhereTheirTextGoes) {
     TOptionHolders fromNumber;
     Log.Clear();
     EXPECT_EQ(fromText.Set(c.name, std::to_string(c.value)), c.accepted);
-    const auto textErrors = Log.Errors();
+    const auto textErrors = WithoutAddresses(Log.Errors());
     Log.Clear();
     EXPECT_EQ(fromNumber.SetNumber(c.name, c.value), c.accepted);
-    EXPECT_EQ(Log.Errors(), textErrors);
+    EXPECT_EQ(WithoutAddresses(Log.Errors()), textErrors);
     EXPECT_EQ(fromNumber.Names(), fromText.Names());
     for (const AVMediaType kind : kKinds) {
       EXPECT_EQ(fromNumber.Codec(kind).Names(), fromText.Codec(kind).Names()) << kind;
