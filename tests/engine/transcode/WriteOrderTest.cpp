@@ -91,8 +91,8 @@ TEST_P(WriteOrderCases, GivesTheSameOrderWhateverOrderTheStagesHandItIn) {
   // As given (stream after stream), and with the streams interleaved from the last one.
   std::vector<TItemSpec> interleaved;
   std::vector<std::vector<TItemSpec>> perStream(c.Streams);
-  for (const TItemSpec& spec : c.Items)
-    perStream[spec.Stream].push_back(spec);
+  for (const TItemSpec& item : c.Items)
+    perStream[item.Stream].push_back(item);
   for (size_t i = 0; i < c.Items.size(); ++i)
     for (int s = c.Streams - 1; s >= 0; --s)
       if (i < perStream[s].size())
