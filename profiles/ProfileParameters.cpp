@@ -130,6 +130,13 @@ bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions&
       numbersRead = false;
     }
   };
+  // The catalogue's and the lists' picture texts are read once, here, into typed values.
+  const auto readValue = [&numbersRead](const std::string& AText, auto AParse, auto& AField) {
+    if (const auto value = AParse(AText))
+      AField = *value;
+    else
+      numbersRead = false;
+  };
 
   if (!AParams.Video_VideoCodec.empty()) {
     AOptions.VideoCodec = AParams.Video_VideoCodec;
@@ -140,7 +147,7 @@ bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions&
     AOptions.AudioCodec = AParams.Video_AudioCodec;
   }
   if (!AParams.Video_FrameRate.empty())
-    AOptions.FrameRate = AParams.Video_FrameRate;
+    readValue(AParams.Video_FrameRate, ParseFrameRate, AOptions.FrameRate);
   AOptions.DisableVideo = AParams.Video_DisableVideo;
   if (!AParams.Video_AudioChannels.empty()) {
     readInt(AParams.Video_AudioChannels, AOptions.AudioChannels);
@@ -149,7 +156,7 @@ bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions&
     readInt(AParams.Video_AudioSampleRate, AOptions.AudioSampleRate);
   }
   if (!AParams.Video_FrameSize.empty())
-    AOptions.FrameSize = AParams.Video_FrameSize;
+    readValue(AParams.Video_FrameSize, ParseFrameSize, AOptions.FrameSize);
   if (!AParams.Video_TargetType.empty()) {
     if (AParams.Video_TargetType == "vcd") {
       AOptions.TargetType = ttVCD;
@@ -169,9 +176,8 @@ bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions&
     AOptions.NormType = ntAuto;
   }
   readInt(AParams.Video_AudioVolume, AOptions.AudioVolume);
-  if (!AParams.Video_FrameAspectRatio.empty()) {
-    AOptions.FrameAspectRatio = AParams.Video_FrameAspectRatio;
-  }
+  if (!AParams.Video_FrameAspectRatio.empty())
+    readValue(AParams.Video_FrameAspectRatio, ParseAspectRatio, AOptions.FrameAspectRatio);
   if (AParams.Video_AudioBitrate != kBitrateLeftToTarget &&
       AParams.Video_AudioBitrate != kBitrateKeepStored) {
     AOptions.AudioBitrate = AParams.Video_AudioBitrate;

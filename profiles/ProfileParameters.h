@@ -93,6 +93,8 @@ bool ApplyProfile(TProfileParameters& AParams, TProfilePosition APosition, std::
 // unset state with the fields the parameters give (libx264 runs with the preset
 // "libx264-default"; "AUTO" and empty codecs and sample rates, the -1000 bit rates and the
 // -2000 audio bit rate leave the engine's choice; the target and norm words become their
-// enumeration values). False when channels, sample rate or volume is not an integer; that field
-// then stays unset and every other field is filled.
+// enumeration values; the frame size, rate and aspect texts are read into their values,
+// ParseFrameSize, ParseFrameRate, ParseAspectRatio). False when channels, sample rate or volume
+// is not an integer or a picture text is not a value; that field then stays unset and every
+// other field is filled.
 bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions& AOptions);

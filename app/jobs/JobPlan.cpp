@@ -3,8 +3,8 @@
 
 #include <QtGlobal>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
+#include <variant>
 
 #include "app/i18n/Translations.h"
 #include "engine/options/TaskSettings.h"
@@ -17,36 +17,24 @@ std::string Tr(const char* AText, std::initializer_list<std::string> AArgs = {})
   return Translated("TJobPlan", AText, AArgs);
 }
 
-// A frame rate text ("25", "30000/1001", "29.97") written with two decimals, as the lists
-// write rates; the text itself when it is not a rate.
-std::string RateText(const std::string& ARate) {
-  double numerator = 0;
-  double denominator = 1;
-  const char* first = ARate.data();
-  const char* last = first + ARate.size();
-  auto [end, error] = std::from_chars(first, last, numerator);
-  if (error != std::errc())
-    return ARate;
-  if (end != last) {
-    if (*end != '/' || std::from_chars(end + 1, last, denominator).ec != std::errc() ||
-        denominator == 0)
-      return ARate;
-  }
+// A frame rate written with two decimals, as the lists write rates.
+std::string RateText(AVRational ARate) {
   char text[32] = {};
-  std::snprintf(text, sizeof text, "%.2f", numerator / denominator);
+  std::snprintf(text, sizeof text, "%.2f", av_q2d(ARate));
   return text;
 }
 
+// A frame size as the resolution lists write it ("1280*720").
+std::string SizeText(TFrameSize ASize) {
+  return std::to_string(ASize.Width) + "*" + std::to_string(ASize.Height);
+}
+
 // A bit rate in bit/s as the bit-rate lists write it ("192 kbps", "1150 kbps").
-std::string KbpsText(const std::string& ABitsPerSecond) {
-  int64_t bits = 0;
-  const char* first = ABitsPerSecond.data();
-  if (std::from_chars(first, first + ABitsPerSecond.size(), bits).ec != std::errc())
-    return ABitsPerSecond;
-  std::string text = std::to_string(bits / 1000);
-  if (bits % 1000 != 0) {
+std::string KbpsText(int64_t ABitsPerSecond) {
+  std::string text = std::to_string(ABitsPerSecond / 1000);
+  if (ABitsPerSecond % 1000 != 0) {
     char fraction[8] = {};
-    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(bits % 1000));
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(ABitsPerSecond % 1000));
     text += fraction;
     text.erase(text.find_last_not_of('0') + 1);
   }
@@ -115,20 +103,16 @@ std::optional<std::string> FixedChoiceText(const TJobPlan& APlan, TChoiceKind AK
                                    [&](const TDiscChange& C) { return C.Field == *field; });
   if (change == APlan.Fixed.end())
     return std::nullopt;
-  switch (*field) {
-    case TDiscField::FrameSize: {
-      std::string size = change->Used;
-      std::replace(size.begin(), size.end(), 'x', '*');
-      return size;
-    }
-    case TDiscField::FrameRate:
-      return RateText(change->Used);
-    case TDiscField::VideoBitrate:
-    case TDiscField::AudioBitrate:
-      return KbpsText(change->Used);
-    default:
-      return change->Used;
-  }
+  const TDiscValue& used = change->Used;
+  if (const auto* size = std::get_if<TFrameSize>(&used))
+    return SizeText(*size);
+  if (const auto* rate = std::get_if<AVRational>(&used))
+    return RateText(*rate);
+  const auto* number = std::get_if<int32_t>(&used);
+  if (number != nullptr &&
+      (*field == TDiscField::VideoBitrate || *field == TDiscField::AudioBitrate))
+    return KbpsText(*number);
+  return DiscValueText(used);
 }
 
 std::string FixedChoiceHint(const TJobPlan& APlan, const std::string& AText) {
@@ -141,19 +125,19 @@ std::string PlanSummary(const TJobPlan& APlan) {
   const TOutputOptions& o = APlan.Used;
   std::string video = Tr(QT_TRANSLATE_NOOP("TJobPlan", "无"));
   if (!o.DisableVideo) {
-    video = o.FrameSize.empty() ? Tr(QT_TRANSLATE_NOOP("TJobPlan", "原分辨率")) : o.FrameSize;
-    std::replace(video.begin(), video.end(), 'x', '*');
+    video =
+        o.FrameSize.IsSet() ? SizeText(o.FrameSize) : Tr(QT_TRANSLATE_NOOP("TJobPlan", "原分辨率"));
     video += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) +
-             (o.FrameRate.empty()
-                  ? Tr(QT_TRANSLATE_NOOP("TJobPlan", "原帧速率"))
-                  : Tr(QT_TRANSLATE_NOOP("TJobPlan", "%1 帧/秒"), {RateText(o.FrameRate)}));
+             (IsSetRational(o.FrameRate)
+                  ? Tr(QT_TRANSLATE_NOOP("TJobPlan", "%1 帧/秒"), {RateText(o.FrameRate)})
+                  : Tr(QT_TRANSLATE_NOOP("TJobPlan", "原帧速率")));
     if (o.VideoBitrate > 0)
-      video += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) + KbpsText(std::to_string(o.VideoBitrate));
+      video += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) + KbpsText(o.VideoBitrate);
   }
   std::string audio = o.AudioSampleRate > 0 ? std::to_string(o.AudioSampleRate) + " Hz"
                                             : Tr(QT_TRANSLATE_NOOP("TJobPlan", "原采样率"));
   if (o.AudioBitrate > 0)
-    audio += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) + KbpsText(std::to_string(o.AudioBitrate));
+    audio += Tr(QT_TRANSLATE_NOOP("TJobPlan", "，")) + KbpsText(o.AudioBitrate);
   std::string text = Tr(QT_TRANSLATE_NOOP("TJobPlan", "视频：%1；音频：%2"), {video, audio});
   if (!APlan.Standard.empty())
     text += Tr(QT_TRANSLATE_NOOP("TJobPlan", "（%1 标准）"), {APlan.Standard});

@@ -13,7 +13,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/parseutils.h>
 }
 
 namespace {
@@ -87,12 +86,9 @@ class TMender {
  public:
   explicit TMender(std::vector<TDiscChange>& AChanges) : FChanges(AChanges) {}
 
-  void Replace(std::string& AField, TDiscField AWhat, const std::string& AUsed) const {
+  template <typename T>
+  void Replace(T& AField, TDiscField AWhat, const T& AUsed) const {
     FChanges.push_back({AWhat, AField, AUsed});
-    AField = AUsed;
-  }
-  void Replace(int32_t& AField, TDiscField AWhat, int32_t AUsed) const {
-    FChanges.push_back({AWhat, std::to_string(AField), std::to_string(AUsed)});
     AField = AUsed;
   }
 
@@ -101,32 +97,28 @@ class TMender {
 };
 
 void KeepFrameSize(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMender) {
-  int w = 0;
-  int h = 0;
-  // No size keeps the preset's; a text the parser refuses is left for the engine's message.
-  if (O.FrameSize.empty() || av_parse_video_size(&w, &h, O.FrameSize.c_str()) < 0)
+  const TFrameSize asked = O.FrameSize;
+  // No size keeps the preset's; a size the engine refuses is left for its message.
+  if (asked.Width <= 0 || asked.Height <= 0)
     return;
   for (const TDiscFrameSize& size : ARules.Sizes) {
-    if (size.Width == w && size.Height == h)
+    if (size.Width == asked.Width && size.Height == asked.Height)
       return;
   }
   TDiscFrameSize used = ARules.Sizes.front();
   for (const TDiscFrameSize& size : ARules.Sizes.first(ARules.FullSizes)) {
-    if (std::abs(size.Width - w) < std::abs(used.Width - w))
+    if (std::abs(size.Width - asked.Width) < std::abs(used.Width - asked.Width))
       used = size;
   }
-  AMender.Replace(O.FrameSize, TDiscField::FrameSize,
-                  std::to_string(used.Width) + "x" + std::to_string(used.Height));
+  AMender.Replace(O.FrameSize, TDiscField::FrameSize, TFrameSize{used.Width, used.Height});
 }
 
-void KeepFrameRate(TOutputOptions& O, const char* ANormRate, const TMender& AMender) {
-  AVRational asked{0, 0};
-  if (O.FrameRate.empty() || av_parse_video_rate(&asked, O.FrameRate.c_str()) < 0)
+void KeepFrameRate(TOutputOptions& O, AVRational ANormRate, const TMender& AMender) {
+  const AVRational asked = O.FrameRate;
+  if (asked.num <= 0 || asked.den <= 0)
     return;
-  AVRational norm{0, 0};
-  av_parse_video_rate(&norm, ANormRate);
   // The lists write 29.97 for 30000/1001: the same rate to the thousandth is the norm's.
-  if (std::lrint(av_q2d(asked) * 1000.0) == std::lrint(av_q2d(norm) * 1000.0))
+  if (std::lrint(av_q2d(asked) * 1000.0) == std::lrint(av_q2d(ANormRate) * 1000.0))
     O.FrameRate = ANormRate;
   else
     AMender.Replace(O.FrameRate, TDiscField::FrameRate, ANormRate);
@@ -145,7 +137,7 @@ void KeepAudio(TOutputOptions& O, const TDiscRules& ARules, const TMender& AMend
     if (allowed)
       codec = asked;
     else
-      AMender.Replace(O.AudioCodec, TDiscField::AudioCodec, ARules.OwnAudioCodec);
+      AMender.Replace(O.AudioCodec, TDiscField::AudioCodec, std::string(ARules.OwnAudioCodec));
   }
 
   if (O.AudioBitrate <= 0)
@@ -239,11 +231,22 @@ TDiscStandardResult ApplyDiscStandard(const TOutputOptions& AOptions, TDiscNorm 
   return result;
 }
 
+std::string DiscValueText(const TDiscValue& AValue) {
+  if (const auto* size = std::get_if<TFrameSize>(&AValue))
+    return FrameSizeText(*size);
+  if (const auto* rate = std::get_if<AVRational>(&AValue))
+    return FrameRateText(*rate);
+  if (const auto* number = std::get_if<int32_t>(&AValue))
+    return std::to_string(*number);
+  return std::get<std::string>(AValue);
+}
+
 TOutputOptions KeepToDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm, void* ASender) {
   TDiscStandardResult result = ApplyDiscStandard(AOptions, ANorm);
   for (const TDiscChange& change : result.Changes)
     TFFLogger::Instance().LogFmt(ASender, llWarning, "%s: %s %s asked for, %s used",
                                  result.Standard.c_str(), DiscFieldName(change.Field),
-                                 change.Asked.c_str(), change.Used.c_str());
+                                 DiscValueText(change.Asked).c_str(),
+                                 DiscValueText(change.Used).c_str());
   return std::move(result.Options);
 }

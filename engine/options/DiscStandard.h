@@ -3,12 +3,13 @@
 //
 // A disc target's preset gives the standard's values, but the record's own size, rates, bit
 // rates and codecs are applied after it and win. The window's choice boxes always put a size,
-// a frame rate, a sample rate and bit rates into the record ("704*480", "29.97", "44100" for
+// a frame rate, a sample rate and bit rates into the record (704x480, 29.97, 44100 for
 // every DVD format), so without this a "DVD - PAL" job would come out as a file that no PAL
 // DVD can carry. The engine calls KeepToDiscStandard on the record before it applies it.
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/options/OptionRecords.h"
@@ -36,12 +37,17 @@ enum class TDiscField {
 // The name of a field in the log's lines ("frame size", "audio bit rate", ...).
 const char* DiscFieldName(TDiscField AField);
 
-// One value the standard replaced: the record's value and the value used, as texts ("704*480"
-// and "704x576", "44100" and "48000").
+// A value a disc standard fixes, as the record holds it: a frame size, a frame rate, a number
+// (Hz, bit/s, bits) or an encoder name.
+using TDiscValue = std::variant<TFrameSize, AVRational, int32_t, std::string>;
+// The value as the log writes it: "704x576", "29.97", "48000", "mp2".
+std::string DiscValueText(const TDiscValue& AValue);
+
+// One value the standard replaced: the record's value and the value used.
 struct TDiscChange {
   TDiscField Field = TDiscField::FrameSize;
-  std::string Asked;
-  std::string Used;
+  TDiscValue Asked;
+  TDiscValue Used;
 };
 
 struct TDiscStandardResult {
@@ -58,7 +64,7 @@ TDiscStandardResult ApplyDiscStandard(const TOutputOptions& AOptions, TDiscNorm 
 // standard of ANorm fixes and that the record asks otherwise is replaced by the standard's:
 // - FrameSize: a size the standard allows for the norm is kept; any other becomes the norm's
 //   full-height size nearest in width (DVD PAL: 720, 704 or 352 by 576);
-// - FrameRate: the norm's rate (a text for the same rate becomes the exact fraction silently);
+// - FrameRate: the norm's rate (29.97 for 30000/1001, the same to the thousandth, silently);
 // - AudioSampleRate: DVD 48000, VCD and SVCD 44100;
 // - AudioCodec: DVD "ac3" or "mp2", VCD and SVCD "mp2"; another encoder becomes the target's
 //   own ("ac3", "mp2"); an unknown name and "copy" are left for the engine to judge;
@@ -73,6 +79,6 @@ TDiscStandardResult ApplyDiscStandard(const TOutputOptions& AOptions, TDiscNorm 
 // the video codec) and values the record leaves unset stay as they are. FILM is taken as NTSC,
 // the only norms a record can name; NormType becomes ntPAL or ntNTSC. Each replaced value is one
 // line at level Warning through the process-wide logger with ASender, naming the value asked for
-// and the value used: "DVD PAL: frame size 704*480 asked for, 704x576 used".
+// and the value used: "DVD PAL: frame size 704x480 asked for, 704x576 used".
 TOutputOptions KeepToDiscStandard(const TOutputOptions& AOptions, TDiscNorm ANorm,
                                   void* ASender = nullptr);

@@ -2,9 +2,17 @@
 #include "engine/options/OptionRecords.h"
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/TextHelpers.h"
+
+extern "C" {
+#include <libavutil/parseutils.h>
+}
 
 void ResetInputOptions(TInputOptions& AOptions) {
   AOptions = TInputOptions{};
@@ -74,6 +82,69 @@ int64_t TimeFromText(const std::string& AText) {
 }
 
 }  // namespace
+
+std::optional<TFrameSize> ParseFrameSize(const std::string& AText) {
+  int width = 0;
+  int height = 0;
+  if (av_parse_video_size(&width, &height, AText.c_str()) < 0)
+    return std::nullopt;
+  return TFrameSize{width, height};
+}
+
+std::optional<AVRational> ParseFrameRate(const std::string& AText) {
+  AVRational rate{0, 0};
+  if (av_parse_video_rate(&rate, AText.c_str()) < 0)
+    return std::nullopt;
+  return rate;
+}
+
+namespace {
+
+// Leading decimal integer of AText (blanks skipped, stops at the first non-digit), or nothing
+// when it does not fit an int.
+std::optional<int> LeadingInt(const std::string& AText) {
+  errno = 0;
+  const long v = std::strtol(AText.c_str(), nullptr, 10);
+  if (errno != 0 || v < INT_MIN || v > INT_MAX)
+    return std::nullopt;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::optional<AVRational> ParseAspectRatio(const std::string& AText) {
+  const size_t colon = AText.find(':');
+  if (colon != std::string::npos) {
+    const std::optional<int> x = LeadingInt(AText.substr(0, colon));
+    const std::optional<int> y = LeadingInt(AText.substr(colon + 1));
+    if (!x || !y || *y <= 0 || *x == 0)
+      return std::nullopt;
+    return AVRational{*x, *y};
+  }
+  double v = 0.0;
+  const char* first = AText.data();
+  const char* last = first + AText.size();
+  const auto [end, error] = std::from_chars(first, last, v);
+  if (error != std::errc() || end != last || v == 0.0 || !std::isfinite(v))
+    return std::nullopt;
+  return av_d2q(v, INT_MAX);
+}
+
+std::string FrameSizeText(TFrameSize ASize) {
+  return std::to_string(ASize.Width) + "x" + std::to_string(ASize.Height);
+}
+
+std::string FrameRateText(AVRational ARate) {
+  if (ARate.den == 1)
+    return std::to_string(ARate.num);
+  char text[32] = {};
+  std::snprintf(text, sizeof text, "%.3f", av_q2d(ARate));
+  std::string out = text;
+  out.erase(out.find_last_not_of('0') + 1);
+  if (!out.empty() && out.back() == '.')
+    out.pop_back();
+  return out;
+}
 
 std::vector<TExtOption> ParseExtOptions(const std::string& AText) {
   std::vector<TExtOption> options;

@@ -3,12 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/MediaTime.h"
 #include "core/RGBBitmap.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+// Two fractions are the same value written the same way (30000/1001 is not 60000/2002).
+inline bool operator==(const AVRational& A, const AVRational& B) {
+  return A.num == B.num && A.den == B.den;
+}
 
 enum TOptionTargetType : int32_t { ttIgnore, ttVCD, ttSVCD, ttDVD };
 enum TOptionNormType : int32_t { ntAuto, ntPAL, ntNTSC };
@@ -41,6 +51,21 @@ struct TStreamInfo {
   bool operator==(const TStreamInfo&) const = default;
 };
 
+// A picture size in pixels. 0x0 is unset: the output keeps the input's size. Any other value
+// is applied; one with a side of 0 or less is refused with "Incorrect frame size".
+struct TFrameSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool IsSet() const { return Width != 0 || Height != 0; }
+  bool operator==(const TFrameSize&) const = default;
+};
+
+// An unset fraction (frame rate, display aspect): 0/0.
+inline constexpr AVRational kUnsetRational{0, 0};
+inline bool IsSetRational(AVRational AValue) {
+  return AValue.num != 0 || AValue.den != 0;
+}
+
 // Options of one output file. Fields are applied only when they differ from their unset
 // value in the way each comment says; otherwise the engine default stays.
 struct TOutputOptions {
@@ -65,9 +90,13 @@ struct TOutputOptions {
   std::string VideoCodec;
   std::string VideoPreset;
   bool DisableVideo = false;
-  std::string FrameRate;
-  std::string FrameSize;
-  std::string FrameAspectRatio;
+  // Pictures per second; unset 0/0 keeps the input's. A set rate must be positive ("Incorrect
+  // frame rate").
+  AVRational FrameRate = kUnsetRational;
+  TFrameSize FrameSize;
+  // Display aspect (16/9); unset 0/0 keeps the input's. A set aspect needs a denominator
+  // above 0 and a numerator other than 0 ("Incorrect aspect ratio specification.").
+  AVRational FrameAspectRatio = kUnsetRational;
   int32_t CropTop = -1;
   int32_t CropBottom = -1;
   int32_t CropLeft = -1;
@@ -192,6 +221,20 @@ std::vector<TExtOption> ParseExtOptions(const std::string& AText);
 // Builds an input record from ExtOptions text: "TimeStart" sets the start time, every other
 // line is kept in ExtOptions.
 TInputOptions InputOptionsFromText(const std::string& AExtOptions);
+// The typed values of a record's picture fields read from their texts, the one reading of such
+// a text for a record (profiles, the option vocabulary), or nothing when the text is not one.
+// A size as the library's size parser reads it ("640x480", "1280*720": any one separator,
+// "vga"); a rate as its rate parser reads it ("25", "29.97", "30000/1001", "ntsc"); an aspect
+// as two integers joined by a colon ("16:9", each read up to its first non-digit) or a decimal
+// number ("1.7777", kept as the nearest fraction).
+std::optional<TFrameSize> ParseFrameSize(const std::string& AText);
+std::optional<AVRational> ParseFrameRate(const std::string& AText);
+std::optional<AVRational> ParseAspectRatio(const std::string& AText);
+// The texts of the log and the tools: "704x576"; "25", "29.97", "23.976" (whole numbers, else
+// three decimals at most, trailing zeros cut).
+std::string FrameSizeText(TFrameSize ASize);
+std::string FrameRateText(AVRational ARate);
+
 // Builds an output record from ExtOptions text: "TimeStart"/"TimeLength" set the times,
 // "Hook"/"CustomHook" set CustomHook, "Join" sets Join, every other line is kept.
 TOutputOptions OutputOptionsFromText(const std::string& AExtOptions);

@@ -14,28 +14,40 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
-void SetFrameRateText(TTaskSettings& S, const std::string& AText) {
-  AVRational rate{0, 0};
-  if (av_parse_video_rate(&rate, AText.c_str()) < 0)
+void SetFrameRateValue(TTaskSettings& S, AVRational ARate) {
+  if (ARate.num <= 0 || ARate.den <= 0)
     throw FFmpegException("Incorrect frame rate");
-  S.FrameRate = rate;
+  S.FrameRate = ARate;
+}
+
+void SetFrameSizeValue(TTaskSettings& S, TFrameSize ASize) {
+  if (ASize.Width <= 0 || ASize.Height <= 0)
+    throw FFmpegException("Incorrect frame size");
+  S.FrameWidth = ASize.Width;
+  S.FrameHeight = ASize.Height;
+}
+
+void SetAspectValue(TTaskSettings& S, AVRational AAspect) {
+  if (AAspect.den <= 0 || AAspect.num == 0)
+    throw FFmpegException("Incorrect aspect ratio specification.");
+  S.FrameAspectRatio = av_q2d(AAspect);
+}
+
+void SetFrameRateText(TTaskSettings& S, const std::string& AText) {
+  const std::optional<AVRational> rate = ParseFrameRate(AText);
+  if (!rate)
+    throw FFmpegException("Incorrect frame rate");
+  SetFrameRateValue(S, *rate);
 }
 
 void SetFrameSizeText(TTaskSettings& S, const std::string& AText) {
-  int w = 0;
-  int h = 0;
-  if (av_parse_video_size(&w, &h, AText.c_str()) < 0)
+  const std::optional<TFrameSize> size = ParseFrameSize(AText);
+  if (!size)
     throw FFmpegException("Incorrect frame size");
-  S.FrameWidth = w;
-  S.FrameHeight = h;
+  SetFrameSizeValue(S, *size);
 }
 
 namespace {
-
-// Leading decimal integer of AText (atoi-like: blanks skipped, stops at the first non-digit).
-long LeadingInt(const std::string& AText) {
-  return std::strtol(AText.c_str(), nullptr, 10);
-}
 
 // A whole decimal number with a point, or 0 when the text is not one.
 double DecimalOrZero(const std::string& AText) {
@@ -51,19 +63,14 @@ double DecimalOrZero(const std::string& AText) {
 }  // namespace
 
 void SetAspectText(TTaskSettings& S, const std::string& AText) {
-  double ar = 0.0;
-  const size_t colon = AText.find(':');
-  if (colon != std::string::npos) {
-    const long x = LeadingInt(AText.substr(0, colon));
-    const long y = LeadingInt(AText.substr(colon + 1));
-    if (y > 0)
-      ar = static_cast<double>(x) / static_cast<double>(y);
-  } else {
-    ar = DecimalOrZero(AText);
-  }
-  if (!(ar > 0.0) && !(ar < 0.0))
+  const std::optional<AVRational> aspect = ParseAspectRatio(AText);
+  if (!aspect)
     throw FFmpegException("Incorrect aspect ratio specification.");
-  S.FrameAspectRatio = ar;
+  // A decimal keeps its own value; two integers are their quotient.
+  if (AText.find(':') == std::string::npos)
+    S.FrameAspectRatio = DecimalOrZero(AText);
+  else
+    SetAspectValue(S, *aspect);
 }
 
 void SetCrop(TTaskSettings& S, TCropSide ASide, int AValue) {
@@ -171,16 +178,16 @@ TDiscNorm DecideTargetNorm(const TTaskSettings& S, std::optional<TDiscNorm> AGiv
   return norm;
 }
 
-const char* TargetNormRate(TDiscNorm ANorm) {
+AVRational TargetNormRate(TDiscNorm ANorm) {
   switch (ANorm) {
     case TDiscNorm::PAL:
-      return "25";
+      return {25, 1};
     case TDiscNorm::NTSC:
-      return "30000/1001";
+      return {30000, 1001};
     case TDiscNorm::FILM:
       break;
   }
-  return "24000/1001";
+  return {24000, 1001};
 }
 
 void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& F, TDiscNorm ANorm,
@@ -193,7 +200,7 @@ void ApplyDiscPreset(TTaskSettings& S, const TDiscFigures& F, TDiscNorm ANorm,
   const TDiscFrameSize size = (pal ? F.PalSizes : F.NtscSizes).front();
   S.FrameWidth = size.Width;
   S.FrameHeight = size.Height;
-  SetFrameRateText(S, TargetNormRate(ANorm));
+  SetFrameRateValue(S, TargetNormRate(ANorm));
   SetNumberOption(AHolders, "g", pal ? F.PalGop : F.NtscGop);
   SetNumberOption(AHolders, "b", F.VideoBitrate);
   SetNumberOption(AHolders, "maxrate", F.VideoMaxRate);
@@ -226,7 +233,7 @@ void ApplyDvPreset(TTaskSettings& S, const std::string& ATarget, TDiscNorm ANorm
   const bool pal = ANorm == TDiscNorm::PAL;
   S.ForcedFormat = "dv";
   SetFrameSizeText(S, pal ? "720x576" : "720x480");
-  SetFrameRateText(S, TargetNormRate(ANorm));
+  SetFrameRateValue(S, TargetNormRate(ANorm));
   S.FramePixFmt =
       ATarget == "dv50" ? AV_PIX_FMT_YUV422P : (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P);
   S.FramePixFmtAsked = true;

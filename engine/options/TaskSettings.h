@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/options/OptionRecords.h"
+
 extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/pixfmt.h>
@@ -173,6 +175,13 @@ struct TDiscFigures;
 // FFmpegException with the system's message on invalid input and leaves the settings
 // unchanged then.
 
+// A record's typed values: a rate of num and den above 0 ("Incorrect frame rate"), a size of
+// both sides above 0 ("Incorrect frame size"), an aspect of den above 0 and num not 0
+// ("Incorrect aspect ratio specification.").
+void SetFrameRateValue(TTaskSettings& S, AVRational ARate);
+void SetFrameSizeValue(TTaskSettings& S, TFrameSize ASize);
+void SetAspectValue(TTaskSettings& S, AVRational AAspect);
+// The same read from a text (ParseFrameRate, ParseFrameSize, ParseAspectRatio).
 // "25", "30000/1001", "ntsc", ...; "Incorrect frame rate".
 void SetFrameRateText(TTaskSettings& S, const std::string& AText);
 // "640x480", "320*240" (any one separator character), "vga", ...; "Incorrect frame size".
@@ -200,8 +209,8 @@ TDiscNorm DecideTargetNorm(const TTaskSettings& S, const std::string& ANorm,
 // The same with the norm given (nothing: "auto") and the default norm as values.
 TDiscNorm DecideTargetNorm(const TTaskSettings& S, std::optional<TDiscNorm> AGiven,
                            TDiscNorm ADefaultNorm);
-// The frame rate of a norm as the frame-rate parser reads it: "25", "30000/1001", "24000/1001".
-const char* TargetNormRate(TDiscNorm ANorm);
+// The frame rate of a norm: 25, 30000/1001, 24000/1001.
+AVRational TargetNormRate(TDiscNorm ANorm);
 
 // The VCD, SVCD, DVD (and DV) presets. ATarget is "vcd", "svcd", "dvd", "dv" or "dv50",
 // optionally prefixed by "pal-", "ntsc-" or "film-" which fixes the norm; ANorm ("pal", "ntsc"

@@ -89,7 +89,7 @@ class TTranscoder : public IOptionTarget {
   // set-up
   void ApplyInputOptions(const TInputOptions& AOptions);
   void ApplyOutputOptions(const TOutputOptions& AOptions, std::vector<TExtOption>& ADefaults,
-                          std::vector<TExtOption>& ANewStreamLines);
+                          TFrameSize& ADefaultSize, std::vector<TExtOption>& ANewStreamLines);
   // The record's own fields, by area.
   void ApplyOutputFields(const TOutputOptions& O);
   void ApplyAudioFields(const TOutputOptions& O);
@@ -113,6 +113,7 @@ class TTranscoder : public IOptionTarget {
   TInputOpener FOpener{FRun, FAccess, S, FHolders, FInputFiles, FInputStreams};
   TOutputBuilder FBuilder{FRun, FAccess, S, FHolders, FInputFiles, FOutputFiles, FOutputStreams};
   std::vector<TExtOption> FDefaultList;  // of the last output, for new-stream lines
+  TFrameSize FDefaultSize;               // of the last output: the record's or first "s" line's
   bool FCustomHook = false;
   bool FJoinMode = false;
   bool FPrepared = false;

@@ -139,20 +139,22 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
   if (FPrepared)
     throw FFmpegException("Cannot add an output to a task that has run");
   std::vector<TExtOption> defaults;
+  TFrameSize defaultSize;
   std::vector<TExtOption> newStreamLines;
   if (AOptions && AOptions->TargetType != ttIgnore) {
     // What the disc standard fixes wins over the record's own values.
     const TOutputOptions disc =
         KeepToDiscStandard(*AOptions, DiscNormOfRecord(*AOptions, S), FRun.LogSender());
-    ApplyOutputOptions(disc, defaults, newStreamLines);
+    ApplyOutputOptions(disc, defaults, defaultSize, newStreamLines);
   } else if (AOptions) {
-    ApplyOutputOptions(*AOptions, defaults, newStreamLines);
+    ApplyOutputOptions(*AOptions, defaults, defaultSize, newStreamLines);
   }
   if (FJoinMode)
     throw FFmpegException("Cannot join more than one output file.");
   if (FBuilder.CreateFile(AFileName, AOptions && AOptions->Join))
     FJoinMode = true;
   FDefaultList = std::move(defaults);
+  FDefaultSize = defaultSize;
   try {
     for (const TExtOption& line : newStreamLines) {
       const std::string name = LowerCase(line.Name);
@@ -169,9 +171,10 @@ void TTranscoder::AddOutput(const std::string& AFileName, const TOutputOptions* 
 
 namespace {
 
-// The default list of an output record: its own values as "def_<name>", then for each
+// The default list of an output record: its own texts as "def_<name>", then for each
 // ExtOptions line of a default-list name the line itself and, for the first of a name, its
-// "def_<name>".
+// "def_<name>". The record's frame size is a value, kept beside the list (the output's
+// default size).
 void BuildDefaultList(const TOutputOptions& O, const std::vector<TExtOption>& ALines,
                       std::vector<TExtOption>& ADefaults) {
   auto addDefault = [&ADefaults](const char* AName, const std::string& AValue) {
@@ -184,7 +187,6 @@ void BuildDefaultList(const TOutputOptions& O, const std::vector<TExtOption>& AL
   addDefault("def_apre", O.AudioPreset);
   addDefault("def_vpre", O.VideoPreset);
   addDefault("def_spre", O.SubtitlePreset);
-  addDefault("def_s", O.FrameSize);
   addDefault("def_vf", O.VideoFilters);
   for (const TExtOption& line : ALines) {
     std::string name = LowerCase(line.Name);
@@ -201,6 +203,7 @@ void BuildDefaultList(const TOutputOptions& O, const std::vector<TExtOption>& AL
 }  // namespace
 
 void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOption>& ADefaults,
+                                     TFrameSize& ADefaultSize,
                                      std::vector<TExtOption>& ANewStreamLines) {
   const std::vector<TExtOption> lines = ParseExtOptions(O.ExtOptions);
   BuildDefaultList(O, lines, ADefaults);
@@ -232,8 +235,14 @@ void TTranscoder::ApplyOutputOptions(const TOutputOptions& O, std::vector<TExtOp
 
   ApplyOutputFields(O);
 
-  if (const std::string size = def("def_s"); !size.empty())
+  // The record's size, else the first "s" line's, is the output's default size.
+  if (O.FrameSize.IsSet()) {
+    SetFrameSizeValue(S, O.FrameSize);
+    ADefaultSize = O.FrameSize;
+  } else if (const std::string size = def("def_s"); !size.empty()) {
     SetFrameSizeText(S, size);
+    ADefaultSize = {S.FrameWidth, S.FrameHeight};
+  }
   if (const std::string vf = def("def_vf"); !vf.empty())
     S.VideoFilters = vf;
   if (O.CustomHook)
@@ -283,10 +292,10 @@ void TTranscoder::ApplyAudioFields(const TOutputOptions& O) {
 void TTranscoder::ApplyVideoFields(const TOutputOptions& O) {
   if (O.DisableVideo)
     S.VideoDisable = true;
-  if (!O.FrameRate.empty())
-    SetFrameRateText(S, O.FrameRate);
-  if (!O.FrameAspectRatio.empty())
-    SetAspectText(S, O.FrameAspectRatio);
+  if (IsSetRational(O.FrameRate))
+    SetFrameRateValue(S, O.FrameRate);
+  if (IsSetRational(O.FrameAspectRatio))
+    SetAspectValue(S, O.FrameAspectRatio);
   if (O.CropTop > 0)
     SetCrop(TCropSide::Top, O.CropTop);
   if (O.CropBottom > 0)
@@ -372,6 +381,10 @@ void TTranscoder::ApplyNewStreamDefaults(AVMediaType AKind) {
     if (it != FDefaultList.end()) {
       value = it->Value;
       FDefaultList.erase(it);
+    } else if (std::string(name) == "s") {
+      if (FDefaultSize.IsSet())
+        SetFrameSizeValue(S, FDefaultSize);
+      continue;
     } else if (const std::string* d = FindDefault(FDefaultList, std::string("def_") + name)) {
       value = *d;
     }

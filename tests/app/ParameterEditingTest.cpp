@@ -42,9 +42,9 @@ TEST_F(TParameterEditingTest, CategoryWmaRewritesTheSelectedJob) {
   const TOutputOptions& record = Window->Jobs().Plan(0).Record;
   EXPECT_TRUE(record.DisableVideo);
   EXPECT_EQ(record.VideoBitrate, -1);  // no video: left to the engine
-  EXPECT_EQ(record.FrameSize, "");
-  EXPECT_EQ(record.FrameRate, "");
-  EXPECT_EQ(record.FrameAspectRatio, "");
+  EXPECT_FALSE(record.FrameSize.IsSet());
+  EXPECT_FALSE(IsSetRational(record.FrameRate));
+  EXPECT_FALSE(IsSetRational(record.FrameAspectRatio));
   EXPECT_EQ(record.AudioBitrate, 224000);
   EXPECT_EQ(record.AudioSampleRate, 48000);
   EXPECT_EQ(Box("cbFormat")->currentText(), QStringLiteral("WMA - 高清晰WMA音频格式(*.wma)"));
@@ -116,11 +116,11 @@ TEST_F(TParameterEditingTest, SelectingAJobRestoresItsControls) {
   for (const auto& e : expected)
     EXPECT_EQ(Box(e.Box)->currentText(), QString::fromUtf8(e.Shown)) << e.Box;
   const TOutputOptions& record = Window->Jobs().Plan(0).Record;
-  EXPECT_EQ(record.FrameSize, "1280*720");
+  EXPECT_EQ(record.FrameSize, (TFrameSize{1280, 720}));
   EXPECT_EQ(record.VideoBitrate, 1200000);
   EXPECT_EQ(record.AudioBitrate, 192000);
-  EXPECT_EQ(record.FrameAspectRatio, "");
-  EXPECT_EQ(record.FrameRate, "29.97");
+  EXPECT_FALSE(IsSetRational(record.FrameAspectRatio));
+  EXPECT_EQ(record.FrameRate, (AVRational{2997, 100}));
   EXPECT_EQ(record.AudioSampleRate, 48000);
   EXPECT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1302);
   EXPECT_EQ(EncodeChoiceCode(Window->Jobs().Job(0).Profile.Choices), "020113000205");
@@ -145,7 +145,7 @@ TEST_F(TParameterEditingTest, ADiscStandardShowsTheValuesItUses) {
   ChooseCategory(11);
   ChooseFormat(0);
   ASSERT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 1200);
-  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, "704x576");
+  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, (TFrameSize{704, 576}));
   const struct {
     const char* Box;
     const char* Item;   // the selected item of the list
@@ -173,7 +173,7 @@ TEST_F(TParameterEditingTest, ADiscStandardShowsTheValuesItUses) {
   // A size the standard allows is shown as it is; back to MP4 nothing is fixed.
   Choose(Box("cbResolution"), QStringLiteral("720*576"));
   EXPECT_EQ(Find<TChoiceComboBox>("cbResolution")->ShownText(), QStringLiteral("720*576"));
-  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, "720*576");
+  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, (TFrameSize{720, 576}));
   ChooseCategory(0);
   for (const auto& c : cases)
     EXPECT_TRUE(Find<TChoiceComboBox>(c.Box)->toolTip().isEmpty()) << c.Box;

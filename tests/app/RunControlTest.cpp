@@ -719,6 +719,5 @@ TEST_F(TRunControlTest, AJobSwitchedToDvdPalConvertsToAPalDvdStream) {
   EXPECT_TRUE(audio->CodecName == "ac3" || audio->CodecName == "mp2") << audio->CodecName;
   EXPECT_EQ(audio->SampleRate, 48000);
   // The row showed the size the output has.
-  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize,
-            std::to_string(video->Width) + "x" + std::to_string(video->Height));
+  EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, (TFrameSize{video->Width, video->Height}));
 }

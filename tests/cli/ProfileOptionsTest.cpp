@@ -183,7 +183,7 @@ TEST(ProfileOptions, RecordIsTheWindowsRecordWithTheOptionLinesAdded) {
       << error;
   EXPECT_EQ(record.VideoCodec, "libx264");
   EXPECT_EQ(record.VideoPreset, "libx264-default");
-  EXPECT_EQ(record.FrameSize, "1280*720");
+  EXPECT_EQ(record.FrameSize, (TFrameSize{1280, 720}));
   EXPECT_EQ(record.VideoBitrate, 1200000);
   EXPECT_EQ(record.AudioBitrate, 192000);
   EXPECT_EQ(record.ExtOptions, "title=x\n");

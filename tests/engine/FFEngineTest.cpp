@@ -337,7 +337,7 @@ TEST_F(FFEngineTest, EachEndEventTellsTheCauseOfItsTasksEnd) {
   ASSERT_EQ(FEngine.AddTask(FClip, nullptr), 1);
   o = SmallOutput(false);
   o.VideoCodec = "mpeg1video";
-  o.FrameSize = "4112x4096";
+  o.FrameSize = {4112, 4096};
   ASSERT_TRUE(FEngine.SetOutputFile(1, FDir.File("big.mpg"), &o)) << FEngine.LastErrMsg();
   FEngine.Start(0);
   const auto events = log.Terminates();

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   TOutputOptions output;
   output.FileFormat = "null";
   output.VideoCodec = "rawvideo";
-  output.FrameSize = "64x48";
+  output.FrameSize = {64, 48};
   output.AudioCodec = "pcm_s16le";
   output.TimeLength = 1000000;
   if (!engine.SetOutputFile(task, "velnor-fuzz-output", &output))

@@ -207,10 +207,10 @@ TEST_P(DiscProfiles, KeepToTheDiscStandardOfTheirNorm) {
     ASSERT_TRUE(conversion.Ok) << conversion.Message << Joined(log.Errors());
     EXPECT_EQ(log.Errors(), std::vector<std::string>{});
     // The replaced size is said in the log, with the size asked for and the size used.
-    const std::string asked = job.Output.FrameSize;
-    if (asked != std::to_string(size.Width) + "*" + std::to_string(size.Height)) {
-      EXPECT_TRUE(
-          log.Has(llWarning, "frame size " + asked + " asked for, " + SizeText(size) + " used"));
+    const TFrameSize asked = job.Output.FrameSize;
+    if (asked.Width != size.Width || asked.Height != size.Height) {
+      EXPECT_TRUE(log.Has(llWarning, "frame size " + FrameSizeText(asked) + " asked for, " +
+                                         SizeText(size) + " used"));
     }
 
     const TInspectedOutput out = InspectOutput(output);

@@ -40,22 +40,30 @@ TEST(ProfileJob, DefaultChoicesReplaceTheCatalogueValues) {
   struct TCase {
     int32_t Number;
     std::string_view Code;  // empty: the defaults
-    std::string FrameSize;
+    TFrameSize FrameSize;
     int32_t VideoBitrate;  // in the record; -1 unset
-    std::string FrameRate;
-    std::string Aspect;
+    AVRational FrameRate;
+    AVRational Aspect;
     int32_t AudioBitrate;
     int32_t SampleRate;
     std::string ExpectedCode;
   };
   const TCase cases[] = {
       // The catalogue row holds 816000 and "25"; the boxes' defaults win.
-      {400, "", "", 900000, "25.00", "", 128000, 44100, "000610000904"},
-      {2112, "", "", -1, "", "", 7400, 8000, "000004000000"},
-      {702, "", "720*406", 768000, "25.00", "16:9", 128000, 48000, "120302020703"},
+      {400, "", {}, 900000, {25, 1}, kUnsetRational, 128000, 44100, "000610000904"},
+      {2112, "", {}, -1, kUnsetRational, kUnsetRational, 7400, 8000, "000004000000"},
+      {702, "", {720, 406}, 768000, {25, 1}, {16, 9}, 128000, 48000, "120302020703"},
       // A disc format keeps the video bit-rate box's value, not the catalogue's -1000.
-      {1201, "", "704*480", 1200000, "29.97", "", 128000, 44100, "120410001004"},
-      {1302, "020113000205", "1280*720", 1200000, "29.97", "", 192000, 48000, "020113000205"},
+      {1201, "", {704, 480}, 1200000, {2997, 100}, kUnsetRational, 128000, 44100, "120410001004"},
+      {1302,
+       "020113000205",
+       {1280, 720},
+       1200000,
+       {2997, 100},
+       kUnsetRational,
+       192000,
+       48000,
+       "020113000205"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Number);

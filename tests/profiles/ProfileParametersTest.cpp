@@ -347,7 +347,7 @@ TEST(ProfileParameters, RecordOfRepresentativeProfiles) {
          o.VideoCodec = "libx264";
          o.VideoPreset = "libx264-default";
          o.AudioCodec = "libmp3lame";
-         o.FrameRate = "25.00";
+         o.FrameRate = {25, 1};
          o.AudioChannels = 2;
          o.AudioSampleRate = 44100;
          o.AudioBitrate = 128000;
@@ -357,7 +357,7 @@ TEST(ProfileParameters, RecordOfRepresentativeProfiles) {
          o.VideoCodec = "mpeg4";
          o.VideoTag = "XVID";
          o.AudioCodec = "libmp3lame";
-         o.FrameRate = "25.00";
+         o.FrameRate = {25, 1};
          o.AudioChannels = 2;
          o.AudioSampleRate = 44100;
          o.AudioBitrate = 128000;
@@ -366,8 +366,8 @@ TEST(ProfileParameters, RecordOfRepresentativeProfiles) {
       {1201, record([](TOutputOptions& o) {  // DVD NTSC: the boxes' choices override -1000
          o.TargetType = ttDVD;
          o.NormType = ntNTSC;
-         o.FrameSize = "704*480";
-         o.FrameRate = "29.97";
+         o.FrameSize = {704, 480};
+         o.FrameRate = {2997, 100};
          o.AudioSampleRate = 44100;
          o.AudioBitrate = 128000;
          o.VideoBitrate = 1200000;
@@ -375,8 +375,8 @@ TEST(ProfileParameters, RecordOfRepresentativeProfiles) {
       {1406, record([](TOutputOptions& o) {  // VOB, DVD PAL
          o.TargetType = ttDVD;
          o.NormType = ntPAL;
-         o.FrameSize = "704*480";
-         o.FrameRate = "29.97";
+         o.FrameSize = {704, 480};
+         o.FrameRate = {2997, 100};
          o.AudioSampleRate = 44100;
          o.AudioBitrate = 128000;
          o.VideoBitrate = 1200000;

@@ -28,8 +28,8 @@ std::vector<std::string> Warnings(const TLogCapture& ALog) {
 
 // The record values the window's choice boxes give, and what the standard makes of them.
 struct TValues {
-  const char* FrameSize;
-  const char* FrameRate;
+  TFrameSize FrameSize;
+  AVRational FrameRate;
   int32_t SampleRate;
   const char* AudioCodec;
   int32_t AudioBitrate;
@@ -53,105 +53,105 @@ TEST_F(DiscStandardTest, ReplacesWhatTheStandardFixesAndSaysSo) {
       {"dvd pal defaults",
        ttDVD,
        TDiscNorm::PAL,
-       {"704*480", "29.97", 44100, "", 128000, 1200000},
-       {"704x576", "25", 48000, "", 128000, 1200000},
-       {"DVD PAL: frame size 704*480 asked for, 704x576 used",
+       {{704, 480}, {2997, 100}, 44100, "", 128000, 1200000},
+       {{704, 576}, {25, 1}, 48000, "", 128000, 1200000},
+       {"DVD PAL: frame size 704x480 asked for, 704x576 used",
         "DVD PAL: frame rate 29.97 asked for, 25 used",
         "DVD PAL: sample rate 44100 asked for, 48000 used"}},
       {"dvd ntsc defaults",
        ttDVD,
        TDiscNorm::NTSC,
-       {"704*480", "29.97", 44100, "", 128000, 1200000},
-       {"704*480", "30000/1001", 48000, "", 128000, 1200000},
+       {{704, 480}, {2997, 100}, 44100, "", 128000, 1200000},
+       {{704, 480}, {30000, 1001}, 48000, "", 128000, 1200000},
        {"DVD NTSC: sample rate 44100 asked for, 48000 used"}},
       {"svcd pal defaults",
        ttSVCD,
        TDiscNorm::PAL,
-       {"480*480", "25.00", 44100, "", 128000, 528000},
-       {"480x576", "25", 44100, "", 128000, 528000},
-       {"SVCD PAL: frame size 480*480 asked for, 480x576 used"}},
+       {{480, 480}, {25, 1}, 44100, "", 128000, 528000},
+       {{480, 576}, {25, 1}, 44100, "", 128000, 528000},
+       {"SVCD PAL: frame size 480x480 asked for, 480x576 used"}},
       {"svcd ntsc defaults",
        ttSVCD,
        TDiscNorm::NTSC,
-       {"480*480", "25.00", 44100, "", 128000, 528000},
-       {"480*480", "30000/1001", 44100, "", 128000, 528000},
-       {"SVCD NTSC: frame rate 25.00 asked for, 30000/1001 used"}},
+       {{480, 480}, {25, 1}, 44100, "", 128000, 528000},
+       {{480, 480}, {30000, 1001}, 44100, "", 128000, 528000},
+       {"SVCD NTSC: frame rate 25 asked for, 29.97 used"}},
       {"vcd pal defaults",
        ttVCD,
        TDiscNorm::PAL,
-       {"320*240", "25.00", 44100, "", 128000, 528000},
-       {"352x288", "25", 44100, "", 224000, 1150000},
-       {"VCD PAL: frame size 320*240 asked for, 352x288 used",
+       {{320, 240}, {25, 1}, 44100, "", 128000, 528000},
+       {{352, 288}, {25, 1}, 44100, "", 224000, 1150000},
+       {"VCD PAL: frame size 320x240 asked for, 352x288 used",
         "VCD PAL: audio bit rate 128000 asked for, 224000 used",
         "VCD PAL: video bit rate 528000 asked for, 1150000 used"}},
       {"vcd ntsc defaults",
        ttVCD,
        TDiscNorm::NTSC,
-       {"320*240", "25.00", 44100, "", 128000, 528000},
-       {"352x240", "30000/1001", 44100, "", 224000, 1150000},
-       {"VCD NTSC: frame size 320*240 asked for, 352x240 used",
-        "VCD NTSC: frame rate 25.00 asked for, 30000/1001 used",
+       {{320, 240}, {25, 1}, 44100, "", 128000, 528000},
+       {{352, 240}, {30000, 1001}, 44100, "", 224000, 1150000},
+       {"VCD NTSC: frame size 320x240 asked for, 352x240 used",
+        "VCD NTSC: frame rate 25 asked for, 29.97 used",
         "VCD NTSC: audio bit rate 128000 asked for, 224000 used",
         "VCD NTSC: video bit rate 528000 asked for, 1150000 used"}},
       // Sizes: an allowed one stays, any other becomes the full-height size nearest in width.
       {"dvd ntsc half size stays",
        ttDVD,
        TDiscNorm::NTSC,
-       {"352*240", "29.97", 48000, "ac3", 192000, 2000000},
-       {"352*240", "30000/1001", 48000, "ac3", 192000, 2000000},
+       {{352, 240}, {2997, 100}, 48000, "ac3", 192000, 2000000},
+       {{352, 240}, {30000, 1001}, 48000, "ac3", 192000, 2000000},
        {}},
       {"dvd ntsc wide picture",
        ttDVD,
        TDiscNorm::NTSC,
-       {"1280*720", "", -1, "", -1, -1000},
-       {"720x480", "", -1, "", -1, -1000},
-       {"DVD NTSC: frame size 1280*720 asked for, 720x480 used"}},
+       {{1280, 720}, kUnsetRational, -1, "", -1, -1000},
+       {{720, 480}, kUnsetRational, -1, "", -1, -1000},
+       {"DVD NTSC: frame size 1280x720 asked for, 720x480 used"}},
       {"dvd pal small picture",
        ttDVD,
        TDiscNorm::PAL,
-       {"320*240", "", -1, "", -1, -1000},
-       {"352x576", "", -1, "", -1, -1000},
-       {"DVD PAL: frame size 320*240 asked for, 352x576 used"}},
+       {{320, 240}, kUnsetRational, -1, "", -1, -1000},
+       {{352, 576}, kUnsetRational, -1, "", -1, -1000},
+       {"DVD PAL: frame size 320x240 asked for, 352x576 used"}},
       // Audio codecs and their bit-rate tables.
       {"dvd takes mp2 at a layer II rate",
        ttDVD,
        TDiscNorm::PAL,
-       {"", "", 48000, "mp2", 144000, -1},
-       {"", "", 48000, "mp2", 128000, -1},
+       {{}, kUnsetRational, 48000, "mp2", 144000, -1},
+       {{}, kUnsetRational, 48000, "mp2", 128000, -1},
        {"DVD PAL: audio bit rate 144000 asked for, 128000 used"}},
       {"dvd ac3 rate at the disc's limit",
        ttDVD,
        TDiscNorm::PAL,
-       {"", "", -1, "ac3", 640000, -1},
-       {"", "", -1, "ac3", 448000, -1},
+       {{}, kUnsetRational, -1, "ac3", 640000, -1},
+       {{}, kUnsetRational, -1, "ac3", 448000, -1},
        {"DVD PAL: audio bit rate 640000 asked for, 448000 used"}},
       {"dvd refuses mp3",
        ttDVD,
        TDiscNorm::NTSC,
-       {"", "", -1, "libmp3lame", 40000, -1},
-       {"", "", -1, "ac3", 40000, -1},
+       {{}, kUnsetRational, -1, "libmp3lame", 40000, -1},
+       {{}, kUnsetRational, -1, "ac3", 40000, -1},
        {"DVD NTSC: audio codec libmp3lame asked for, ac3 used"}},
       {"svcd refuses ac3 and low rates",
        ttSVCD,
        TDiscNorm::PAL,
-       {"", "", 48000, "ac3", 16000, 4500000},
-       {"", "", 44100, "mp2", 32000, 2516000},
+       {{}, kUnsetRational, 48000, "ac3", 16000, 4500000},
+       {{}, kUnsetRational, 44100, "mp2", 32000, 2516000},
        {"SVCD PAL: sample rate 48000 asked for, 44100 used",
         "SVCD PAL: audio codec ac3 asked for, mp2 used",
         "SVCD PAL: audio bit rate 16000 asked for, 32000 used",
         "SVCD PAL: video bit rate 4500000 asked for, 2516000 used"}},
-      // What the engine judges itself: stream copy and unknown names, unparsable texts.
-      {"copy and unknown texts are left",
+      // What the engine judges itself: stream copy and unknown names, sizes and rates it refuses.
+      {"copy, unknown names and refused values are left",
        ttVCD,
        TDiscNorm::PAL,
-       {"abc", "fast", -1, "copy", -1, -1},
-       {"abc", "fast", -1, "copy", -1, -1},
+       {{-320, 240}, {-25, 1}, -1, "copy", -1, -1},
+       {{-320, 240}, {-25, 1}, -1, "copy", -1, -1},
        {}},
       {"unknown encoder is left",
        ttDVD,
        TDiscNorm::PAL,
-       {"", "", -1, "no-such-encoder", -1, -1},
-       {"", "", -1, "no-such-encoder", -1, -1},
+       {{}, kUnsetRational, -1, "no-such-encoder", -1, -1},
+       {{}, kUnsetRational, -1, "no-such-encoder", -1, -1},
        {}},
   };
   for (const TCase& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(DiscStandardTest, ReplacesWhatTheStandardFixesAndSaysSo) {
     asked.AudioCodec = c.Asked.AudioCodec;
     asked.AudioBitrate = c.Asked.AudioBitrate;
     asked.VideoBitrate = c.Asked.VideoBitrate;
-    asked.FrameAspectRatio = "37:20";
+    asked.FrameAspectRatio = {37, 20};
     asked.AudioChannels = 1;
     int sender = 0;
     TLogCapture log;
@@ -177,7 +177,7 @@ TEST_F(DiscStandardTest, ReplacesWhatTheStandardFixesAndSaysSo) {
     EXPECT_EQ(used.VideoBitrate, c.Used.VideoBitrate);
     EXPECT_EQ(used.NormType, c.Norm == TDiscNorm::PAL ? ntPAL : ntNTSC);
     // What the standard leaves free stays the record's.
-    EXPECT_EQ(used.FrameAspectRatio, "37:20");
+    EXPECT_EQ(used.FrameAspectRatio, (AVRational{37, 20}));
     EXPECT_EQ(used.AudioChannels, 1);
     EXPECT_EQ(Warnings(log), c.Lines);
     for (const TLogLine& line : log.Lines())
@@ -243,12 +243,12 @@ TEST_F(DiscStandardTest, RateControlAndMuxRateKeepToTheDiscsLimits) {
 
 TEST_F(DiscStandardTest, RecordWithoutTargetIsLeftAlone) {
   TOutputOptions asked;
-  asked.FrameSize = "320*240";
+  asked.FrameSize = {320, 240};
   asked.AudioSampleRate = 22050;
   asked.VideoBitrate = 128000;
   TLogCapture log;
   const TOutputOptions used = KeepToDiscStandard(asked, TDiscNorm::PAL);
-  EXPECT_EQ(used.FrameSize, "320*240");
+  EXPECT_EQ(used.FrameSize, (TFrameSize{320, 240}));
   EXPECT_EQ(used.AudioSampleRate, 22050);
   EXPECT_EQ(used.VideoBitrate, 128000);
   EXPECT_EQ(used.NormType, ntAuto);

@@ -66,3 +66,69 @@ TEST(OptionRecords, InputTextFormTakesOnlyTimeStart) {
   EXPECT_EQ(i.TimeStart, -20);
   EXPECT_EQ(i.ExtOptions, "TimeLength=5\nf=mpeg\n");
 }
+
+TEST(OptionRecords, PictureFieldsStartUnset) {
+  TOutputOptions o;
+  o.FrameSize = {640, 480};
+  o.FrameRate = {25, 1};
+  o.FrameAspectRatio = {16, 9};
+  ResetOutputOptions(o);
+  EXPECT_FALSE(o.FrameSize.IsSet());
+  EXPECT_FALSE(IsSetRational(o.FrameRate));
+  EXPECT_FALSE(IsSetRational(o.FrameAspectRatio));
+  // A refused value is still a set one: the engine names it rather than ignoring it.
+  EXPECT_TRUE((TFrameSize{0, 240}).IsSet());
+  EXPECT_TRUE(IsSetRational({16, 0}));
+}
+
+// The texts of the profiles and the option vocabulary read into the record's values.
+TEST(OptionRecords, PictureTextsReadIntoValues) {
+  struct TSizeCase {
+    const char* Text;
+    std::optional<TFrameSize> Size;
+  };
+  const TSizeCase sizes[] = {{"1280*720", TFrameSize{1280, 720}},
+                             {"640x480", TFrameSize{640, 480}},
+                             {"vga", TFrameSize{640, 480}},
+                             {"big", std::nullopt},
+                             {"0x240", std::nullopt},
+                             {"", std::nullopt}};
+  for (const TSizeCase& c : sizes) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ParseFrameSize(c.Text), c.Size);
+  }
+  struct TRationalCase {
+    const char* Text;
+    std::optional<AVRational> Value;
+  };
+  const TRationalCase rates[] = {{"25", AVRational{25, 1}},
+                                 {"25.00", AVRational{25, 1}},
+                                 {"29.97", AVRational{2997, 100}},
+                                 {"30000/1001", AVRational{30000, 1001}},
+                                 {"ntsc", AVRational{30000, 1001}},
+                                 {"fast", std::nullopt},
+                                 {"", std::nullopt}};
+  for (const TRationalCase& c : rates) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ParseFrameRate(c.Text), c.Value);
+  }
+  const TRationalCase aspects[] = {
+      {"16:9", AVRational{16, 9}}, {"37:20", AVRational{37, 20}}, {"4:3x", AVRational{4, 3}},
+      {"1.5", AVRational{3, 2}},   {"16:0", std::nullopt},        {"0:9", std::nullopt},
+      {"wide", std::nullopt},      {"inf", std::nullopt},         {"", std::nullopt}};
+  for (const TRationalCase& c : aspects) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ParseAspectRatio(c.Text), c.Value);
+  }
+}
+
+TEST(OptionRecords, PictureValuesAsTexts) {
+  EXPECT_EQ(FrameSizeText({704, 576}), "704x576");
+  const std::pair<AVRational, const char*> rates[] = {{{25, 1}, "25"},
+                                                      {{30000, 1001}, "29.97"},
+                                                      {{24000, 1001}, "23.976"},
+                                                      {{2997, 100}, "29.97"},
+                                                      {{25, 2}, "12.5"}};
+  for (const auto& [rate, text] : rates)
+    EXPECT_EQ(FrameRateText(rate), text);
+}

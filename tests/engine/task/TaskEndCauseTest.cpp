@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FrameSizeTheEncoderRefuses",
             [](TFFmpeg& ATask, fixtures::TFixtureDir& ADir, std::shared_ptr<void>&) -> std::string {
               TOutputOptions o = Video("mpeg1video");
-              o.FrameSize = "4112x4096";
+              o.FrameSize = {4112, 4096};
               SetUpTask(ATask, TClips::Instance().Path("mp4"), ADir.File("out.mpg"), o);
               return {};
             },
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FrameRateTheEncoderRefuses",
             [](TFFmpeg& ATask, fixtures::TFixtureDir& ADir, std::shared_ptr<void>&) -> std::string {
               TOutputOptions o = Video("mpeg2video");
-              o.FrameRate = "7";
+              o.FrameRate = {7, 1};
               o.ExtOptions = "force_fps=1";
               SetUpTask(ATask, TClips::Instance().Path("mp4"), ADir.File("out.mpg"), o);
               return {};

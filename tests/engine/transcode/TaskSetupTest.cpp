@@ -117,13 +117,31 @@ const char* const kHorizontalCrop =
 INSTANTIATE_TEST_SUITE_P(
     Fields, SetterMessages,
     ::testing::Values(
-        TSetterCase{"FrameRate", [](TOutputOptions& o) { o.FrameRate = "fast"; },
+        TSetterCase{"FrameRate",
+                    [](TOutputOptions& o) {
+                      o.FrameRate = {0, 1};
+                    },
                     "Incorrect frame rate"},
-        TSetterCase{"FrameSize", [](TOutputOptions& o) { o.FrameSize = "big"; },
+        TSetterCase{"FrameRateLine", [](TOutputOptions& o) { o.ExtOptions = "r=fast"; },
+                    "Incorrect frame rate"},
+        TSetterCase{"FrameSize",
+                    [](TOutputOptions& o) {
+                      o.FrameSize = {0, 240};
+                    },
                     "Incorrect frame size"},
-        TSetterCase{"Aspect", [](TOutputOptions& o) { o.FrameAspectRatio = "16:0"; },
+        TSetterCase{"FrameSizeLine", [](TOutputOptions& o) { o.ExtOptions = "s=big"; },
+                    "Incorrect frame size"},
+        TSetterCase{"Aspect",
+                    [](TOutputOptions& o) {
+                      o.FrameAspectRatio = {16, 0};
+                    },
                     "Incorrect aspect ratio specification."},
-        TSetterCase{"AspectText", [](TOutputOptions& o) { o.FrameAspectRatio = "wide"; },
+        TSetterCase{"AspectZero",
+                    [](TOutputOptions& o) {
+                      o.FrameAspectRatio = {0, 9};
+                    },
+                    "Incorrect aspect ratio specification."},
+        TSetterCase{"AspectLine", [](TOutputOptions& o) { o.ExtOptions = "aspect=wide"; },
                     "Incorrect aspect ratio specification."},
         TSetterCase{"CropTop", [](TOutputOptions& o) { o.CropTop = 300; }, kVerticalCrop},
         TSetterCase{"CropBottom", [](TOutputOptions& o) { o.CropBottom = 288; }, kVerticalCrop},
@@ -294,7 +312,7 @@ struct TTargetCase {
   double InputFps;  // 25 or 29.97
   TOptionTargetType Target;
   TOptionNormType Norm;
-  const char* FrameSize;  // record override or ""
+  TFrameSize FrameSize;  // record override or unset
   int Width;
   int Height;
   double OutputFps;
@@ -332,9 +350,9 @@ TEST_P(TargetPresets, ChooseNormSizeRateAndCodecs) {
   }
   // A replaced size is one warning line naming the size asked for and the size used.
   const std::string used = std::to_string(c.Width) + "x" + std::to_string(c.Height);
-  const std::string asked = c.FrameSize;
-  if (!asked.empty() && asked != std::to_string(c.Width) + "*" + std::to_string(c.Height)) {
-    EXPECT_TRUE(log.Has(llWarning, "frame size " + asked + " asked for, " + used + " used"));
+  if (c.FrameSize.IsSet() && !(c.FrameSize == TFrameSize{c.Width, c.Height})) {
+    EXPECT_TRUE(log.Has(
+        llWarning, "frame size " + FrameSizeText(c.FrameSize) + " asked for, " + used + " used"));
   }
   std::string error;
   ASSERT_TRUE(RunTask(task, &error)) << error;
@@ -356,20 +374,48 @@ TEST_P(TargetPresets, ChooseNormSizeRateAndCodecs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, TargetPresets,
-    ::testing::Values(TTargetCase{"VcdAutoPal", 25.0, ttVCD, ntAuto, "", 352, 288, 25.0,
-                                  "mpeg1video", "mp2", 44100},
-                      TTargetCase{"VcdAutoNtsc", 29.97, ttVCD, ntAuto, "", 352, 240, 29.97,
-                                  "mpeg1video", "mp2", 44100},
-                      // A record size the disc does not allow gives way to the norm's size;
-                      // one that it allows stays.
-                      TTargetCase{"VcdRecordSizeGivesWay", 25.0, ttVCD, ntAuto, "320*240", 352, 288,
-                                  25.0, "mpeg1video", "mp2", 44100},
-                      TTargetCase{"DvdRecordHalfSizeStays", 29.97, ttDVD, ntAuto, "352*240", 352,
-                                  240, 29.97, "mpeg2video", "ac3", 48000},
-                      TTargetCase{"SvcdForcedNtsc", 25.0, ttSVCD, ntNTSC, "", 480, 480, 29.97,
-                                  "mpeg2video", "mp2", 44100},
-                      TTargetCase{"DvdAutoPal", 25.0, ttDVD, ntAuto, "", 720, 576, 25.0,
-                                  "mpeg2video", "ac3", 48000}),
+    ::testing::Values(
+        TTargetCase{
+            "VcdAutoPal", 25.0, ttVCD, ntAuto, {}, 352, 288, 25.0, "mpeg1video", "mp2", 44100},
+        TTargetCase{
+            "VcdAutoNtsc", 29.97, ttVCD, ntAuto, {}, 352, 240, 29.97, "mpeg1video", "mp2", 44100},
+        // A record size the disc does not allow gives way to the norm's size;
+        // one that it allows stays.
+        TTargetCase{"VcdRecordSizeGivesWay",
+                    25.0,
+                    ttVCD,
+                    ntAuto,
+                    {320, 240},
+                    352,
+                    288,
+                    25.0,
+                    "mpeg1video",
+                    "mp2",
+                    44100},
+        TTargetCase{"DvdRecordHalfSizeStays",
+                    29.97,
+                    ttDVD,
+                    ntAuto,
+                    {352, 240},
+                    352,
+                    240,
+                    29.97,
+                    "mpeg2video",
+                    "ac3",
+                    48000},
+        TTargetCase{"SvcdForcedNtsc",
+                    25.0,
+                    ttSVCD,
+                    ntNTSC,
+                    {},
+                    480,
+                    480,
+                    29.97,
+                    "mpeg2video",
+                    "mp2",
+                    44100},
+        TTargetCase{
+            "DvdAutoPal", 25.0, ttDVD, ntAuto, {}, 720, 576, 25.0, "mpeg2video", "ac3", 48000}),
     [](const ::testing::TestParamInfo<TTargetCase>& i) { return std::string(i.param.Name); });
 
 TEST(TaskSetup, JoinListsOneOutputAndSumsTheDurations) {

@@ -77,7 +77,7 @@ TEST_P(ConstantRateOutput, FillsTheRateAndCountsDupAndDrop) {
   ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("avi"), nullptr));
   TOutputOptions oo;
   oo.VideoCodec = c.VideoCodec;
-  oo.FrameRate = c.FrameRate;
+  oo.FrameRate = ParseFrameRate(c.FrameRate).value_or(kUnsetRational);
   oo.VideoSyncMethod = 1;
   const std::string out = dir.File("out.avi");
   ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
@@ -609,7 +609,7 @@ TInspectedOutput ConvertPictures(const std::string& AInput, const std::string& A
   EXPECT_TRUE(task.AddInputFile(AInput, nullptr)) << task.LastErrMsg();
   TOutputOptions oo;
   oo.VideoCodec = ACodec;
-  oo.FrameSize = ASize;
+  oo.FrameSize = ParseFrameSize(ASize).value_or(TFrameSize{});
   oo.VideoFilters = AFilters;
   oo.ExtOptions = AExtOptions;
   EXPECT_TRUE(task.SetOutputFile(AOutput, &oo)) << task.LastErrMsg();
@@ -967,7 +967,7 @@ TEST(TranscodeLoop, LastPictureKeepsItsDisplayTime) {
       TFFmpeg task(20);
       ASSERT_TRUE(task.AddInputFile(input, nullptr)) << task.LastErrMsg();
       TOutputOptions oo;
-      oo.FrameRate = "25";
+      oo.FrameRate = {25, 1};
       const std::string out = input + ext;
       ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
       std::vector<TOutputCheck> checks;
@@ -1180,7 +1180,7 @@ TEST(TranscodeLoop, PicturesOfAStreamWithoutTimesAreTimedByItsFrameRate) {
     ASSERT_TRUE(task.AddInputFile(raw, nullptr)) << task.LastErrMsg();
     TOutputOptions oo;
     oo.VideoCodec = "mpeg4";
-    oo.FrameRate = c.Rate;
+    oo.FrameRate = ParseFrameRate(c.Rate).value_or(kUnsetRational);
     const std::string out = dir.File("out.avi");
     ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
     std::vector<TOutputCheck> checks;
