@@ -68,7 +68,6 @@ void TInputReader::Run() {
 bool TInputReader::ReadFile(int AFile) {
   const TInputFile& file = FFiles[AFile];
   for (;;) {
-    FControl.Run().WaitWhilePaused();
     if (FControl.Ending())
       return false;
     TPacketHandle packet(av_packet_alloc());

@@ -89,7 +89,6 @@ void TOutputWriter::Run() {
       FControl.EndRun();
     if (next != TWriteOrder::TNext::Item)
       break;
-    FRun.WaitWhilePaused();
     if (item.Kind != TStageItem::TKind::Packet)
       continue;
     WritePacket(s, item.Packet.get());

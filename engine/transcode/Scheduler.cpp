@@ -28,7 +28,7 @@ void TScheduler::Run() {
 }
 
 TStageQueue& TScheduler::NewRoute(size_t ACapacity) {
-  FRoutes.push_back(std::make_unique<TStageQueue>(ACapacity));
+  FRoutes.push_back(std::make_unique<TStageQueue>(ACapacity, &FControl));
   return *FRoutes.back();
 }
 
@@ -37,7 +37,7 @@ void TScheduler::BuildGraph() {
   std::vector<AVRational> packetTbs;
   for (const auto& ost : FOutputStreams)
     packetTbs.push_back(ost->PacketTb);
-  FOrder = std::make_unique<TWriteOrder>(std::move(packetTbs));
+  FOrder = std::make_unique<TWriteOrder>(std::move(packetTbs), &FControl);
   FWriter->Bind(*FOrder);
   if (FJoinMode)
     FJoinSwitch = std::make_unique<TJoinSwitch>(FControl);

@@ -1,5 +1,5 @@
-// How the stages of one run meet its scheduler: pausing, the run's end (a stop, an error, a
-// limit reached) and the first error. One per run, shared by every stage's
+// How the stages of one run meet its scheduler: the gate of its routes (a pause), the run's end (a
+// stop, an error, a limit reached) and the first error. One per run, shared by every stage's
 // thread; every member may be called from any of them.
 #pragma once
 
@@ -9,15 +9,20 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/transcode/StageQueue.h"
 #include "engine/transcode/TaskRun.h"
 
-class TStageControl {
+class TStageControl final : public TRouteGate {
  public:
   explicit TStageControl(ITaskRun& ARun) : FRun(ARun) {}
   TStageControl(const TStageControl&) = delete;
   TStageControl& operator=(const TStageControl&) = delete;
 
   ITaskRun& Run() const { return FRun; }
+
+  // The gate of the run's routes: the scheduler holds every stage there while the task is
+  // paused.
+  void Pass() const override { FRun.WaitWhilePaused(); }
 
   // True once the run ends early: a stop was asked for, a stage failed, or the writer reached
   // a limit. Readers read no further; the scheduler drops the queues.

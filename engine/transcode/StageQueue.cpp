@@ -2,6 +2,8 @@
 #include "engine/transcode/StageQueue.h"
 
 bool TStageQueue::Push(TStageItem AItem) {
+  if (FGate != nullptr)
+    FGate->Pass();
   std::unique_lock<std::mutex> lock(FLock);
   FChanged.wait(lock, [this] { return FDropped || FCapacity == 0 || FItems.size() < FCapacity; });
   if (FDropped)
@@ -22,6 +24,8 @@ void TStageQueue::Close(bool AEndsRun) {
 }
 
 bool TStageQueue::Pop(TStageItem& AItem) {
+  if (FGate != nullptr)
+    FGate->Pass();
   std::unique_lock<std::mutex> lock(FLock);
   FChanged.wait(lock, [this] { return FDropped || FClosed || !FItems.empty(); });
   if (FDropped || FItems.empty())

@@ -40,6 +40,16 @@ struct TStageItem {
   }
 };
 
+// Where the scheduler holds the stages of a run at a pause: both ends of every route pass the
+// gate before they move an item, outside every lock, so that a held stage waits at its ports
+// between two items and no stage looks at the pause itself.
+class TRouteGate {
+ public:
+  virtual ~TRouteGate() = default;
+  // Returns at once while the run goes on; waits while it is held (until it goes on or stops).
+  virtual void Pass() const = 0;
+};
+
 // How many items a stage's input holds: packets, decoded pictures (large), sound blocks.
 inline constexpr size_t kPacketQueueItems = 64;
 inline constexpr size_t kPictureQueueItems = 4;
@@ -80,9 +90,11 @@ class TStageInput {
 // A route between two stages: a queue of items from one producing thread to one consuming
 // thread. Push waits while the queue holds its capacity of items (0: no limit). The producer
 // closes the queue when it is done; a stop drops it, so that neither side waits any longer.
+// Push and Pop pass AGate (when given) first.
 class TStageQueue final : public TStageOutput, public TStageInput {
  public:
-  explicit TStageQueue(size_t ACapacity) : FCapacity(ACapacity) {}
+  explicit TStageQueue(size_t ACapacity, const TRouteGate* AGate = nullptr)
+      : FCapacity(ACapacity), FGate(AGate) {}
   TStageQueue(const TStageQueue&) = delete;
   TStageQueue& operator=(const TStageQueue&) = delete;
 
@@ -96,6 +108,7 @@ class TStageQueue final : public TStageOutput, public TStageInput {
 
  private:
   const size_t FCapacity;
+  const TRouteGate* const FGate;
   mutable std::mutex FLock;
   std::condition_variable FChanged;
   std::deque<TStageItem> FItems;

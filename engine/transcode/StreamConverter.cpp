@@ -40,7 +40,6 @@ void TStreamConverter::Run() {
   CheckLimit();
   TStageItem item;
   while (FInput->Pop(item)) {
-    FControl.Run().WaitWhilePaused();
     // Past the stream's last frame its input is only drained, so that no stage before it
     // waits; a joined input's end is still answered.
     if (!FLimitReached)

@@ -31,7 +31,6 @@ void TStreamCopy::Run() {
     End(true);
   TStageItem item;
   while (FInput->Pop(item)) {
-    FControl.Run().WaitWhilePaused();
     switch (item.Kind) {
       case TStageItem::TKind::Packet:
         Take(std::move(item.Packet), item.TimeBase, item.Time);

@@ -123,7 +123,6 @@ void TStreamDecoder::Close() {
 void TStreamDecoder::Run() {
   TStageItem item;
   while (FInput->Pop(item)) {
-    FControl.Run().WaitWhilePaused();
     // A stop drops what is still queued at once, not when the scheduler next looks.
     if (FControl.Ending()) {
       FInput->Drop();

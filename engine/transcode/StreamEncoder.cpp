@@ -63,7 +63,6 @@ void TStreamEncoder::Bind(TStageInput& AInput, TStageOutput& AOutput) {
 void TStreamEncoder::Run() {
   TStageItem item;
   while (FInput->Pop(item)) {
-    FControl.Run().WaitWhilePaused();
     switch (item.Kind) {
       case TStageItem::TKind::Frame:
         Encode(item.Frame.get());

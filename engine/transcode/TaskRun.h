@@ -36,7 +36,8 @@ class ITaskRun {
 
   // True once the task was asked to stop; the transcoder ends before its next packet.
   virtual bool StopRequested() const = 0;
-  // Blocks the worker while the task is paused; returns at once when a stop was requested.
+  // Blocks the calling thread while the task is paused (the scheduler's route gate calls it
+  // for every stage); returns at once when a stop was requested.
   virtual void WaitWhilePaused() = 0;
   // The sender the task's log lines carry.
   virtual void* LogSender() = 0;

@@ -7,14 +7,16 @@ constexpr AVRational kMicros{1, AV_TIME_BASE};
 
 }  // namespace
 
-TWriteOrder::TWriteOrder(std::vector<AVRational> APacketTbs)
-    : FPacketTbs(std::move(APacketTbs)), FState(FPacketTbs.size()) {
+TWriteOrder::TWriteOrder(std::vector<AVRational> APacketTbs, const TRouteGate* AGate)
+    : FPacketTbs(std::move(APacketTbs)), FGate(AGate), FState(FPacketTbs.size()) {
   FInlets.reserve(FPacketTbs.size());
   for (size_t s = 0; s < FPacketTbs.size(); ++s)
     FInlets.emplace_back(*this, static_cast<int>(s));
 }
 
 bool TWriteOrder::Put(int AStream, TStageItem AItem) {
+  if (FGate != nullptr)
+    FGate->Pass();
   {
     std::lock_guard<std::mutex> lock(FLock);
     if (FAborted || FFinished)
@@ -95,6 +97,8 @@ TWriteOrder::TNext TWriteOrder::Choose(std::unique_lock<std::mutex>& ALock, int&
 }
 
 TWriteOrder::TNext TWriteOrder::Next(int& AStream, TStageItem& AItem) {
+  if (FGate != nullptr)
+    FGate->Pass();
   std::unique_lock<std::mutex> lock(FLock);
   const TNext next = Choose(lock, AStream);
   if (next == TNext::Aborted)

@@ -15,8 +15,9 @@
 
 class TWriteOrder {
  public:
-  // One inlet per output stream; APacketTbs: the time base of each stream's packets.
-  explicit TWriteOrder(std::vector<AVRational> APacketTbs);
+  // One inlet per output stream; APacketTbs: the time base of each stream's packets. The inlets'
+  // Push and Next pass AGate (when given) first.
+  explicit TWriteOrder(std::vector<AVRational> APacketTbs, const TRouteGate* AGate = nullptr);
   TWriteOrder(const TWriteOrder&) = delete;
   TWriteOrder& operator=(const TWriteOrder&) = delete;
 
@@ -69,8 +70,9 @@ class TWriteOrder {
   int64_t ItemKey(int AStream, const TStageItem& AItem) const;
 
   const std::vector<AVRational> FPacketTbs;  // immutable
-  std::vector<TInlet> FInlets;               // immutable
-  mutable std::mutex FLock;                  // guards what follows
+  const TRouteGate* const FGate;
+  std::vector<TInlet> FInlets;  // immutable
+  mutable std::mutex FLock;     // guards what follows
   std::condition_variable FArrived;
   std::vector<TStreamState> FState;
   bool FAborted = false;

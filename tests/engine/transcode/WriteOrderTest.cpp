@@ -161,3 +161,40 @@ TEST(WriteOrder, AStreamHasEndedOnceClosedAndEverythingItSentWasTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gate that counts the items that passed it.
+class TCountingGate final : public TRouteGate {
+ public:
+  void Pass() const override { ++FPassed; }
+  int Passed() const { return FPassed; }
+
+ private:
+  mutable int FPassed = 0;
+};
+
+}  // namespace
+
+// Where the scheduler holds its stages at a pause: both ends of a route pass its gate for every
+// item they move.
+TEST(RouteGate, BothEndsOfEveryRoutePassIt) {
+  TCountingGate gate;
+  TStageQueue queue(4, &gate);
+  ASSERT_TRUE(queue.Push(MakeItem({0, false, 40})));
+  ASSERT_TRUE(queue.Push(MakeItem({0, true, 80})));
+  TStageItem item;
+  ASSERT_TRUE(queue.Pop(item));
+  EXPECT_EQ(gate.Passed(), 3);
+  ASSERT_TRUE(queue.Pop(item));
+  EXPECT_EQ(gate.Passed(), 4);
+
+  TCountingGate writerGate;
+  TWriteOrder order({kMillis}, &writerGate);
+  ASSERT_TRUE(order.Inlet(0).Push(MakeItem({0, false, 40})));
+  order.Inlet(0).Close(false);
+  EXPECT_EQ(writerGate.Passed(), 1);
+  int stream = -1;
+  ASSERT_EQ(order.Next(stream, item), TWriteOrder::TNext::Item);
+  EXPECT_EQ(writerGate.Passed(), 2);
+}
