@@ -21,6 +21,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Version.h"
 #include "engine/FFEngine.h"
+#include "engine/task/SpaceCheck.h"
 #include "engine/task/TaskEnd.h"
 #include "engine/transcode/PartFile.h"
 
@@ -201,6 +202,33 @@ void AddTasks(TFFEngine& AEngine, const TConvertArgs& AArgs, const TProfileArgs&
   }
 }
 
+// Warns when the outputs of the waiting jobs are expected to take more than the free space of
+// their folders' disks; the run goes on (a script decides for itself). Without a profile the
+// tool knows no bit rates, and an input's size stands for its output's.
+void WarnOfSpace(TFFEngine& AEngine, const TConvertArgs& AArgs, const TProfileArgs& AProfile,
+                 const TRun& ARun) {
+  const std::string options = JoinOptionLines(AArgs.OutputOptions);
+  std::vector<TPlannedSize> sizes;
+  for (const TConvertJob& job : ARun.Jobs) {
+    if (job.State != TJobState::jsWaiting)
+      continue;
+    TOutputOptions record;
+    std::string error;
+    if (AProfile.Profile != 0)
+      ProfileOutputOptions(AProfile, job.Input, options, record, error);
+    TAVProbe* probe = AEngine.TaskAVProbe(job.TaskIndex, 0);
+    sizes.push_back(
+        {job.Output, ExpectedOutputBytes(record, probe ? probe->FileStreamInfo().Duration : 0,
+                                         probe ? probe->FileSize() : -1)});
+  }
+  for (const TSpaceShortage& shortage : SpaceShortages(sizes))
+    std::fprintf(stderr,
+                 "velnor-convert: warning: %d output(s) in %s are expected to take %s, but only "
+                 "%s is free there\n",
+                 shortage.Outputs, shortage.Folder.c_str(), SpaceText(shortage.NeededBytes).c_str(),
+                 SpaceText(shortage.FreeBytes).c_str());
+}
+
 void OnProgress(TRun& ARun, const TProgressInfo& AInfo) {
   auto it = ARun.JobOfTask.find(AInfo.TaskIndex);
   if (it == ARun.JobOfTask.end())
@@ -305,6 +333,7 @@ int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
   // JSON progress lines come every half second at most, as on a terminal.
   engine.SetProgressInterval(run.Json || isatty(STDOUT_FILENO) != 0 ? 500 : 1000);
   AddTasks(engine, AArgs, AProfile, run);
+  WarnOfSpace(engine, AArgs, AProfile, run);
   RunTasks(engine, AArgs, run);
   run.View.Finish();
   const bool allFinished = PrintSummary(run);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
+#include <vector>
 
 #include "core/AVHandles.h"
 #include "core/CodecLock.h"
@@ -684,4 +685,27 @@ void TAVProbe::UpdateStreamInfo() {
   }
   if (FFileHandle->start_time != AV_NOPTS_VALUE)
     FFileStartTime = FFileHandle->start_time;
+}
+
+std::string RecognisedContainer(const std::string& APath) {
+  // Enough of the file for every demuxer's content probe.
+  constexpr size_t kProbeBytes = 64 * 1024;
+  std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+  std::FILE* file = std::fopen(APath.c_str(), "rb");
+  if (file == nullptr)
+    return {};
+  const size_t read = std::fread(buffer.data(), 1, kProbeBytes, file);
+  std::fclose(file);
+  if (read == 0)
+    return {};
+  AVProbeData data{};
+  data.filename = "";
+  data.buf = buffer.data();
+  data.buf_size = static_cast<int>(read);
+  int score = 0;
+  const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
+  // Above the score a file name's extension alone gives: the content itself was recognised.
+  if (format == nullptr || score <= AVPROBE_SCORE_EXTENSION)
+    return {};
+  return format->name;
 }

@@ -205,3 +205,9 @@ class TAVProbe : public TCustomAVProbe {
   int32_t FPositionStreamIndex = -1;
   int64_t FFileStartTime = 0;
 };
+
+// The short name of the container format the first bytes of APath are recognised as (by their
+// content alone, not the file's name), or empty when no format recognises them with confidence.
+// Tells a damaged media file (an MP4 cut short: its header is there, its index is not) from a
+// file that is no media at all, when neither can be opened.
+std::string RecognisedContainer(const std::string& APath);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -454,6 +455,36 @@ TEST_F(AVProbeTest, TruncatedClipsOpenOrFailGracefully) {
       ExpectEmpty(Probe);
     }
   }
+}
+
+TEST_F(AVProbeTest, ADamagedContainerIsRecognisedByItsContentAndOtherFilesAreNot) {
+  const std::string truncated = Dir->File("cut.mp4");
+  const std::string renamed = Dir->File("cut-renamed.dat");
+  const std::string text = Dir->File("notes.mp4");
+  const std::string empty = Dir->File("empty.mp4");
+  const std::string random = Dir->File("random.mp4");
+  fixtures::MakeTruncated(Clip("mp4"), truncated);
+  std::filesystem::copy_file(truncated, renamed);
+  std::ofstream(text) << "not a media file, whatever its name says\n";
+  fixtures::MakeEmptyFile(empty);
+  fixtures::MakeRandomFile(random, 64 * 1024, 7);
+  const struct {
+    std::string Path;
+    bool Recognised;
+  } cases[] = {
+      {truncated, true},  // the header of an MP4 whose index is missing
+      {renamed, true},    // the content counts, not the name
+      {Clip("wav"), true},
+      {text, false},
+      {empty, false},
+      {random, false},
+      {Dir->File("missing.mp4"), false},
+  };
+  for (const auto& c : cases) {
+    const std::string container = RecognisedContainer(c.Path);
+    EXPECT_EQ(!container.empty(), c.Recognised) << c.Path << " " << container;
+  }
+  EXPECT_NE(RecognisedContainer(truncated).find("mp4"), std::string::npos);
 }
 
 TEST_F(AVProbeTest, ChineseFileNameOpens) {
