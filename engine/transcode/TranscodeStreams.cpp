@@ -17,7 +17,10 @@ void TOutputFile::Close() {
   const bool regular = stat(WrittenName().c_str(), &st) == 0 && S_ISREG(st.st_mode);
   // A part file whose last bytes could not be written is unfinished: it never takes the name.
   const bool unfinished = closed < 0 && Part.Active() && !RemoveOnClose;
-  const bool remove = RemoveOnClose || unfinished || (regular && st.st_size == 0);
+  // A part file the task wrote no packet into (stopped before its first one) holds a header and
+  // no picture or sound: it does not take the name either.
+  const bool empty = Part.Active() && PacketsWritten == 0;
+  const bool remove = RemoveOnClose || unfinished || empty || (regular && st.st_size == 0);
   int named = 0;
   if (Part.Active()) {
     if (remove)

@@ -98,6 +98,33 @@ TEST(PartFile, StoppedOutputIsClosedProperlyAndTakesItsName) {
   EXPECT_LT(s.First(AVMEDIA_TYPE_VIDEO)->Frames(), 50);
 }
 
+// A task stopped before it wrote a packet leaves nothing: its output would hold a header and no
+// stream (a 258-byte MP4 no player shows).
+TEST(PartFile, OutputStoppedBeforeItsFirstPacketIsNotKept) {
+  fixtures::TFixtureDir dir;
+  const std::string out = dir.File("out.avi");
+  TFFmpeg task(20);
+  ASSERT_TRUE(task.AddInputFile(TClips::Instance().Path("mp4"), nullptr));
+  TOutputOptions oo;
+  oo.VideoCodec = "mpeg4";
+  oo.DisableAudio = true;
+  oo.CustomHook = true;
+  ASSERT_TRUE(task.SetOutputFile(out, &oo)) << task.LastErrMsg();
+  // The first picture stops the task in the hook, before the encoder has had any picture.
+  bool stopped = false;
+  task.OnCustomHook = [&](TCustomFFmpeg* ASender, THookInfo& AInfo) {
+    if (!stopped)
+      ASender->Stop(false);
+    stopped = true;
+    AInfo.Update = false;
+  };
+  EXPECT_FALSE(RunTask(task));
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(task.FatalException()) << task.FatalMessage();
+  EXPECT_FALSE(FileExists(out));
+  EXPECT_FALSE(FileExists(PartFileName(out)));
+}
+
 // A failed task leaves nothing under its output's name: neither the part file of a write that
 // failed (the disk filled up: a file-size limit here) nor a closed output that does not hold
 // what was converted; a file that had the name before stays when the task never replaced it.
