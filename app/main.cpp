@@ -62,6 +62,11 @@ void MessagesToStandardError(TMainWindow& AWindow) {
   };
   AWindow.Dialogs().Message = toStderr;
   AWindow.Dialogs().Warning = toStderr;
+  // A question (too little space for the outputs) is told, and the run goes on as asked.
+  AWindow.Dialogs().Question = [toStderr](const QString& AText, const QString& ATitle) {
+    toStderr(AText, ATitle);
+    return true;
+  };
 }
 
 // Starts the list once the event loop runs and ends the program with the run.

@@ -814,6 +814,10 @@
 <context>
     <name>TJobOutcome</name>
     <message>
+        <source>文件已损坏或不完整，无法读取</source>
+        <translation>the file is damaged or incomplete and cannot be read</translation>
+    </message>
+    <message>
         <source>编码器不接受所设的视频分辨率，请换一个视频分辨率再试</source>
         <translation>the encoder does not take this frame size; choose another frame size and try again</translation>
     </message>
@@ -967,6 +971,14 @@
 </context>
 <context>
     <name>TMainWindow</name>
+    <message>
+        <source>输出目录“%1”所在的磁盘只有 %2 可用空间，这次转换的 %3 个输出文件预计需要 %4。</source>
+        <translation>The disk of the output folder “%1” has only %2 free; the %3 output files of this run are expected to take %4.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足时转换会失败。是否仍然开始转换？</source>
+        <translation>A conversion fails when the disk is full. Start the conversion anyway?</translation>
+    </message>
     <message>
         <source>诊断日志</source>
         <translation>Diagnostic Log</translation>
@@ -1201,6 +1213,10 @@
     <message>
         <source>输出目录：</source>
         <translation>Output folder:</translation>
+    </message>
+    <message>
+        <source>播放提示音乐</source>
+        <translation>Play a sound</translation>
     </message>
     <message>
         <source>打开输出文件夹</source>

@@ -51,6 +51,10 @@ std::optional<TAddStep> TAddSequence::Next(int ATimeoutMs) {
       step.Kind = TAddStep::TKind::Skipped;
       step.Log = Block("***File load error: " + checked->Error);
       return step;
+    case TCheckedInput::TOutcome::Damaged:
+      step.Kind = TAddStep::TKind::Skipped;
+      step.Log = Block("***File damaged: " + checked->Error);
+      return step;
     case TCheckedInput::TOutcome::OpenFailed:
       step.Log = Block("***File open error: " + checked->Error);
       break;

@@ -17,7 +17,7 @@
 struct TAddStep {
   enum class TKind {
     Added,    // Job is the new job
-    Skipped,  // not a media file; the next file follows
+    Skipped,  // not a media file, or a damaged one; the next file follows
     Stopped,  // the operation ends here: the file vanished or the engine refused it
   };
   TKind Kind = TKind::Stopped;

@@ -119,6 +119,15 @@ TCheckedInput TInputChecker::Check(const std::string& APath, TFFEngine& AEngine,
       result.Error = openError;
     else if (result.Error.empty())
       result.Error = probe.LastErrMsg();
+    // A file whose content a container format recognises is media that is damaged (cut short,
+    // say), which the user is told of, not a file of another kind to pass over.
+    if (!readable) {
+      const std::string container = RecognisedContainer(APath);
+      if (!container.empty()) {
+        result.Outcome = TOutcome::Damaged;
+        result.Error = "recognised as " + container + " but cannot be read: " + result.Error;
+      }
+    }
     return result;
   }
   if (TAVProbe* probe = AEngine.TaskAVProbe(task, 0)) {

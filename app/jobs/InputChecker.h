@@ -20,6 +20,7 @@ struct TCheckedInput {
   enum class TOutcome {
     Accepted,    // the engine opened the file and took the output settings
     Unreadable,  // not a media file the probe reads: skipped
+    Damaged,     // its content is a media container's, but it cannot be read: skipped, named
     OpenFailed,  // the probe reads it but the engine cannot open it: adding stops
     Refused,     // the engine refused the output settings: adding stops
     Vanished,    // the file no longer exists: adding stops

@@ -100,6 +100,8 @@ std::string AddRefusalText(TCheckedInput::TOutcome AOutcome) {
       return {};
     case TOutcome::Unreadable:
       return Tr(QT_TRANSLATE_NOOP("TJobOutcome", "无法识别为视频或音频文件"));
+    case TOutcome::Damaged:
+      return Tr(QT_TRANSLATE_NOOP("TJobOutcome", "文件已损坏或不完整，无法读取"));
     case TOutcome::OpenFailed:
       return Tr(QT_TRANSLATE_NOOP("TJobOutcome", "无法打开或解码这个文件"));
     case TOutcome::Refused:

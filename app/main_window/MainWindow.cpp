@@ -95,6 +95,7 @@ TMainWindow::TMainWindow(const std::string& AIniPath, const std::string& AExeDir
   // formats and choices.
   FUi.Video_OutPut_Folder_Edit->setText(ToQ(ReadOutputFolder(FIni)));
   RemoveStaleOutputs();
+  RemoveOrphanedScratch();
   FOpenFilter = OpenFileFilter();
   if (const auto skin = ReadSkinIndex(FIni, kSkinCount)) {
     FSkinIndex = *skin;
@@ -138,9 +139,10 @@ void TMainWindow::MakeOptions() {
     return std::make_unique<TPreviewWindow>(ATaskIndex, std::move(AClosed));
   });
   connect(FOptions, &TOptionsDialog::Saved, this, [this] { ApplyOptionsToLists(); });
-  connect(FOptions, &TOptionsDialog::ThreadCountChanged, this,
-          [this](int ACount) { FUi.CountBox->setCurrentIndex(ACount - 1); });
   ApplyOptionsToLists();
+  // The run settings tab shows the same settings as the dialog: a change in either is stored.
+  for (QComboBox* box : {FUi.AfterDoneBox, FUi.IfExistsBox, FUi.PriorityBox, FUi.CountBox})
+    connect(box, &QComboBox::currentIndexChanged, this, &TMainWindow::StoreListSettings);
 }
 
 void TMainWindow::WireCommands() {
@@ -209,8 +211,6 @@ void TMainWindow::WireControls() {
           [this](const QPoint& APos) { FUi.AddMenu->popup(FUi.FormatList->mapToGlobal(APos)); });
   connect(FUi.lblWebSite, &QLabel::linkActivated, this,
           [this](const QString& ALink) { FDialogs.OpenUrl(QUrl(ALink)); });
-  connect(FUi.CountBox, &QComboBox::activated, this,
-          [this](int AIndex) { FOptions->SetThreadCount(AIndex + 1); });
   connect(FUi.PreviewBox, &QCheckBox::toggled, this,
           [this](bool AOn) { FEngine->SetPreview(AOn); });
   FUi.Video_OutPut_Folder_Edit->installEventFilter(this);
@@ -272,7 +272,8 @@ bool TMainWindow::AddFileList(const QStringList& AFiles, QString& ARefused,
   session.Log = [this](const QStringList& ALines) { LogLines(ALines); };
   session.Message = [this](const QString& AText) { ShowMessage(AText); };
   TAddingResult result = session.Run(sequence);
-  // A folder's files that are no media at all are skipped quietly (the log names them).
+  // A folder's files that are no media at all are skipped quietly (the log names them); damaged
+  // media files are named with the others.
   const std::string notMedia = AddRefusalText(TCheckedInput::TOutcome::Unreadable);
   std::erase_if(result.Refused, [&](const TRefusedFile& AFile) {
     return AFile.Reason == notMedia && AFound.contains(ToQ(AFile.Path));
@@ -371,6 +372,7 @@ void TMainWindow::btnRemoveClick() {
     return;
   }
   FJobs->Remove(row);
+  FEditor->FollowSelection();
   UpdateCommandSets();
   FUi.lvFiles->setFocus();
   if (FJobs->Count() > 0) {
@@ -386,6 +388,7 @@ void TMainWindow::btnClearClick() {
   FRunMessage->clear();
   FEngine->ClearTasks();
   FJobs->Clear();
+  FEditor->FollowSelection();
   AddSet.SetEnabled(true);
   UpdateCommandSets();
   ShowEmptyPicture(true);
@@ -424,6 +427,7 @@ void TMainWindow::CommitRename(int ARow, const QString& AText) {
 }
 
 void TMainWindow::lvFilesSelectItem() {
+  FEditor->FollowSelection();
   const int row = SelectedRow();
   if (row >= 0 && FEditor->ShowJob(row))
     FPreview->OpenFile(ToQ(FJobs->Job(row).Input.Path));
@@ -468,9 +472,10 @@ void TMainWindow::btnOpenClick() {
 }
 
 void TMainWindow::ShowOptions() {
+  // The dialog opens on the stored settings; "确定" stores what it shows, "取消" nothing.
+  FOptions->Load();
   FDialogs.RunOptions(*FOptions);
-  // The count is one setting with the main window's list, kept also after "取消".
-  FUi.CountBox->setCurrentIndex(FOptions->Values().ThreadCount - 1);
+  FOptions->Load();
 }
 
 void TMainWindow::ShowSkinDialog() {
@@ -552,14 +557,47 @@ void TMainWindow::UpdateCommandSets() {
   StartSet.SetEnabled(hasJobs);
 }
 
+namespace {
+
+// The completion list of the run settings tab has the dialog's items, with the sound last (the
+// designed list had no sound item; "不进行任何操作" keeps its place).
+constexpr int kAfterDoneOfListItem[] = {0, 1, 3, 2};
+constexpr int kListItemOfAfterDone[] = {0, 1, 3, 2};
+
+}  // namespace
+
 void TMainWindow::ApplyOptionsToLists() {
-  const TOptionsValues values = FOptions->Values();
-  // The dialog's "不进行任何操作" is the list's last item; its sound item has no list item and
-  // leaves the list at "不进行任何操作" too.
-  FUi.AfterDoneBox->setCurrentIndex(values.AfterDone <= 1 ? values.AfterDone : 2);
+  const TOptionsValues values = LoadOptions(FIni);
+  FApplyingOptions = true;
+  FUi.AfterDoneBox->setCurrentIndex(kListItemOfAfterDone[values.AfterDone]);
   FUi.IfExistsBox->setCurrentIndex(values.OverwriteFile);
   FUi.PriorityBox->setCurrentIndex(values.ThreadPriority);
   FUi.CountBox->setCurrentIndex(values.ThreadCount - 1);
+  FApplyingOptions = false;
+}
+
+void TMainWindow::StoreListSettings() {
+  if (FApplyingOptions)
+    return;
+  TOptionsValues values = LoadOptions(FIni);
+  values.AfterDone = kAfterDoneOfListItem[std::clamp(FUi.AfterDoneBox->currentIndex(), 0, 3)];
+  values.OverwriteFile = FUi.IfExistsBox->currentIndex();
+  values.ThreadPriority = FUi.PriorityBox->currentIndex();
+  values.ThreadCount = FUi.CountBox->currentIndex() + 1;
+  FOptions->Store(values);
+}
+
+TCompletion TMainWindow::CompletionAction() const {
+  switch (kAfterDoneOfListItem[std::clamp(FUi.AfterDoneBox->currentIndex(), 0, 3)]) {
+    case 0:
+      return TCompletion::OpenFolder;
+    case 1:
+      return TCompletion::PowerOff;
+    case 2:
+      return TCompletion::PlayNotice;
+    default:
+      return TCompletion::Nothing;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,11 @@
 #include "app/main_window/WindowDialogs.h"
 #include "app/settings/OptionIni.h"
 #include "engine/FFEngine.h"
+#include "engine/task/SpaceCheck.h"
 #include "profiles/ProfileControls.h"
 
 class QLabel;
+enum class TCompletion;
 class QPlainTextEdit;
 class TJobJournal;
 class TAboutBox;
@@ -111,6 +115,10 @@ class TMainWindow : public QMainWindow {
   // The help page in the window's language (help.html, help_en.html) that the help command opens.
   QString HelpFile() const;
 
+  // The free space of a folder's disk, as Start checks the outputs against it (tests give
+  // another).
+  std::function<std::optional<TFileSystemSpace>(const std::string&)> FolderSpaceOf = FolderSpace;
+
   TCommandSet MoveSet;
   TCommandSet AddSet, RemoveSet, RenameSet, ClearSet, StartSet, StopSet, PauseSet, ResumeSet;
 
@@ -132,7 +140,12 @@ class TMainWindow : public QMainWindow {
   // The options dialog and what follows its settings.
   void MakeOptions();
   void MakeRun();
+  // The run settings tab shows the stored settings; a change there is stored as the dialog's
+  // "确定" stores it.
   void ApplyOptionsToLists();
+  void StoreListSettings();
+  // What the end of a run does, as the settings say.
+  TCompletion CompletionAction() const;
 
   void Log(const QString& ALine);
   void LogLines(const QStringList& ALines);
@@ -154,12 +167,17 @@ class TMainWindow : public QMainWindow {
   // The free output name for ARow's job (the free-name rule).
   std::string FreeName(int ARow, const std::string& AName) const;
   void CommitRename(int ARow, const QString& AText);
+  // True when the outputs of the jobs a run would convert are expected to fit on the output
+  // folder's disk, or when the user chose to start anyway after being told the figures.
+  bool OutputsFit();
   // The run's phases as the command sets and settings show them.
   void RunStarted();
   void RunEnding();
   void LockSettings(bool ALocked);
   // The unfinished outputs an earlier run left in the output folder go.
   void RemoveStaleOutputs();
+  // The scratch folders of windows that ended without removing theirs (killed) go.
+  void RemoveOrphanedScratch();
   // The jobs of a list the journal found, restored after the user's Yes.
   void RestoreJobs(std::vector<TJob> AJobs);
 
@@ -173,6 +191,7 @@ class TMainWindow : public QMainWindow {
   QString FOpenFilter;
   int FSkinIndex = 0;
   bool FClosing = false;
+  bool FApplyingOptions = false;  // the lists are being set from the stored settings
   // Closed by a stop signal: no question, and the journal stays.
   bool FSignalled = false;
   // Where the engine vets a new job's output settings.

@@ -58,6 +58,13 @@ void TMainWindow::RemoveStaleOutputs() {
   RemoveStalePartFiles(OutputFolder().toStdString());
 }
 
+void TMainWindow::RemoveOrphanedScratch() {
+  // This window's own folder is locked by now, so it is never taken for an orphan.
+  if (const int removed = RemoveOrphanedScratchFolders())
+    Log(QStringLiteral("***Removed %1 scratch folder(s) of windows that no longer run.")
+            .arg(removed));
+}
+
 void TMainWindow::OpenJournal() {
   if (FJournal != nullptr)
     return;

@@ -32,6 +32,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/widgets/HintedButton.h"
 #include "app/widgets/LinkLabel.h"
+#include "app/widgets/TileMenuAccessible.h"
 #include "profiles/ProfileCatalogue.h"
 #include "profiles/ProfileParameters.h"
 
@@ -316,6 +317,10 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
   gridAction->setDefaultWidget(grid);
   AUi.CategoryMenu->addAction(gridAction);
   new TCategoryGridKeys(items, 3, AUi.CategoryMenu);
+  // A screen reader finds the categories as the menu's items.
+  AUi.CategoryMenu->setAccessibleName(
+      Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "选择输出视频类别")));
+  MakeTilesAccessible(AUi.CategoryMenu, items);
 }
 
 QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
@@ -404,7 +409,8 @@ QWidget* BuildRunSettingsTab(TMainWindowUi& AUi) {
   AUi.AfterDoneBox = NamedCombo(QStringLiteral("cbAfterDone"));
   AUi.AfterDoneBox->addItems({Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "打开输出文件夹")),
                               Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "关闭计算机")),
-                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "不进行任何操作"))});
+                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "不进行任何操作")),
+                              Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "播放提示音乐"))});
   AUi.IfExistsBox = NamedCombo(QStringLiteral("cbIfExists"));
   for (const std::string_view item : kIfExistsItems)
     AUi.IfExistsBox->addItem(CatalogueText(item));

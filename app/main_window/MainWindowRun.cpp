@@ -41,18 +41,7 @@ void TMainWindow::MakeRun() {
     FDialogs.Notify(ASummary, ABody);
   };
   actions.PlayNotice = [this] { FDialogs.PlayNotice(); };
-  actions.Completion = [this] {
-    switch (FUi.AfterDoneBox->currentIndex()) {
-      case 0:
-        return TCompletion::OpenFolder;
-      case 1:
-        return TCompletion::PowerOff;
-      default:
-        // The list has no item of its own for the options dialog's sound; the dialog's choice
-        // shows there as "不进行任何操作".
-        return FOptions->Values().AfterDone == 2 ? TCompletion::PlayNotice : TCompletion::Nothing;
-    }
-  };
+  actions.Completion = [this] { return CompletionAction(); };
   actions.WindowActive = [this] { return isActiveWindow(); };
   FRun = new TRunController(*FEngine, *FJobs, *FRunStatus, std::move(actions), this);
   // The run's message is a widget of the status bar: a hint shows over it for a while, and it
@@ -78,7 +67,38 @@ void TMainWindow::LockSettings(bool ALocked) {
   MoveSet.SetEnabled(!ALocked);
 }
 
+bool TMainWindow::OutputsFit() {
+  // The jobs the run converts, each expected to take what its profile's bit rates make of its
+  // input's duration: the durations the time left is estimated from.
+  std::vector<TPlannedSize> sizes;
+  const std::string folder = OutputFolder().toStdString();
+  for (int row = 0; row < FJobs->Count(); ++row) {
+    const TJob& job = FJobs->Job(row);
+    if (job.State == TJobState::FinishedEarlier)
+      continue;
+    sizes.push_back(
+        {folder + "/" + job.OutputName,
+         ExpectedOutputBytes(FJobs->Plan(row).Used, job.Input.DurationUs, job.Input.SizeBytes)});
+  }
+  const std::vector<TSpaceShortage> shortages = SpaceShortages(sizes, FolderSpaceOf);
+  if (shortages.empty())
+    return true;
+  QString text;
+  for (const TSpaceShortage& shortage : shortages)
+    text += tr("输出目录“%1”所在的磁盘只有 %2 可用空间，这次转换的 %3 个输出文件预计需要 %4。")
+                .arg(QString::fromStdString(shortage.Folder))
+                .arg(QString::fromStdString(SpaceText(shortage.FreeBytes)))
+                .arg(shortage.Outputs)
+                .arg(QString::fromStdString(SpaceText(shortage.NeededBytes))) +
+            QLatin1Char('\n');
+  text += tr("磁盘空间不足时转换会失败。是否仍然开始转换？");
+  Log(QStringLiteral("***Expected output sizes exceed the free space: ") + text);
+  return FDialogs.Question(text, tr("提示"));
+}
+
 void TMainWindow::btnStartClick() {
+  if (!OutputsFit())
+    return;
   TRunRequest request;
   request.Priority = static_cast<TThreadPriority>(FUi.PriorityBox->currentIndex());
   request.Threads = RunThreadCount();
@@ -111,7 +131,7 @@ void TMainWindow::RunStarted() {
 void TMainWindow::btnStopClick() {
   HandFocus(FRunPanel->btnStop, FRunPanel->btnStart, [this] {
     StopSet.SetEnabled(false);
-    FRunPanel->btnStart->setEnabled(true);
+    StartSet.SetEnabled(true);
   });
   LockSettings(false);
   FRun->Stop();

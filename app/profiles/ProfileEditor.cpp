@@ -1,6 +1,8 @@
 // The profile controls and the selected job.
 #include "app/profiles/ProfileEditor.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QToolButton>
 #include <utility>
@@ -42,6 +44,7 @@ void TProfileEditor::Bind(QToolButton* ACategoryButton, QMenu* ACategoryMenu, QC
       item->setChecked(item->objectName() == selected);
   };
   FControls.CategoryMenu.OnChange = [this] { CategoryChosen(); };
+  FFormats = AFormats;
   BindComboBox(FControls.FormatList, AFormats, [](int AImage) { return FormatImage(AImage); });
   FControls.FormatList.OnChange = [this] { FormatChosen(); };
   for (const TChoiceBoxInfo& info : ChoiceBoxInfos()) {
@@ -66,7 +69,7 @@ void TProfileEditor::FormatChosen() {
   ShowUsedValues();
   const int row = FView.SelectedRow();
   const auto profile = ControlsProfile();
-  if (row < 0 || !profile)
+  if (row < 0 || !profile || SelectedJobFinished())
     return;
   FJobs.SetProfile(row, *profile);
   const std::string& current = FJobs.Job(row).OutputName;
@@ -82,7 +85,7 @@ void TProfileEditor::ChoiceChanged() {
   ShowUsedValues();
   const int row = FView.SelectedRow();
   const auto profile = ControlsProfile();
-  if (row < 0 || !profile)
+  if (row < 0 || !profile || SelectedJobFinished())
     return;
   // Only the box's own choice changes: the format stays the job's.
   TJobProfile changed = FJobs.Job(row).Profile;
@@ -104,18 +107,40 @@ bool TProfileEditor::ShowJob(int ARow) {
   FShowingJob = false;
   if (shown)
     ShowUsedValues();
+  ApplyLock();
   return shown;
 }
 
 void TProfileEditor::SetLocked(bool ALocked) {
-  FControls.FormatList.SetEnabled(!ALocked);
+  FRunLocked = ALocked;
+  ApplyLock();
+}
+
+void TProfileEditor::FollowSelection() {
+  ApplyLock();
+}
+
+bool TProfileEditor::SelectedJobFinished() const {
+  const int row = FView.SelectedRow();
+  if (row < 0 || row >= FJobs.Count())
+    return false;
+  const TJobState state = FJobs.Job(row).State;
+  return state == TJobState::Finished || state == TJobState::FinishedEarlier;
+}
+
+void TProfileEditor::ApplyLock() {
+  const bool finished = SelectedJobFinished();
+  const bool locked = FRunLocked || finished;
+  // A run leaves the category to choose (for the jobs added later); a finished job does not.
+  FControls.CategoryMenu.SetEnabled(!finished);
+  FControls.FormatList.SetEnabled(!locked);
   const auto position = SelectedProfile(FControls);
   const TProfileFormat* format = position ? FindProfileFormat(*position) : nullptr;
   const bool audioOnly = format != nullptr && IsAudioOnly(*format);
   for (const TChoiceKind kind : kFillOrder) {
     const bool video = kind == TChoiceKind::Resolution || kind == TChoiceKind::VideoBitrate ||
                        kind == TChoiceKind::Aspect || kind == TChoiceKind::FrameRate;
-    FControls.Box(kind).SetEnabled(!ALocked && !(video && audioOnly));
+    FControls.Box(kind).SetEnabled(!locked && !(video && audioOnly));
   }
 }
 
@@ -134,5 +159,17 @@ void TProfileEditor::ShowUsedValues() {
     FBoxes[ChoiceSlot(info.Kind)]->SetShownText(
         fixed ? QString::fromStdString(*fixed) : QString(),
         fixed ? QString::fromStdString(FixedChoiceHint(plan, *fixed)) : QString());
+  }
+  // A screen reader hears the picture size the output gets (the one the resolution box shows,
+  // which a disc standard may fix), and what else it gets, with the format.
+  if (FFormats != nullptr) {
+    QString name = QCoreApplication::translate("TMainWindowLayout", "输出格式");
+    if (plan.Valid && !plan.Used.FrameSize.empty())
+      name +=
+          QStringLiteral(" ") +
+          QString::fromStdString(plan.Used.FrameSize).replace(QLatin1Char('x'), QLatin1Char('*'));
+    FFormats->setAccessibleName(name);
+    FFormats->setAccessibleDescription(plan.Valid ? QString::fromStdString(PlanSummary(plan))
+                                                  : QString());
   }
 }

@@ -44,6 +44,10 @@ class TProfileEditor {
   // While a run goes on the format list and the choice boxes are locked; unlocked, the video
   // boxes stay disabled for an audio-only format.
   void SetLocked(bool ALocked);
+  // A finished job's row describes the file it wrote: while one is selected its category,
+  // format and choices are locked too (a change would name another file than the one on the
+  // disk). Called when the selection or the selected job's state changes.
+  void FollowSelection();
 
   // The profile the controls show, or nothing when no format is selected.
   std::optional<TJobProfile> ControlsProfile() const;
@@ -58,6 +62,12 @@ class TProfileEditor {
   TJobListView& FView;
   std::array<TChoiceComboBox*, kChoiceBoxCount> FBoxes;
   std::function<std::string(int ARow, const std::string& AName)> FFreeName;
-  bool FShowingJob = false;      // inside ShowJob
-  bool FFillingChoices = false;  // the format handling fills the choice boxes
+  // The selected row's job has finished: its output exists as its profile made it.
+  bool SelectedJobFinished() const;
+  void ApplyLock();
+
+  QComboBox* FFormats = nullptr;  // the format list's widget
+  bool FRunLocked = false;        // a run goes on
+  bool FShowingJob = false;       // inside ShowJob
+  bool FFillingChoices = false;   // the format handling fills the choice boxes
 };

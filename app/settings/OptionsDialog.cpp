@@ -73,17 +73,17 @@ TOptionsDialog::TOptionsDialog(TOptionIni& AIni, QWidget* AParent) : QDialog(APa
   layout->addLayout(buttons);
 
   connect(ok, &QPushButton::clicked, this, [this] {
-    Save();
+    Store(Values());
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(FMultiThread, &QCheckBox::toggled, FCount, &QWidget::setEnabled);
   connect(FPreview, &QCheckBox::toggled, this, &TOptionsDialog::PreviewSwitched);
-  connect(FCount, &QComboBox::activated, this,
-          [this](int AIndex) { emit ThreadCountChanged(AIndex + 1); });
 
   setFixedSize(561, 537);
   Load();
+  // The loaded value's switch handling runs even when it is the box's initial one.
+  emit PreviewSwitched(FPreview->isChecked());
 }
 
 QGroupBox* TOptionsDialog::BuildParameters() {
@@ -124,15 +124,17 @@ QGroupBox* TOptionsDialog::BuildLanguage() {
 }
 
 void TOptionsDialog::Load() {
-  const TOptionsValues values = LoadOptions(FIni);
+  ShowValues(LoadOptions(FIni));
+}
+
+void TOptionsDialog::ShowValues(const TOptionsValues& AValues) {
+  const TOptionsValues& values = AValues;
   FCount->setCurrentIndex(values.ThreadCount - 1);
   FAfterDone.at(static_cast<size_t>(values.AfterDone))->setChecked(true);
   FPriority.at(static_cast<size_t>(values.ThreadPriority))->setChecked(true);
   FOverwrite.at(static_cast<size_t>(values.OverwriteFile))->setChecked(true);
   FPreview->setChecked(values.ShowPreview);
   FLanguage->setCurrentIndex(values.Language);
-  // Setting the box runs its switch handling even when the value is the box's initial one.
-  emit PreviewSwitched(values.ShowPreview);
 }
 
 TOptionsValues TOptionsDialog::Values() const {
@@ -150,13 +152,8 @@ bool TOptionsDialog::MultiThread() const {
   return FMultiThread->isChecked();
 }
 
-void TOptionsDialog::SetThreadCount(int ACount) {
-  if (ACount >= 1 && ACount <= kMaxThreadCount)
-    FCount->setCurrentIndex(ACount - 1);
-}
-
-void TOptionsDialog::Save() {
-  const TOptionsValues values = Values();
-  SaveOptions(FIni, values, MultiThread());
-  emit Saved(values);
+void TOptionsDialog::Store(const TOptionsValues& AValues) {
+  ShowValues(AValues);
+  SaveOptions(FIni, AValues, MultiThread());
+  emit Saved(AValues);
 }

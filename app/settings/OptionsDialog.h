@@ -17,29 +17,33 @@ class TOptionsDialog : public QDialog {
   Q_OBJECT
  public:
   // Loads the settings from AIni (which must outlive the dialog) and sets the controls; the
-  // preview box's switch handling runs for the loaded value (PreviewSwitched).
+  // preview box's switch handling runs for the loaded value (PreviewSwitched), and again
+  // whenever the box changes.
   explicit TOptionsDialog(TOptionIni& AIni, QWidget* AParent = nullptr);
 
-  // The values the controls show now (also after "取消": the controls keep what was changed).
+  // The values the controls show now: the stored ones, but while the dialog is open what the
+  // user has changed in it.
   TOptionsValues Values() const;
   bool MultiThread() const;
-  void SetThreadCount(int ACount);
+  // Shows the stored values again (before the dialog opens: what "取消" left is forgotten).
+  void Load();
+  // Stores AValues as "确定" does (option.ini, Saved) and shows them: the window's own lists
+  // change the same settings.
+  void Store(const TOptionsValues& AValues);
 
  signals:
   // The preview box was ticked or cleared, by the user or by the load.
   void PreviewSwitched(bool AOn);
-  // "确定" saved the settings.
+  // The settings were stored ("确定", or the window's lists).
   void Saved(const TOptionsValues& AValues);
-  // The count list was changed by the user.
-  void ThreadCountChanged(int ACount);
 
  private:
   // The group "转换参数": the thread switch and count, the preview switch.
   QGroupBox* BuildParameters();
   // The group "界面语言": follow the system, Chinese or English.
   QGroupBox* BuildLanguage();
-  void Load();
-  void Save();
+  // Sets the controls to AValues.
+  void ShowValues(const TOptionsValues& AValues);
 
   TOptionIni& FIni;
   std::array<QRadioButton*, 4> FAfterDone{};

@@ -172,6 +172,35 @@ TEST_F(TMainWindowTest, SeveralFilesAreAddedInTheirOrderWithTheStopAndSkipRules)
   EXPECT_TRUE(Messages.isEmpty());
 }
 
+TEST_F(TMainWindowTest, ADamagedMediaFileIsNamedAsDamagedAlsoInsideAFolder) {
+  CopyClip("wav", "damaged/good.wav");
+  std::ofstream(TestPath("damaged/notes.txt")) << "text";
+  const QString cut = QString::fromStdString(TestPath("damaged/cut.mp4"));
+  // The first half of an MP4: its header is there, its index (written at its end) is not.
+  fixtures::MakeTruncated(Clip("mp4"), cut.toStdString());
+  const QString folder = QString::fromStdString(TestPath("damaged"));
+  const QString expected =
+      QStringLiteral("以下文件没有添加到转换列表：\n%1：文件已损坏或不完整，无法读取").arg(cut);
+  const struct {
+    const char* Way;
+    std::function<void()> Add;
+    int Added;
+  } cases[] = {
+      {"the file", [&] { AddFiles({cut}); }, 0},
+      // The folder's text file is still passed over without a word; its good clip is added.
+      {"its folder", [&] { Window->AddPaths({folder}); }, 1},
+  };
+  for (const auto& c : cases) {
+    Window->btnClearClick();
+    Messages.clear();
+    c.Add();
+    EXPECT_EQ(Window->Jobs().Count(), c.Added) << c.Way;
+    EXPECT_EQ(Messages, QStringList{expected}) << c.Way;
+  }
+  EXPECT_TRUE(Window->LogText().contains(QStringLiteral("***File damaged: recognised as mov")))
+      << Window->LogText().toStdString();
+}
+
 TEST_F(TMainWindowTest, EveryWayOfAddingKeepsTheGivenOrder) {
   // A folder gives its files in natural name order: x2 before x10.
   for (const char* name : {"x10.wav", "x2.wav", "x1.wav"})
@@ -536,7 +565,7 @@ TEST_F(TMainWindowTest, HintsShowOverControlsAndClearOverTheBackground) {
   }
 }
 
-TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
+TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndForgetsCancelledChanges) {
   TOptionsDialog& dialog = Window->OptionsDialog();
   auto* count = dialog.findChild<QComboBox*>("cbThreadCount");
   auto* preview = dialog.findChild<QCheckBox*>("chkShowPreview");
@@ -548,7 +577,7 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
     ADD_FAILURE() << ACaption;
     return static_cast<QRadioButton*>(nullptr);
   };
-  // Cancel: nothing written, but the count chosen stays the one setting with the main list.
+  // Cancel: nothing written and nothing changed; the dialog shows the stored values again.
   Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
     count->setCurrentIndex(3);
     radio("不进行任何操作")->setChecked(true);
@@ -556,11 +585,14 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
   };
   Find<QAction>("mnuOptions")->trigger();
   EXPECT_EQ(Window->Ini().Read("Options", "After_Done"), "0");
-  EXPECT_EQ(Find<QComboBox>("cbFilesAtOnce")->currentText(), QStringLiteral("4"));
+  EXPECT_EQ(Find<QComboBox>("cbFilesAtOnce")->currentText(), QStringLiteral("1"));
   EXPECT_EQ(Find<QComboBox>("cbAfterDone")->currentIndex(), 0);
+  EXPECT_EQ(count->currentText(), QStringLiteral("1"));
+  EXPECT_TRUE(radio("自动打开输出文件夹")->isChecked());
 
   // OK: written, and the main window's lists follow.
   Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
+    count->setCurrentIndex(3);
     radio("直接覆盖输出文件")->setChecked(true);
     radio("较低优先级进行")->setChecked(true);
     preview->setChecked(true);
@@ -588,6 +620,56 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndKeepsCancelledChanges) {
   EXPECT_FALSE(Find<QCheckBox>("chkPreview")->isChecked());
   EXPECT_EQ(Find<QComboBox>("cbFilesAtOnce")->currentText(), QStringLiteral("4"));
   EXPECT_EQ(Find<QComboBox>("cbIfExists")->currentIndex(), 0);
+}
+
+TEST_F(TMainWindowTest, TheRunSettingsTabAndTheOptionsDialogShowAndStoreTheSameSettings) {
+  TOptionsDialog& dialog = Window->OptionsDialog();
+  // Each change in the tab: the key it writes and the dialog control that shows it.
+  const struct {
+    const char* Box;
+    int Item;
+    const char* Key;
+    const char* Value;
+    const char* Shown;  // the dialog's radio button, or the count
+  } cases[] = {
+      {"cbAfterDone", 3, "After_Done", "2", " 播放提示音乐"},
+      {"cbAfterDone", 2, "After_Done", "3", "不进行任何操作"},
+      {"cbAfterDone", 1, "After_Done", "1", "自动关闭计算机"},
+      {"cbIfExists", 0, "Overwrite_File", "0", "直接覆盖输出文件"},
+      {"cbIfExists", 1, "Overwrite_File", "1", "自动重命名输出文件"},
+      {"cbPriority", 0, "Thread_Priority", "0", "系统空闲时进行"},
+      {"cbFilesAtOnce", 5, "Thread_Count", "6", "6"},
+  };
+  for (const auto& c : cases) {
+    Find<QComboBox>(c.Box)->setCurrentIndex(c.Item);
+    EXPECT_EQ(Window->Ini().Read("Options", c.Key), c.Value) << c.Box << " " << c.Item;
+    bool shown = false;
+    Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
+      if (ADialog.findChild<QComboBox*>("cbThreadCount")->currentText() == c.Shown)
+        shown = true;
+      for (auto* button : ADialog.findChildren<QRadioButton*>())
+        shown = shown || (button->isChecked() && button->text() == QString::fromUtf8(c.Shown));
+      ADialog.findChild<QPushButton*>("btnCancel")->click();
+    };
+    Window->ShowOptions();
+    EXPECT_TRUE(shown) << c.Box << " " << c.Item;
+  }
+  // The sound chosen in the dialog shows in the tab, and the next start shows what was stored.
+  Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
+    for (auto* button : ADialog.findChildren<QRadioButton*>())
+      if (button->text() == QStringLiteral(" 播放提示音乐"))
+        button->setChecked(true);
+    ADialog.findChild<QPushButton*>("btnOK")->click();
+  };
+  Window->ShowOptions();
+  EXPECT_EQ(Find<QComboBox>("cbAfterDone")->currentText(), QStringLiteral("播放提示音乐"));
+  EXPECT_EQ(dialog.Values().AfterDone, 2);
+  MakeWindow();
+  EXPECT_EQ(Find<QComboBox>("cbAfterDone")->currentText(), QStringLiteral("播放提示音乐"));
+  EXPECT_EQ(Find<QComboBox>("cbIfExists")->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>("cbPriority")->currentIndex(), 0);
+  EXPECT_EQ(Find<QComboBox>("cbFilesAtOnce")->currentText(), QStringLiteral("6"));
+  EXPECT_EQ(Window->OptionsDialog().Values().ThreadCount, 6);
 }
 
 TEST_F(TMainWindowTest, TabInTheSkinDialogGoesFromTheListToItsButtonsPastTheSample) {

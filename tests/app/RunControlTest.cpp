@@ -1,5 +1,6 @@
 // Converting the list from the window: Start, Stop, Pause and Resume with their command sets,
 // progress and end of each task in its own row, the end of the run and its completion action.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include "app/run/RunStatus.h"
 #include "app/settings/OptionsDialog.h"
 #include "core/MainThreadQueue.h"
+#include "engine/task/SpaceCheck.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/OutputInspection.h"
 
@@ -128,14 +130,20 @@ TEST_F(TRunControlTest, StopEndsEveryTaskAndStartRunsThemAllAgain) {
   EXPECT_NE(Cell(2, jcProgress), QStringLiteral("100%"));
   EXPECT_EQ(PowerOffs, 0);  // a stopped run does not power off
   EXPECT_TRUE(Button("btnStart")->isEnabled());
+  // The menu item and its key follow the button, so the keyboard can start again.
+  auto* startItem = Find<QAction>("mnuStart");
+  EXPECT_TRUE(startItem->isEnabled());
+  EXPECT_EQ(startItem->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_TRUE(Window->StartSet.Enabled());
   EXPECT_TRUE(Window->ClearSet.Enabled());
   EXPECT_FALSE(Window->AddSet.Enabled());
   EXPECT_TRUE(Find<QComboBox>("cbVideoBitrate")->isEnabled());
 
   EXPECT_NE(RunMessage(), kRunEnded);
 
-  // The new run starts from clean rows and an empty status bar.
-  Button("btnStart")->click();
+  // The new run, started from the menu item, starts from clean rows and an empty status bar.
+  startItem->trigger();
+  EXPECT_FALSE(Window->StartSet.Enabled());
   EXPECT_TRUE(RunMessage().isEmpty()) << RunMessage().toStdString();
   for (int row = 0; row < 3; ++row) {
     for (const int column : {jcProgress, jcCurrentTime, jcConvertedSize})
@@ -720,4 +728,77 @@ TEST_F(TRunControlTest, AJobSwitchedToDvdPalConvertsToAPalDvdStream) {
   EXPECT_EQ(audio->SampleRate, 48000);
   // The row showed the size the output has.
   EXPECT_EQ(Window->Jobs().Plan(0).Used.FrameSize, (TFrameSize{video->Width, video->Height}));
+}
+
+TEST_F(TRunControlTest, StartTellsTheFiguresWhenTheOutputsWillNotFitAndStartsOnlyIfAsked) {
+  AddThreeJobs();
+  // The outputs' disk has 100 KB free; the three outputs are expected to take more.
+  int64_t needed = 0;
+  for (int row = 0; row < 3; ++row)
+    needed +=
+        ExpectedOutputBytes(Window->Jobs().Plan(row).Used, Window->Jobs().Job(row).Input.DurationUs,
+                            Window->Jobs().Job(row).Input.SizeBytes);
+  ASSERT_GT(needed, 100 * 1024);
+  Window->FolderSpaceOf = [](const std::string&) {
+    return std::optional<TFileSystemSpace>(TFileSystemSpace{7, 100 * 1024});
+  };
+  struct TCase {
+    bool Answer;
+    bool Starts;
+  } cases[] = {{false, false}, {true, true}};
+  for (const TCase& c : cases) {
+    Questions.clear();
+    NextAnswer = c.Answer;
+    Button("btnStart")->click();
+    ASSERT_EQ(Questions.size(), 1) << c.Answer;
+    const QString question = Questions.front();
+    EXPECT_TRUE(question.contains(QStringLiteral("“%1”").arg(Window->OutputFolder())))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("只有 100 KB 可用空间")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(
+        QStringLiteral("3 个输出文件预计需要 %1").arg(QString::fromStdString(SpaceText(needed)))))
+        << question.toStdString();
+    EXPECT_EQ(Window->Run().Running(), c.Starts);
+    EXPECT_EQ(Window->StartSet.Enabled(), !c.Starts);
+  }
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  // Room enough: Start asks nothing.
+  Window->FolderSpaceOf = [](const std::string&) {
+    return std::optional<TFileSystemSpace>(TFileSystemSpace{7, int64_t{1} << 40});
+  };
+  Questions.clear();
+  Window->btnStartClick();
+  EXPECT_TRUE(Questions.isEmpty());
+  EXPECT_TRUE(Window->Run().Running());
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+}
+
+TEST_F(TRunControlTest, AFinishedJobsRowKeepsDescribingTheFileItWrote) {
+  AddThreeJobs();
+  Button("btnStart")->click();
+  ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
+  ASSERT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
+  const TJob before = Window->Jobs().Job(0);
+  ASSERT_TRUE(std::filesystem::exists(OutputPath(0)));
+  TProfileControls& controls = Window->ProfileControls();
+  Window->SelectRow(0);
+  // Its category, format and choices are locked, as the row's other settings are.
+  EXPECT_FALSE(controls.CategoryMenu.Enabled());
+  EXPECT_FALSE(controls.FormatList.Enabled());
+  for (const TChoiceBoxInfo& info : ChoiceBoxInfos())
+    EXPECT_FALSE(controls.Box(info.Kind).Enabled()) << info.ObjectName;
+  // Not even the program's own selection of another format or category reaches the job.
+  const int format = controls.FormatList.ItemIndex();
+  controls.FormatList.SetItemIndex(format == 0 ? 1 : 0);
+  controls.CategoryMenu.SetItemIndex(controls.CategoryMenu.ItemIndex() == 0 ? 1 : 0);
+  const TJob& after = Window->Jobs().Job(0);
+  EXPECT_EQ(after.Profile, before.Profile);
+  EXPECT_EQ(after.OutputName, before.OutputName);
+  EXPECT_EQ(Cell(0, jcProgress), QStringLiteral("100%"));
+  EXPECT_TRUE(std::filesystem::exists(OutputPath(0)));
+  // Once the list is cleared the controls choose the format of new jobs again.
+  Window->btnClearClick();
+  EXPECT_TRUE(controls.CategoryMenu.Enabled());
+  EXPECT_TRUE(controls.FormatList.Enabled());
 }

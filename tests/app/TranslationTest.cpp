@@ -32,6 +32,7 @@
 #include "app/settings/SkinDialog.h"
 #include "app/widgets/HintedButton.h"
 #include "core/MainThreadQueue.h"
+#include "engine/task/SpaceCheck.h"
 #include "engine/task/TaskEnd.h"
 #include "profiles/ChoiceLists.h"
 #include "profiles/ProfileCatalogue.h"
@@ -395,4 +396,32 @@ TEST_F(TTranslationTest, EnglishRunTellsHowEachJobEndedInEnglish) {
   EXPECT_TRUE(endTold);
   for (const QString& text : texts)
     EXPECT_FALSE(HasChinese(text)) << text.toStdString();
+}
+
+TEST_F(TTranslationTest, EnglishWindowNamesADamagedFileAndTooLittleSpaceInEnglish) {
+  Window.reset();
+  ASSERT_TRUE(Translations.Install(TLanguage::English));
+  MakeWindow();
+  const QString kept = QString::fromStdString(CopyClip("mp4", "in/kept.mp4"));
+  const QString cut = QString::fromStdString(TestPath("in/cut.mp4"));
+  fixtures::MakeTruncated(Clip("mp4"), cut.toStdString());
+  AddFiles({kept, cut});
+  ASSERT_EQ(Window->Jobs().Count(), 1);
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(
+      Messages.front().endsWith(cut + QStringLiteral(": the file is damaged or incomplete and "
+                                                     "cannot be read")))
+      << Messages.front().toStdString();
+  EXPECT_FALSE(HasChinese(Messages.front())) << Messages.front().toStdString();
+
+  Window->FolderSpaceOf = [](const std::string&) {
+    return std::optional<TFileSystemSpace>(TFileSystemSpace{7, 1024});
+  };
+  NextAnswer = false;
+  Window->btnStartClick();
+  ASSERT_EQ(Questions.size(), 1);
+  EXPECT_TRUE(
+      Questions.front().contains(QStringLiteral("” has only 1 KB free; the 1 output files")))
+      << Questions.front().toStdString();
+  EXPECT_TRUE(Questions.front().endsWith(QStringLiteral("Start the conversion anyway?")));
 }
