@@ -1,6 +1,7 @@
 // What assistive technology finds in the window, read through Qt's accessibility interfaces (the
 // ones AT-SPI serves to screen readers): every category of the category menu as an item with its
 // name that a press chooses, in both languages, and choice boxes that read the value they show.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>

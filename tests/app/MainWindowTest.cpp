@@ -593,6 +593,7 @@ TEST_F(TMainWindowTest, OptionsDialogSetsTheListsOnOkAndForgetsCancelledChanges)
   // OK: written, and the main window's lists follow.
   Window->Dialogs().RunOptions = [&](TOptionsDialog& ADialog) {
     count->setCurrentIndex(3);
+    radio("不进行任何操作")->setChecked(true);
     radio("直接覆盖输出文件")->setChecked(true);
     radio("较低优先级进行")->setChecked(true);
     preview->setChecked(true);

@@ -787,7 +787,7 @@ TEST_F(TRunControlTest, AFinishedJobsRowKeepsDescribingTheFileItWrote) {
   EXPECT_FALSE(controls.CategoryMenu.Enabled());
   EXPECT_FALSE(controls.FormatList.Enabled());
   for (const TChoiceBoxInfo& info : ChoiceBoxInfos())
-    EXPECT_FALSE(controls.Box(info.Kind).Enabled()) << info.ObjectName;
+    EXPECT_FALSE(controls.Box(info.Kind).Enabled()) << info.Name;
   // Not even the program's own selection of another format or category reaches the job.
   const int format = controls.FormatList.ItemIndex();
   controls.FormatList.SetItemIndex(format == 0 ? 1 : 0);

@@ -402,6 +402,14 @@ TEST_F(TTranslationTest, EnglishWindowNamesADamagedFileAndTooLittleSpaceInEnglis
   Window.reset();
   ASSERT_TRUE(Translations.Install(TLanguage::English));
   MakeWindow();
+  // The English window's messages carry its English title.
+  Window->Dialogs().Message = [this](const QString& AText, const QString&) {
+    Messages.push_back(AText);
+  };
+  Window->Dialogs().Question = [this](const QString& AText, const QString&) {
+    Questions.push_back(AText);
+    return NextAnswer;
+  };
   const QString kept = QString::fromStdString(CopyClip("mp4", "in/kept.mp4"));
   const QString cut = QString::fromStdString(TestPath("in/cut.mp4"));
   fixtures::MakeTruncated(Clip("mp4"), cut.toStdString());
