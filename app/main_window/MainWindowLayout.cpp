@@ -320,7 +320,7 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
   // A screen reader finds the categories as the menu's items.
   AUi.CategoryMenu->setAccessibleName(
       Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "选择输出视频类别")));
-  MakeTilesAccessible(AUi.CategoryMenu, items);
+  MakeTilesAccessible(AUi.CategoryButton, AUi.CategoryMenu, items);
 }
 
 QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
@@ -336,7 +336,8 @@ QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
   SetHint(category, Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "选择输出视频类别")), false);
   BuildCategoryMenu(AOwner, AUi);
   category->setMenu(AUi.CategoryMenu);
-  AUi.FormatList = NamedCombo(QStringLiteral("cbFormat"));
+  // A choice box for what assistive technology reads: its name says what the output gets.
+  AUi.FormatList = NamedCombo<TChoiceComboBox>(QStringLiteral("cbFormat"));
   QComboBox* formats = AUi.FormatList;
   formats->setIconSize(QSize(32, 32));
   formats->setMaxVisibleItems(3);

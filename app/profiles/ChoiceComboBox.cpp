@@ -12,7 +12,8 @@
 namespace {
 
 // What assistive technology reads of the box: its value is what the box shows (a value a disc
-// standard fixes, in place of the selected item), and its description the hint that says why.
+// standard fixes, in place of the selected item), and its description, where the box has none of
+// its own, the hint that says why (its tooltip).
 // Its one child is the list of its items, as for any combo box.
 class TChoiceBoxAccessible final : public QAccessibleWidget {
  public:
@@ -23,8 +24,6 @@ class TChoiceBoxAccessible final : public QAccessibleWidget {
     switch (AKind) {
       case QAccessible::Value:
         return Box()->ShownText();
-      case QAccessible::Description:
-        return Box()->toolTip();
       default:
         return QAccessibleWidget::text(AKind);
     }

@@ -1,5 +1,7 @@
 // A parameter choice box that can show, in place of its selected item, the value that will
-// really be used (a disc standard may fix it), with a hint that says why.
+// really be used (a disc standard may fix it), with a hint that says why. Assistive technology
+// reads its accessible name as its name (Qt's own combo box reads its item there on Linux) and
+// what it shows as its value.
 #pragma once
 
 #include <QComboBox>

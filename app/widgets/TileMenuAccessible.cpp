@@ -11,8 +11,13 @@ namespace {
 
 // The tiles of a menu, kept on the menu as a property.
 constexpr const char* kTilesProperty = "velnorTiles";
-// On a tile: the menu that presents it.
+// On a tile: the menu that presents it. On the button that opens the menu: that menu.
 constexpr const char* kMenuProperty = "velnorTileMenu";
+constexpr const char* kOpensProperty = "velnorOpensTiles";
+
+QMenu* MenuOpenedBy(const QWidget* AButton) {
+  return qobject_cast<QMenu*>(AButton->property(kOpensProperty).value<QObject*>());
+}
 
 using TTileList = QList<QPointer<QToolButton>>;
 
@@ -59,9 +64,58 @@ class TTileAccessible final : public QAccessibleWidget {
   QToolButton* Tile() const { return static_cast<QToolButton*>(widget()); }
 };
 
+// The button that opens the menu holds it as its one child, as a menu bar's item holds its menu,
+// so the menu and its items are in the tree below the window whether it is open or not (Qt
+// leaves pop-up windows out of the application's own children).
+class TOpenerAccessible final : public QAccessibleWidget {
+ public:
+  explicit TOpenerAccessible(QToolButton* AButton)
+      : QAccessibleWidget(AButton, QAccessible::ButtonMenu) {}
+
+  QString text(QAccessible::Text AKind) const override {
+    if (AKind == QAccessible::Name && Button()->accessibleName().isEmpty())
+      return QString(Button()->text()).remove(QLatin1Char('&'));
+    return QAccessibleWidget::text(AKind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.hasPopup = true;
+    state.expanded = MenuOpenedBy(Button())->isVisible();
+    state.collapsed = !state.expanded;
+    return state;
+  }
+  int childCount() const override { return 1; }
+  QAccessibleInterface* child(int AIndex) const override {
+    return AIndex == 0 ? QAccessible::queryAccessibleInterface(MenuOpenedBy(Button())) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* AChild) const override {
+    return AChild != nullptr && AChild->object() == MenuOpenedBy(Button()) ? 0 : -1;
+  }
+  QStringList actionNames() const override {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& AAction) override {
+    // Opened after the call returns: an open menu runs its own event loop.
+    if (AAction == showMenuAction() || AAction == pressAction())
+      QMetaObject::invokeMethod(Button(), &QToolButton::showMenu, Qt::QueuedConnection);
+    else
+      QAccessibleWidget::doAction(AAction);
+  }
+
+ private:
+  QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
+};
+
 class TTileMenuAccessible final : public QAccessibleWidget {
  public:
-  explicit TTileMenuAccessible(QMenu* AMenu) : QAccessibleWidget(AMenu, QAccessible::PopupMenu) {}
+  explicit TTileMenuAccessible(QMenu* AMenu, QWidget* AOpener)
+      : QAccessibleWidget(AMenu, QAccessible::PopupMenu), FOpener(AOpener) {}
+
+  QAccessibleInterface* parent() const override {
+    if (FOpener)
+      return QAccessible::queryAccessibleInterface(FOpener.data());
+    return QAccessibleWidget::parent();
+  }
 
   int childCount() const override { return static_cast<int>(Tiles().size()); }
   QAccessibleInterface* child(int AIndex) const override {
@@ -91,22 +145,25 @@ class TTileMenuAccessible final : public QAccessibleWidget {
 
  private:
   TTileList Tiles() const { return TilesOf(static_cast<QMenu*>(widget())); }
+  QPointer<QWidget> FOpener;
 };
 
 QAccessibleInterface* TileFactory(const QString&, QObject* AObject) {
   if (auto* menu = qobject_cast<QMenu*>(AObject)) {
     if (menu->property(kTilesProperty).isValid())
-      return new TTileMenuAccessible(menu);
-  } else if (auto* tile = qobject_cast<QToolButton*>(AObject)) {
-    if (tile->property(kMenuProperty).isValid())
-      return new TTileAccessible(tile);
+      return new TTileMenuAccessible(menu, menu->property(kOpensProperty).value<QWidget*>());
+  } else if (auto* button = qobject_cast<QToolButton*>(AObject)) {
+    if (button->property(kMenuProperty).isValid())
+      return new TTileAccessible(button);
+    if (MenuOpenedBy(button) != nullptr)
+      return new TOpenerAccessible(button);
   }
   return nullptr;
 }
 
 }  // namespace
 
-void MakeTilesAccessible(QMenu* AMenu, const QList<QToolButton*>& ATiles) {
+void MakeTilesAccessible(QToolButton* AOpener, QMenu* AMenu, const QList<QToolButton*>& ATiles) {
   static const bool installed = [] {
     QAccessible::installFactory(TileFactory);
     return true;
@@ -118,4 +175,15 @@ void MakeTilesAccessible(QMenu* AMenu, const QList<QToolButton*>& ATiles) {
     tiles.push_back(tile);
   }
   AMenu->setProperty(kTilesProperty, QVariant::fromValue(tiles));
+  AMenu->setProperty(kOpensProperty, QVariant::fromValue<QWidget*>(AOpener));
+  AOpener->setProperty(kOpensProperty, QVariant::fromValue<QObject*>(AMenu));
+  // An interface Qt made for them before (a caption set while accessibility was on) is dropped,
+  // so that the next query makes the ones above.
+  QList<QObject*> objects{AMenu, AOpener};
+  for (QToolButton* tile : ATiles)
+    objects.push_back(tile);
+  for (QObject* object : objects) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object))
+      QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
 }

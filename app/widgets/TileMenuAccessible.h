@@ -9,6 +9,6 @@
 class QMenu;
 class QToolButton;
 
-// ATiles, in their order, become the items AMenu presents. Installs the accessibility factory
-// the first time.
-void MakeTilesAccessible(QMenu* AMenu, const QList<QToolButton*>& ATiles);
+// ATiles, in their order, become the items AMenu presents, and AMenu the one child of AOpener,
+// the button that opens it. Installs the accessibility factory the first time.
+void MakeTilesAccessible(QToolButton* AOpener, QMenu* AMenu, const QList<QToolButton*>& ATiles);

@@ -29,12 +29,18 @@ class TAccessibilityTest : public TWindowTest {
     }
     return nullptr;
   }
-  // The accessible child of AParent for AObject, searched one level down.
-  static QAccessibleInterface* ChildFor(QAccessibleInterface* AParent, const QObject* AObject) {
+  // The accessible descendant of AParent for AObject, searched through the whole tree below it
+  // as a screen reader walks it.
+  static QAccessibleInterface* DescendantFor(QAccessibleInterface* AParent,
+                                             const QObject* AObject) {
     for (int i = 0; i < AParent->childCount(); ++i) {
       QAccessibleInterface* child = AParent->child(i);
-      if (child != nullptr && child->object() == AObject)
+      if (child == nullptr)
+        continue;
+      if (child->object() == AObject)
         return child;
+      if (QAccessibleInterface* found = DescendantFor(child, AObject))
+        return found;
     }
     return nullptr;
   }
@@ -65,11 +71,18 @@ TEST_F(TAccessibilityTest, EveryCategoryIsANamedMenuItemThatAPressChoosesInBothL
     // The menu opens as the category button opens it; the application's tree then reaches it.
     menu->popup(Window->mapToGlobal(QPoint(10, 10)));
     QApplication::processEvents();
-    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(qApp);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(Window.get());
     ASSERT_NE(root, nullptr);
-    QAccessibleInterface* menuItem = ChildFor(root, menu);
-    ASSERT_NE(menuItem, nullptr) << "the open category menu is not in the tree";
+    QAccessibleInterface* menuItem = DescendantFor(root, menu);
+    ASSERT_NE(menuItem, nullptr) << "the open category menu is not in the window's tree";
     EXPECT_EQ(menuItem->role(), QAccessible::PopupMenu);
+    // It hangs below the button that opens it, which says it has one and that it is open.
+    QAccessibleInterface* opener = menuItem->parent();
+    ASSERT_NE(opener, nullptr);
+    EXPECT_EQ(opener->role(), QAccessible::ButtonMenu);
+    EXPECT_TRUE(opener->state().hasPopup);
+    EXPECT_TRUE(opener->state().expanded);
+    EXPECT_EQ(opener->indexOfChild(menuItem), 0);
     EXPECT_FALSE(menuItem->text(QAccessible::Name).isEmpty());
     ASSERT_EQ(menuItem->childCount(), static_cast<int>(categories.size()));
     const int chosen = Window->ProfileControls().CategoryMenu.ItemIndex();

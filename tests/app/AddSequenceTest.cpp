@@ -81,10 +81,13 @@ TEST_F(TAddSequenceTest, EightWorkersStillGiveTheJobsInTheirOrder) {
   EXPECT_EQ(steps[6].Job.OutputName, "take5.mp4");
   EXPECT_EQ(steps[8].Job.OutputName, "take7_1.mp4");
   EXPECT_EQ(steps.back().Job.OutputName, "take3_1.mp4");
-  // Names are reserved in memory: the output folder stays empty, and so does the scratch
-  // folder once the engine has vetted the outputs there.
+  // Names are reserved in memory: the output folder stays empty, and the scratch folder holds
+  // only its owner's lock once the engine has vetted the outputs there.
   EXPECT_TRUE(std::filesystem::is_empty(Out));
-  EXPECT_TRUE(std::filesystem::is_empty(Scratch.Path()));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(Scratch.Path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"owner.lock"});
 }
 
 TEST_F(TAddSequenceTest, AVanishedFileEndsTheSequenceAtItsPlace) {
