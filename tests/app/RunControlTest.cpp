@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -562,32 +561,20 @@ TEST_F(TRunControlTest, AStoppedRunTellsWhatWasNotFinished) {
   EXPECT_TRUE(Questions.isEmpty());
 }
 
-TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheOptionsChooseIt) {
-  // The options dialog's completion choices, in its order; the list shows the sound choice as
-  // "不进行任何操作".
+TEST_F(TRunControlTest, TheNoticeSoundPlaysWhenTheSettingsChooseIt) {
+  // The run settings tab's completion list: the sound is its last item, "不进行任何操作" the
+  // third.
   const struct {
-    int Choice;
+    int ListItem;
     int Plays;
-  } cases[] = {{2, 1}, {3, 0}};
+  } cases[] = {{3, 1}, {2, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Choice);
+    SCOPED_TRACE(c.ListItem);
     if (Window->Jobs().Count() > 0)
       Window->btnClearClick();
     NoticePlays = 0;
     AddFiles({QString::fromStdString(CopyClip("mp4", "in/a.mp4"))});
-    const auto radios = Window->OptionsDialog().findChildren<QRadioButton*>();
-    QRadioButton* sound = nullptr;
-    QRadioButton* nothing = nullptr;
-    for (QRadioButton* radio : radios) {
-      if (radio->text() == QStringLiteral(" 播放提示音乐"))
-        sound = radio;
-      if (radio->text() == QStringLiteral("不进行任何操作"))
-        nothing = radio;
-    }
-    ASSERT_NE(sound, nullptr);
-    ASSERT_NE(nothing, nullptr);
-    (c.Choice == 2 ? sound : nothing)->setChecked(true);
-    Find<QComboBox>("cbAfterDone")->setCurrentIndex(2);
+    Find<QComboBox>("cbAfterDone")->setCurrentIndex(c.ListItem);
     Button("btnStart")->click();
     ASSERT_TRUE(RunUntil([&] { return RunEnded(); }));
     EXPECT_EQ(NoticePlays, c.Plays);

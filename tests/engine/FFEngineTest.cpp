@@ -379,9 +379,9 @@ TEST_F(FFEngineTest, StopWaitsForTheRunningTaskAndReportsNeverStartedOnes) {
         << "task " << info.TaskIndex;
   }
   EXPECT_EQ(events.back().Info.Cause, TEndCause::Finished);
-  // The stopped task leaves a shortened output; the never-started ones none, before the list
-  // is cleared.
-  EXPECT_TRUE(std::filesystem::exists(Output(0)));
+  // None leaves an output: the stopped task was stopped at its first picture, before it wrote
+  // a packet (a file without a stream plays nowhere), and the others never started.
+  EXPECT_FALSE(std::filesystem::exists(Output(0)));
   EXPECT_FALSE(std::filesystem::exists(Output(1)));
   EXPECT_FALSE(std::filesystem::exists(Output(2)));
 }
