@@ -164,10 +164,9 @@ void TProfileEditor::ShowUsedValues() {
   // which a disc standard may fix), and what else it gets, with the format.
   if (FFormats != nullptr) {
     QString name = QCoreApplication::translate("TMainWindowLayout", "输出格式");
-    if (plan.Valid && !plan.Used.FrameSize.empty())
+    if (plan.Valid && plan.Used.FrameSize.IsSet())
       name +=
-          QStringLiteral(" ") +
-          QString::fromStdString(plan.Used.FrameSize).replace(QLatin1Char('x'), QLatin1Char('*'));
+          QStringLiteral(" %1*%2").arg(plan.Used.FrameSize.Width).arg(plan.Used.FrameSize.Height);
     FFormats->setAccessibleName(name);
     FFormats->setAccessibleDescription(plan.Valid ? QString::fromStdString(PlanSummary(plan))
                                                   : QString());
