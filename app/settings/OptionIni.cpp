@@ -134,8 +134,21 @@ bool TOptionIni::Write(const std::string& ASection, const std::string& AKey,
   return true;
 }
 
+namespace {
+
+// The folders a package installs programs into: a program there is installed, not carried
+// about, even when the user running it (root) may write into them.
+bool IsSystemProgramFolder(const std::string& AFolder) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(AFolder, error);
+  const std::string path = error ? AFolder : real.string();
+  return path == "/bin" || path == "/sbin" || path == "/usr" || path.rfind("/usr/", 0) == 0;
+}
+
+}  // namespace
+
 std::string OptionIniPath(const std::string& AExeDir) {
-  if (!AExeDir.empty() && ::access(AExeDir.c_str(), W_OK) == 0)
+  if (!AExeDir.empty() && ::access(AExeDir.c_str(), W_OK) == 0 && !IsSystemProgramFolder(AExeDir))
     return (std::filesystem::path(AExeDir) / "option.ini").string();
   std::filesystem::path config;
   const char* xdg = std::getenv("XDG_CONFIG_HOME");

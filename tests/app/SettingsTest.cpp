@@ -126,6 +126,9 @@ TEST_F(TSettingsTest, IniPlaceFollowsWritableExecutableFolder) {
   EXPECT_EQ(OptionIniPath(Dir.Path()), Dir.Path() + "/option.ini");
   ::setenv("XDG_CONFIG_HOME", Dir.File("config").c_str(), 1);
   EXPECT_EQ(OptionIniPath("/nonexistent/velnor"), Dir.File("config") + "/velnor/option.ini");
+  // An installed program keeps its settings with the user's even when root may write beside it.
+  for (const char* installed : {"/usr/bin", "/usr/local/bin", "/bin"})
+    EXPECT_EQ(OptionIniPath(installed), Dir.File("config") + "/velnor/option.ini") << installed;
   EXPECT_TRUE(std::filesystem::is_directory(Dir.File("config") + "/velnor"));
   ::unsetenv("XDG_CONFIG_HOME");
 }
