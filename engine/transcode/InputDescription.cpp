@@ -1,6 +1,8 @@
 // A copy of what an opened input holds, for the time its file is closed.
 #include "engine/transcode/InputDescription.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/FFmpegException.h"
@@ -79,4 +81,39 @@ TInputContextHandle DescribeInput(const AVFormatContext& AInput) {
   // Named only for what it tells (names, flags); nothing of it is ever called.
   d->iformat = AInput.iformat;
   return description;
+}
+
+TProbedInputs& TProbedInputs::Instance() {
+  static TProbedInputs inputs;
+  return inputs;
+}
+
+std::string TProbedInputs::KeyOf(const std::string& AFileName, const std::string& AOpenedWith) {
+  struct stat st {};
+  if (stat(AFileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+         std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + ":" + AFileName + "\n" + AOpenedWith;
+}
+
+void TProbedInputs::Keep(const std::string& AKey, const AVFormatContext& AProbed, int AMainVideo,
+                         int AMainAudio) {
+  TProbedInput kept{DescribeInput(AProbed), AMainVideo, AMainAudio};
+  std::lock_guard<std::mutex> lock(FLock);
+  if (FInputs.find(AKey) == FInputs.end())
+    FOrder.push_back(AKey);
+  FInputs[AKey] = std::move(kept);
+  while (FOrder.size() > kKept) {
+    FInputs.erase(FOrder.front());
+    FOrder.pop_front();
+  }
+}
+
+TProbedInput TProbedInputs::Find(const std::string& AKey) const {
+  std::lock_guard<std::mutex> lock(FLock);
+  const auto it = FInputs.find(AKey);
+  if (it == FInputs.end())
+    return {};
+  return {DescribeInput(*it->second.Description), it->second.MainVideo, it->second.MainAudio};
 }

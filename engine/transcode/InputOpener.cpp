@@ -72,47 +72,92 @@ void TInputOpener::TakeDecoderNames(TInputFile& AFile) const {
   }
 }
 
-void TInputOpener::Open(const std::string& AFileName) {
-  const AVInputFormat* fmt = ForcedInputFormat();
+namespace {
+
+// How an input is opened, for the key of what vetting found: the forced format and the
+// demuxer options.
+std::string OpenedWithText(const AVInputFormat* AFormat, const AVDictionary* AOptions) {
+  std::string text = AFormat != nullptr ? AFormat->name : "";
+  char* options = nullptr;
+  if (av_dict_get_string(AOptions, &options, '=', '\n') >= 0 && options != nullptr)
+    text += std::string("\n") + options;
+  av_free(options);
+  return text;
+}
+
+int MainAudioStream(AVFormatContext* AInput) {
+  return av_find_best_stream(AInput, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+}
+
+}  // namespace
+
+TInputContextHandle TInputOpener::OpenProbed(const std::string& AFileName,
+                                             const AVInputFormat* AFormat,
+                                             TDictionaryHandle& AOptions, bool& AProbed) {
   TInputFormatHandle input(avformat_alloc_context());
   if (!input)
     throw FFmpegException("avformat_alloc_context failed");
+  input->flags |= AVFMT_FLAG_NONBLOCK;
+  // On failure the library frees the context and leaves null in the handle.
+  const int err = avformat_open_input(TOutPointer(input), ToLibraryName(AFileName).c_str(), AFormat,
+                                      TOutPointer(AOptions));
+  AOptions.reset();
+  if (err < 0)
+    throw FFmpegException(MediaErrorText(AFileName, err));
+  SelectProgram(input.get());
+  AProbed = FindStreamParameters(input.get(), AFileName);
+  return TInputContextHandle(input.release());
+}
+
+void TInputOpener::Open(const std::string& AFileName) {
+  const AVInputFormat* fmt = ForcedInputFormat();
   TDictionaryHandle opts = DemuxerOptions(fmt);
   TInputFile file;
   file.FileName = AFileName;
   TakeDecoderNames(file);
 
-  input->flags |= AVFMT_FLAG_NONBLOCK;
-  // On failure the library frees the context and leaves null in the handle.
-  const int err = avformat_open_input(TOutPointer(input), ToLibraryName(AFileName).c_str(), fmt,
-                                      TOutPointer(opts));
+  // Vetting a file again takes what its first vetting found, when the file has not changed
+  // and is opened the same way: the file is opened and probed once, when it is added.
+  const std::string key = FAccess == TFileAccess::Vet && S.ProgramID == 0
+                              ? TProbedInputs::KeyOf(AFileName, OpenedWithText(fmt, opts.get()))
+                              : std::string();
+  TProbedInput known =
+      !key.empty() && S.StartTime == 0 ? TProbedInputs::Instance().Find(key) : TProbedInput{};
+  TInputContextHandle input = std::move(known.Description);
+  if (!input) {
+    bool probed = false;
+    input = OpenProbed(AFileName, fmt, opts, probed);
+    known.MainVideo = MainVideoStream(input.get());
+    known.MainAudio = MainAudioStream(input.get());
+    if (probed && !key.empty())
+      TProbedInputs::Instance().Keep(key, *input, known.MainVideo, known.MainAudio);
+  }
   opts.reset();
-  if (err < 0)
-    throw FFmpegException(MediaErrorText(AFileName, err));
   AVFormatContext* ic = input.get();
-  SelectProgram(ic);
-  FindStreamParameters(ic, AFileName);
   const int64_t timestamp = SeekToStart(ic, AFileName);
-  TakeStreamDefaults(ic);
+  TakeStreamDefaults(ic, known.MainVideo, known.MainAudio);
+  EnterInput(std::move(file), std::move(input), timestamp);
+}
 
+void TInputOpener::EnterInput(TInputFile&& AFile, TInputContextHandle AInput, int64_t AStart) {
+  AVFormatContext* ic = AInput.get();
   if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
-    file.Duration = ic->duration;
+    AFile.Duration = ic->duration;
     S.ExpectedDuration = std::max(S.ExpectedDuration, ic->duration);
   }
-  file.TsOffset = S.CopyTs ? S.InputTsOffset : S.InputTsOffset - timestamp;
-  file.TsScale = S.InputTsScale;
+  AFile.TsOffset = S.CopyTs ? S.InputTsOffset : S.InputTsOffset - AStart;
+  AFile.TsScale = S.InputTsScale;
   S.InputTsScale = {};
 
   if (FAccess == TFileAccess::Vet) {
     // The file is described when it is first opened; the run opens it again.
     if (S.Verbose >= 0)
-      av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFileName.c_str(), 0);
-    file.Ctx = DescribeInput(*ic);
-    input.reset();
+      av_dump_format(ic, static_cast<int>(FInputFiles.size()), AFile.FileName.c_str(), 0);
+    AFile.Ctx = AInput.get_deleter().Description ? std::move(AInput) : DescribeInput(*ic);
   } else {
-    file.Ctx = TInputContextHandle(input.release());
+    AFile.Ctx = std::move(AInput);
   }
-  AddInputFile(std::move(file));
+  AddInputFile(std::move(AFile));
   S.VideoChannel = 0;
   S.VideoCodecName.clear();
   S.AudioCodecName.clear();
@@ -155,18 +200,19 @@ void TInputOpener::SelectProgram(AVFormatContext* AInput) {
     throw FFmpegException("Specified program id not found");
 }
 
-void TInputOpener::FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName) {
+bool TInputOpener::FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName) {
   int err = 0;
   {
     std::lock_guard<std::mutex> lock(CodecLock());
     err = avformat_find_stream_info(AInput, nullptr);
   }
   if (err >= 0)
-    return;
+    return true;
   const std::string msg = FormatText("%s: could not find codec parameters", AFileName.c_str());
   if (S.Verbose >= 0)
     throw FFmpegException(msg);
   TFFLogger::Instance().Log(FRun.LogSender(), llVerbose, msg);
+  return false;
 }
 
 int64_t TInputOpener::SeekToStart(AVFormatContext* AInput, const std::string& AFileName) {
@@ -183,14 +229,12 @@ int64_t TInputOpener::SeekToStart(AVFormatContext* AInput, const std::string& AF
   return timestamp;
 }
 
-void TInputOpener::TakeStreamDefaults(AVFormatContext* AInput) {
+void TInputOpener::TakeStreamDefaults(AVFormatContext* AInput, int AMainVideo, int AMainAudio) {
   // The picture and sound defaults come from the file's main stream of each kind, the one the
   // stream mapping prefers too. A cover picture is never the main video stream.
-  const int mainVideo = MainVideoStream(AInput);
-  const int mainAudio = av_find_best_stream(AInput, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   for (unsigned i = 0; i < AInput->nb_streams; ++i) {
     AVStream* st = AInput->streams[i];
-    const bool isMain = static_cast<int>(i) == mainVideo || static_cast<int>(i) == mainAudio;
+    const bool isMain = static_cast<int>(i) == AMainVideo || static_cast<int>(i) == AMainAudio;
     switch (st->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
         TakeVideoDefaults(st, isMain);

@@ -10,6 +10,7 @@
 #include "core/AVHandles.h"
 #include "engine/options/OptionHolders.h"
 #include "engine/options/TaskSettings.h"
+#include "engine/transcode/InputDescription.h"
 #include "engine/transcode/TaskRun.h"
 #include "engine/transcode/TranscodeStreams.h"
 
@@ -40,6 +41,9 @@ class TInputOpener {
   const AVInputFormat* ForcedInputFormat();
   // The decoders named for the next input ("vcodec", ...), checked, into AFile.
   void TakeDecoderNames(TInputFile& AFile) const;
+  // Enters AFile, opened as AInput starting at AStart (µs), as the access wants it kept
+  // (opened, or described).
+  void EnterInput(TInputFile&& AFile, TInputContextHandle AInput, int64_t AStart);
   // Enters AFile and its streams into the input tables.
   void AddInputFile(TInputFile&& AFile);
   // The demuxer options of the next input: the held format options and the settings that raw
@@ -47,12 +51,18 @@ class TInputOpener {
   TDictionaryHandle DemuxerOptions(const AVInputFormat* AFormat) const;
   // "programid": discards every stream outside the wanted program. Throws when it is absent.
   void SelectProgram(AVFormatContext* AInput);
-  // Reads the streams' parameters (under the codec lock); a failure throws unless quiet.
-  void FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName);
+  // Opens AFileName with its demuxer and options, chooses the program and reads the streams'
+  // parameters; AProbed: they were found. Throws as Open does.
+  TInputContextHandle OpenProbed(const std::string& AFileName, const AVInputFormat* AFormat,
+                                 TDictionaryHandle& AOptions, bool& AProbed);
+  // Reads the streams' parameters (under the codec lock); false when they could not be found
+  // (quiet), a throw when not quiet.
+  bool FindStreamParameters(AVFormatContext* AInput, const std::string& AFileName);
   // Seeks to the start time given; returns the input's start position in µs.
   int64_t SeekToStart(AVFormatContext* AInput, const std::string& AFileName);
-  // The picture and sound settings of the main streams, and the discard flags of the others.
-  void TakeStreamDefaults(AVFormatContext* AInput);
+  // The picture and sound settings of the main streams (AMainVideo, AMainAudio: their indexes
+  // or -1), and the discard flags of the others.
+  void TakeStreamDefaults(AVFormatContext* AInput, int AMainVideo, int AMainAudio);
   void TakeVideoDefaults(AVStream* AStream, bool AIsMain);
   void TakeAudioDefaults(AVStream* AStream, bool AIsMain);
 

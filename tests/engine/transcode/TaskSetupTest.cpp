@@ -2,10 +2,12 @@
 // messages of failed set-ups.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -502,3 +504,38 @@ TEST(TaskSetup, InfoTimeStampBecomesTheCreationTime) {
 }
 
 }  // namespace
+
+// Vetting a file that an earlier vetting opened takes what that one found while the file stays
+// as it was (the same size and modification time): its bytes are not read again. A file that
+// changed since is opened and probed again.
+TEST(TaskSetup, VettingReusesWhatTheFirstVettingOfAnUnchangedFileFound) {
+  struct TCase {
+    const char* Name;
+    bool KeepTime;  // the rewritten file keeps its modification time
+    bool Added;     // the second vetting accepts it
+  };
+  const TCase cases[] = {{"unchanged", true, true}, {"changed", false, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fixtures::TFixtureDir dir;
+    const std::string clip = dir.File("clip.avi");
+    std::filesystem::copy_file(TClips::Instance().Path("avi"), clip);
+    {
+      TFFmpeg first(20);
+      ASSERT_TRUE(first.AddInputFile(clip, nullptr)) << first.LastErrMsg();
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(clip.c_str(), &before), 0);
+    {
+      // The same file and size, no media any more.
+      std::ofstream junk(clip, std::ios::binary | std::ios::trunc);
+      junk << std::string(static_cast<size_t>(before.st_size), 'x');
+    }
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    if (!c.KeepTime)
+      times[1].tv_sec += 2;
+    ASSERT_EQ(utimensat(AT_FDCWD, clip.c_str(), times, 0), 0);
+    TFFmpeg second(20);
+    EXPECT_EQ(second.AddInputFile(clip, nullptr), c.Added) << second.LastErrMsg();
+  }
+}
