@@ -60,7 +60,7 @@ void TScheduler::BuildOutputStages(int AOutput) {
   TOutputStream& ost = *FOutputStreams[AOutput];
   TStageOutput& toWriter = FOrder->Inlet(AOutput);
   if (ost.StreamCopy) {
-    FCopies[AOutput] = std::make_unique<TStreamCopy>(FControl, S, ost.Kind, ost.PacketTb);
+    FCopies[AOutput] = std::make_unique<TStreamCopy>(S, ost.Kind, ost.PacketTb);
     FOutputRoutes[AOutput] = &NewRoute(kPacketQueueItems);
     FCopies[AOutput]->Bind(*FOutputRoutes[AOutput], toWriter, FJoinSwitch.get());
     return;

@@ -11,9 +11,8 @@ constexpr AVRational kMicros{1, AV_TIME_BASE};
 
 }  // namespace
 
-TStreamCopy::TStreamCopy(TStageControl& AControl, const TTaskSettings& ASettings, AVMediaType AKind,
-                         AVRational APacketTb)
-    : FControl(AControl), FSettings(ASettings), FKind(AKind), FPacketTb(APacketTb) {}
+TStreamCopy::TStreamCopy(const TTaskSettings& ASettings, AVMediaType AKind, AVRational APacketTb)
+    : FSettings(ASettings), FKind(AKind), FPacketTb(APacketTb) {}
 
 void TStreamCopy::Bind(TStageInput& AInput, TStageOutput& AOutput, TJoinSwitch* AJoin) {
   FInput = &AInput;

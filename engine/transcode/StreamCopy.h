@@ -16,8 +16,7 @@
 class TStreamCopy {
  public:
   // Copies into a stream of AKind whose packets are in APacketTb.
-  TStreamCopy(TStageControl& AControl, const TTaskSettings& ASettings, AVMediaType AKind,
-              AVRational APacketTb);
+  TStreamCopy(const TTaskSettings& ASettings, AVMediaType AKind, AVRational APacketTb);
   TStreamCopy(const TStreamCopy&) = delete;
   TStreamCopy& operator=(const TStreamCopy&) = delete;
 
@@ -39,7 +38,6 @@ class TStreamCopy {
   int64_t Position() const;
   bool LimitReached() const;
 
-  TStageControl& FControl;
   const TTaskSettings& FSettings;
   const AVMediaType FKind;
   const AVRational FPacketTb;
