@@ -271,10 +271,8 @@ void OnTerminate(TRun& ARun, const TTerminateInfo& AInfo) {
   job.Warning = AInfo.WarningMsg;
   if (ARun.Json)
     return;
-  const char* word = job.State == TJobState::jsFinished  ? "done"
-                     : job.State == TJobState::jsStopped ? "stopped"
-                                                         : "failed";
-  ARun.View.Print(ARun.Jobs, "[" + std::to_string(it->second + 1) + "] " + word + "  " + job.Input);
+  ARun.View.Print(ARun.Jobs, "[" + std::to_string(it->second + 1) + "] " + EndWord(job.State) +
+                                 "  " + job.Input);
 }
 
 // Runs the tasks until the engine's last end report; a stop signal stops them as a user's stop

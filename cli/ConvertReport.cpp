@@ -35,6 +35,23 @@ const char* StateWord(TJobState AState) {
   return "not started";
 }
 
+const char* EndWord(TJobState AState) {
+  switch (AState) {
+    case TJobState::jsFinished:
+      return "done";
+    case TJobState::jsStopped:
+    case TJobState::jsRunning:
+      return "stopped";
+    case TJobState::jsWaiting:
+    case TJobState::jsNotStarted:
+      return "not started";
+    case TJobState::jsFailed:
+    case TJobState::jsRefused:
+      break;
+  }
+  return "failed";
+}
+
 std::string JobFailureText(const TConvertJob& AJob) {
   if (!AJob.HasCause)
     return JobMessageText(AJob.Input, AJob.Message);

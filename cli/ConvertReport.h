@@ -38,6 +38,10 @@ struct TConvertJob {
 // never started, also one whose run a stop ended before it began).
 const char* StateWord(TJobState AState);
 
+// The word of the line that tells a job's end as it comes during the run: "done", "stopped",
+// "not started" or "failed".
+const char* EndWord(TJobState AState);
+
 // What the tool says about a job that failed or was refused, on one line: "INPUT: SENTENCE.
 // Details: TEXT" with the cause's sentence and the engine's text (without the input's name when
 // the text begins with it), or "INPUT: TEXT" without a cause.

@@ -74,26 +74,28 @@ TEST(ConvertReport, TextAndJsonSummariesTellTheSameOfEveryState) {
     std::string Line;
     const char* State;
     const char* Cause;  // null: JSON null
+    const char* End;    // the word of the line that tells the end during the run
   } cases[] = {
       {verified, "[2] finished  /in/a.mp4 -> /out/a.avi  00:01:02  1.50 MB  verified", "finished",
-       nullptr},
+       nullptr, "done"},
       {warned,
        "[2] finished  /in/a.mp4 -> /out/a.avi  00:01:02  1.50 MB  warning: the input ends early",
-       "finished", nullptr},
+       "finished", nullptr, "done"},
       {Job(TJobState::jsStopped), "[2] stopped   /in/a.mp4 -> /out/a.avi  00:01:02  1.50 MB",
-       "stopped", "stopped"},
+       "stopped", "stopped", "stopped"},
       {Job(TJobState::jsNotStarted), "[2] stopped   /in/a.mp4 -> /out/a.avi  00:01:02  1.50 MB",
-       "not started", "stopped"},
+       "not started", "stopped", "not started"},
       {failed,
        "[2] failed    /in/a.mp4: the disk is full. Details: av_interleaved_write_frame(): No "
        "space left on device",
-       "failed", "disk_full"},
+       "failed", "disk_full", "failed"},
       {named, "[2] failed    /in/a.mp4: output /in/a.mp4 is the same file as an input", "failed",
-       "other"},
+       "other", "failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);
     EXPECT_EQ(SummaryLine(2, c.Job, 3 * 1024 * 1024 / 2), c.Line);
+    EXPECT_STREQ(EndWord(c.Job.State), c.End);
     const TJson json = Read(SummaryJson(2, c.Job, 3 * 1024 * 1024 / 2));
     EXPECT_EQ(json["event"].String, "summary");
     EXPECT_EQ(json["index"].Number, 2);
