@@ -24,6 +24,7 @@
 #include "engine/task/SpaceCheck.h"
 #include "engine/task/TaskEnd.h"
 #include "engine/transcode/PartFile.h"
+#include "probe/AVProbe.h"
 
 namespace fs = std::filesystem;
 
@@ -165,10 +166,13 @@ void AddTask(TFFEngine& AEngine, const TConvertArgs& AArgs, const TProfileArgs& 
     return;
   }
   const std::string options = JoinOptionLines(AArgs.OutputOptions);
+  TOutputOptions record = OutputOptionsFromText(options);
+  ApplyEdits(AArgs.Edits, record);
   AJob.Message =
       AProfile.Profile != 0
-          ? SetProfileOutput(AEngine, index, AProfile, AJob.Input, AJob.Output, options)
-          : (AEngine.SetOutputFile(index, AJob.Output, options) ? "" : AEngine.LastErrMsg());
+          ? SetProfileOutput(AEngine, index, AProfile, AJob.Input, AJob.Output, options,
+                             AArgs.Edits)
+          : (AEngine.SetOutputFile(index, AJob.Output, &record) ? "" : AEngine.LastErrMsg());
   if (!AJob.Message.empty()) {
     AEngine.RemoveTask(index);
     AJob.End = OutputRefusal(fs::path(AJob.Output).parent_path().string());
@@ -315,7 +319,34 @@ bool PrintSummary(const TRun& ARun) {
   return allFinished;
 }
 
+// The edits checked against every input before anything is written: false (a usage error)
+// with the message printed when one does not fit an input.
+bool CheckInputsForEdits(const TConvertArgs& AArgs) {
+  if (!AArgs.Edits.NeedsInput())
+    return true;
+  TFFLogger::Instance().SetLogLevel(llQuiet);
+  TAVProbe probe;
+  if (!probe.LoadAVLib(ProgramFolder() + "LibAV"))
+    return true;  // the engine's own loading says what is wrong
+  for (const std::string& input : AArgs.Inputs) {
+    // An input that cannot be read is the engine's to refuse, with the reason.
+    if (!probe.LoadFile(input))
+      continue;
+    std::string error;
+    const bool fits =
+        CheckEditsForInput(AArgs.Edits, input, probe.FileStreamInfo().Duration, error);
+    probe.CloseFile();
+    if (!fits) {
+      std::fprintf(stderr, "velnor-convert: %s\nTry 'velnor-convert --help'.\n", error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int Run(const TConvertArgs& AArgs, const TProfileArgs& AProfile) {
+  if (!CheckInputsForEdits(AArgs))
+    return 2;
   if (!MakeOutDir(AArgs))
     return 1;
   InstallSignalHandlers();

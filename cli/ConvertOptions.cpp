@@ -82,6 +82,8 @@ Encoding options:
                      -x ar=44100). Also TimeStart=<us>, TimeLength=<us>.
   -i NAME=VALUE      an option of the input, one per -i (for example -i TimeStart=5000000)
 
+)" + EditUsage() +
+         R"(
 Running:
   -j N, --jobs N     number of tasks converting at once, 1 to 64 (default 1)
   --json             print JSON lines instead of text: a progress line per running task at
@@ -146,6 +148,8 @@ bool SetOptionValue(const std::string& AName, const std::string& AValue, TConver
     (AName == "-x" ? AArgs.OutputOptions : AArgs.InputOptions).push_back(AValue);
     if (!ValidOptionLine(AValue))
       AError = AName + " needs NAME=VALUE on one line, not '" + AValue + "'";
+  } else if (IsEditOption(AName)) {
+    SetEditOption(AName, AValue, AArgs.Edits, AError);
   } else {
     AError = "unknown option " + AName;
   }
@@ -161,7 +165,7 @@ bool SetSwitch(const std::string& AArg, TConvertArgs& AArgs, bool& ARename) {
   else if (AArg == "--json")
     AArgs.Json = true;
   else
-    return false;
+    return SetEditSwitch(AArg, AArgs.Edits);
   return true;
 }
 
@@ -177,6 +181,8 @@ bool CheckConvertArgs(const TConvertArgs& AArgs, bool ARename, std::string& AErr
     AError = "-o needs exactly one input";
   else if (!AArgs.OutFile.empty() && !AArgs.OutDir.empty())
     AError = "-o and -d exclude each other";
+  else
+    CheckEditArgs(AArgs.Edits, AError);
   return AError.empty();
 }
 
@@ -210,7 +216,7 @@ bool ParseConvertArgs(const std::vector<std::string>& AArgv, TConvertArgs& AArgs
     std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
     static const std::set<std::string> kValued = {"-j",    "--jobs", "--priority", "-d", "--outdir",
                                                   "--ext", "-o",     "--output",   "-x", "-i"};
-    if (kValued.count(name) == 0) {
+    if (kValued.count(name) == 0 && !IsEditOption(name)) {
       AError = "unknown option " + arg;
       return false;
     }

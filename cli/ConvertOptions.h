@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/EditOptions.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/task/ThreadPriority.h"
 
@@ -19,6 +20,7 @@ struct TConvertArgs {
   std::vector<std::string> OutputOptions;  // -x lines, in order
   std::vector<std::string> InputOptions;   // -i lines, in order
   std::vector<std::string> Inputs;
+  TEditArgs Edits;       // --start, --end, --duration
   bool Help = false;     // --help given: nothing else is checked
   bool Version = false;  // --version given: nothing else is checked
 };

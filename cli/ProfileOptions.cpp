@@ -284,11 +284,12 @@ std::vector<TPlannedOutput> PlanProfileOutputs(const TConvertArgs& AArgs,
 
 std::string SetProfileOutput(TFFEngine& AEngine, int32_t ATaskIndex, const TProfileArgs& AArgs,
                              const std::string& AInputFile, const std::string& AOutputFile,
-                             const std::string& AExtOptions) {
+                             const std::string& AExtOptions, const TEditArgs& AEdits) {
   TOutputOptions record;
   std::string error;
   if (!ProfileOutputOptions(AArgs, AInputFile, AExtOptions, record, error))
     return error;
+  ApplyEdits(AEdits, record);
   if (!AEngine.SetOutputFile(ATaskIndex, AOutputFile, &record))
     return AEngine.LastErrMsg();
   return {};

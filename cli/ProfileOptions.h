@@ -62,10 +62,11 @@ std::vector<TPlannedOutput> PlanProfileOutputs(const TConvertArgs& AArgs,
                                                const TProfileArgs& AProfile);
 
 // Sets the output AOutputFile of task ATaskIndex with the profile's record for AInputFile (see
-// ProfileOutputOptions). Returns an empty text on success, otherwise why it failed.
+// ProfileOutputOptions) and the edits AEdits. Returns an empty text on success, otherwise why
+// it failed.
 std::string SetProfileOutput(TFFEngine& AEngine, int32_t ATaskIndex, const TProfileArgs& AArgs,
                              const std::string& AInputFile, const std::string& AOutputFile,
-                             const std::string& AExtOptions);
+                             const std::string& AExtOptions, const TEditArgs& AEdits);
 
 // The --help section of these options.
 std::string ProfileUsage();

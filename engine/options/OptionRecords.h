@@ -22,6 +22,9 @@ inline bool operator==(const AVRational& A, const AVRational& B) {
 
 enum TOptionTargetType : int32_t { ttIgnore, ttVCD, ttSVCD, ttDVD };
 enum TOptionNormType : int32_t { ntAuto, ntPAL, ntNTSC };
+// A job's turn of its pictures, clockwise, as they are shown (after the input's own display
+// rotation, which is always applied); the value is the degrees.
+enum class TPictureTurn : int32_t { None = 0, Quarter = 90, Half = 180, ThreeQuarters = 270 };
 // Norm used when ntAuto cannot decide: ntPAL or ntNTSC only.
 using TOptionNormDefault = TOptionNormType;
 
@@ -101,6 +104,11 @@ struct TOutputOptions {
   int32_t CropBottom = -1;
   int32_t CropLeft = -1;
   int32_t CropRight = -1;
+  // The job's turn, then its mirrors, of the cropped pictures; a quarter turn swaps the
+  // output's width and height.
+  TPictureTurn Turn = TPictureTurn::None;
+  bool MirrorHorizontal = false;  // left and right swapped
+  bool MirrorVertical = false;    // top and bottom swapped
   int32_t GroupPictureSize = -1;
   int32_t VideoBitrate = -1;
   int32_t VideoMaxRate = -1;

@@ -60,6 +60,11 @@ struct TTaskSettings {
   // Degrees (0, 90, 180, 270) the main video's pictures are turned clockwise to be shown
   // upright; FrameWidth, FrameHeight and FrameAspectRatio are those of the turned pictures.
   int FrameRotation = 0;
+  // The job's turn (degrees clockwise) and mirrors of the shown and cropped pictures;
+  // FrameWidth, FrameHeight and FrameAspectRatio follow a quarter turn.
+  int PictureTurn = 0;
+  bool MirrorHorizontal = false;
+  bool MirrorVertical = false;
   AVPixelFormat FramePixFmt = AV_PIX_FMT_NONE;
   bool FramePixFmtAsked = false;  // FramePixFmt was given by an option, not taken from the input
   int CropTop = 0;

@@ -21,6 +21,20 @@ int64_t ToMicros(int64_t ATs, AVRational ATb) {
   return av_rescale_q(ATs, ATb, kMicros);
 }
 
+// A stream that reorders its pictures gives a picture later than its packet: the packets a
+// few pictures past the end of a recording time still carry pictures before it, which the
+// decoder keeps. Copied packets are cut where they are.
+int64_t ReorderMargin(const AVStream* AStream) {
+  const AVCodecParameters* par = AStream->codecpar;
+  if (par->codec_type != AVMEDIA_TYPE_VIDEO || par->video_delay <= 0)
+    return 0;
+  const AVRational rate =
+      AStream->avg_frame_rate.num > 0 ? AStream->avg_frame_rate : AStream->r_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0)
+    return AV_TIME_BASE / 2;
+  return av_rescale_q(par->video_delay + 1, av_inv_q(rate), AVRational{1, AV_TIME_BASE});
+}
+
 }  // namespace
 
 int64_t AnnouncedEnd(const TInputFile& AFile, int64_t ATsOffset) {
@@ -109,9 +123,12 @@ bool TInputReader::TakePacket(int AFile, TPacketHandle APacket) {
 
   const AVStream* st = FStreams[ist].St;
   const int64_t packetTime = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+  TReaderRoutes& routes = FRoutes[AFile - FFirst];
   if (FSettings.RecordingTime != std::numeric_limits<int64_t>::max() &&
       packetTime != AV_NOPTS_VALUE &&
-      ToMicros(packetTime, st->time_base) >= FSettings.StartTime + FSettings.RecordingTime) {
+      ToMicros(packetTime, st->time_base) >=
+          FSettings.StartTime + FSettings.RecordingTime +
+              (routes.Copies[pkt->stream_index].empty() ? ReorderMargin(st) : 0)) {
     FClocks[ist].PastRecordingTime = true;
     // Once every used stream of the file is past the recording time the file has nothing more
     // to give.
@@ -123,7 +140,6 @@ bool TInputReader::TakePacket(int AFile, TPacketHandle APacket) {
     return false;
   }
 
-  TReaderRoutes& routes = FRoutes[AFile - FFirst];
   const int64_t pts = PacketPts(ist, pkt);
   for (TStageOutput* copy : routes.Copies[pkt->stream_index]) {
     TStageItem item;

@@ -390,7 +390,10 @@ void TOutputBuilder::NewVideoStream(TOutputFile& AFile) {
                                    .CropRight = S.CropRight,
                                    .Filters = S.VideoFilters,
                                    .SwsFlags = FHolders.ScalerFlags(),
-                                   .Rotation = S.FrameRotation};
+                                   .Rotation = S.FrameRotation,
+                                   .Turn = S.PictureTurn,
+                                   .MirrorHorizontal = S.MirrorHorizontal,
+                                   .MirrorVertical = S.MirrorVertical};
   const AVRational sar = SampleAspect(S.FrameAspectRatio, S.FrameWidth, S.FrameHeight);
   ost.St->sample_aspect_ratio = sar;
   if (S.VideoStreamCopy) {

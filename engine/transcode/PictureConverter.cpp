@@ -59,8 +59,8 @@ void TPictureConverter::Prepare(const AVStream* AInput, int AFileIndex, AVCodecC
   FOrigCrop[3] = FShape.CropRight;
   FCropping = FShape.CropTop || FShape.CropBottom || FShape.CropLeft || FShape.CropRight;
   if (AEnc->width <= 0 || AEnc->height <= 0) {
-    AEnc->width = CroppedWidth();
-    AEnc->height = CroppedHeight();
+    AEnc->width = TurnedWidth();
+    AEnc->height = TurnedHeight();
   }
   if (FShape.Filters.empty()) {
     FitToEncoder(AEnc->width, AEnc->height);
@@ -167,6 +167,19 @@ void TPictureConverter::PlanLetterbox() {
                                avcodec_get_name(FEnc->codec_id));
 }
 
+AVFilterContext* TPictureConverter::AddTurn(int ADegrees, AVFilterContext* ALast) {
+  // Filter instance names are unique in a graph: the input's own turn and the job's.
+  const std::string name = ALast == FBufferSrc ? "turn" : "job_turn";
+  if (ADegrees == 90)
+    return AddFilter("transpose", name.c_str(), "clock", ALast);
+  if (ADegrees == 270)
+    return AddFilter("transpose", name.c_str(), "cclock", ALast);
+  if (ADegrees == 180)
+    return AddFilter("vflip", name.c_str(), std::string(),
+                     AddFilter("hflip", (name + "_mirror").c_str(), std::string(), ALast));
+  return ALast;
+}
+
 void TPictureConverter::MakeScaler() {
   FSws.reset(sws_getContext(CroppedWidth(), CroppedHeight(), FInPixFmt, FEnc->width, FEnc->height,
                             FEnc->pix_fmt, FShape.SwsFlags, nullptr, nullptr, nullptr));
@@ -201,22 +214,20 @@ void TPictureConverter::BuildFilterGraph(const AVStream* AInput, int AFitWidth, 
   const AVPixelFormat fmts[] = {FEnc->pix_fmt, AV_PIX_FMT_NONE};
   CheckFilters(
       av_opt_set_int_list(FBufferSink, "pix_fmts", fmts, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN));
-  AVFilterContext* last = FBufferSrc;
-  if (FShape.Rotation == 90)
-    last = AddFilter("transpose", "turn", "clock", last);
-  else if (FShape.Rotation == 270)
-    last = AddFilter("transpose", "turn", "cclock", last);
-  else if (FShape.Rotation == 180)
-    last = AddFilter("vflip", "turn", std::string(),
-                     AddFilter("hflip", "mirror", std::string(), last));
+  AVFilterContext* last = AddTurn(FShape.Rotation, FBufferSrc);
   if (FCropping)
     last = AddFilter(
         "crop", "crop",
         FormatText("%d:%d:%d:%d", CroppedWidth(), CroppedHeight(), FShape.CropLeft, FShape.CropTop),
         last);
+  last = AddTurn(FShape.Turn, last);
+  if (FShape.MirrorHorizontal)
+    last = AddFilter("hflip", "mirror_h", std::string(), last);
+  if (FShape.MirrorVertical)
+    last = AddFilter("vflip", "mirror_v", std::string(), last);
   const int width = FBoxWidth > 0 ? FBoxWidth : FEnc->width;
   const int height = FBoxHeight > 0 ? FBoxHeight : FEnc->height;
-  if (CroppedWidth() != width || CroppedHeight() != height)
+  if (TurnedWidth() != width || TurnedHeight() != height)
     last = AddFilter("scale", "scale", FormatText("%d:%d:flags=%d", width, height, FShape.SwsFlags),
                      last);
   if (FBoxWidth > 0)

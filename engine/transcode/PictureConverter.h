@@ -20,6 +20,10 @@ struct TPictureShape {
   // Degrees (90, 180, 270) the pictures are turned clockwise before anything else, so that
   // they are stored upright; the crop applies to the turned pictures.
   int Rotation = 0;
+  // Degrees (90, 180, 270) the job turns the cropped pictures clockwise, then its mirrors.
+  int Turn = 0;
+  bool MirrorHorizontal = false;
+  bool MirrorVertical = false;
 };
 
 // The degrees (0, 90, 180 or 270) AStream's pictures are turned clockwise to be shown, from
@@ -68,11 +72,17 @@ class TPictureConverter {
   int CroppedHeight() const {
     return (QuarterTurn() ? FInWidth : FInHeight) - FShape.CropTop - FShape.CropBottom;
   }
+  // The size of the cropped pictures after the job's turn.
+  int TurnedWidth() const { return FShape.Turn % 180 != 0 ? CroppedHeight() : CroppedWidth(); }
+  int TurnedHeight() const { return FShape.Turn % 180 != 0 ? CroppedWidth() : CroppedHeight(); }
   // True when the pictures go through a filter graph: filters are given or the pictures are
-  // turned.
+  // turned or mirrored.
   bool NeedsGraph() const {
-    return !FShape.Filters.empty() || FShape.Rotation != 0 || FBoxWidth > 0;
+    return !FShape.Filters.empty() || FShape.Rotation != 0 || FBoxWidth > 0 || FShape.Turn != 0 ||
+           FShape.MirrorHorizontal || FShape.MirrorVertical;
   }
+  // Adds the filters that turn the pictures ADegrees clockwise after ALast.
+  AVFilterContext* AddTurn(int ADegrees, AVFilterContext* ALast);
   // For an encoder that cannot carry the pictures' display aspect (FLV1 and RealVideo keep
   // no sample aspect, MPEG-1 a few, MPEG-2 only 4:3 and 16:9), the pictures are scaled inside the
   // encoder's size (FBoxWidth x FBoxHeight) to an aspect it carries and padded with black, so that

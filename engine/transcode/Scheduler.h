@@ -87,6 +87,7 @@ class TScheduler {
   // The subtitle encoder AEnc of AOst takes the decoder's header (styles of text subtitles).
   void TakeSubtitleHeader(const TOutputStream& AOst, AVCodecContext* AEnc);
   void CopyChaptersAndMetadata();
+  void SeekToCut();
   void LogStreamMapping();
   // Threads for ACtx, a codec context of ACodec: the cores this task may use that its other
   // stages leave over.

@@ -23,6 +23,42 @@ int64_t ToMicros(int64_t ATs, AVRational ATb) {
   return av_rescale_q(ATs, ATb, kMicros);
 }
 
+// The time (µs of the file) of the first key picture of stream AStream read from where the
+// file stands; AV_NOPTS_VALUE when none comes within a few thousand packets.
+int64_t FirstKeyPictureTime(AVFormatContext* ACtx, int AStream) {
+  TPacketHandle pkt(av_packet_alloc());
+  if (!pkt)
+    throw FFmpegException("Out of memory");
+  for (int n = 0; n < 5000 && av_read_frame(ACtx, pkt.get()) >= 0; ++n) {
+    const bool key = pkt->stream_index == AStream && (pkt->flags & AV_PKT_FLAG_KEY);
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    av_packet_unref(pkt.get());
+    if (key && ts != AV_NOPTS_VALUE)
+      return ToMicros(ts, ACtx->streams[AStream]->time_base);
+  }
+  return AV_NOPTS_VALUE;
+}
+
+// Seeks AContext to a place from which the first key picture of its main video stream is at
+// or before ATarget (µs of the file). A file with an index lands on that picture at once; one
+// without (a program stream) lands on a packet before ATarget, whose next key picture may
+// come after it: the seek goes back further until one does not. False when the file cannot
+// seek; it is then read from its start.
+bool SeekBeforeKeyPicture(AVFormatContext* AContext, int64_t ATarget) {
+  const int video = av_find_best_stream(AContext, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int64_t first = AContext->start_time != AV_NOPTS_VALUE ? AContext->start_time : 0;
+  int64_t at = ATarget;
+  for (int attempt = 0; attempt < 8 && at > first; ++attempt) {
+    if (av_seek_frame(AContext, -1, at, AVSEEK_FLAG_BACKWARD) < 0)
+      break;
+    const int64_t key = video >= 0 ? FirstKeyPictureTime(AContext, video) : AV_NOPTS_VALUE;
+    if (key == AV_NOPTS_VALUE || key <= ATarget)
+      return av_seek_frame(AContext, -1, at, AVSEEK_FLAG_BACKWARD) >= 0;
+    at -= std::max<int64_t>(2 * (key - at), AV_TIME_BASE);
+  }
+  return av_seek_frame(AContext, -1, first, AVSEEK_FLAG_BACKWARD) >= 0 && at <= first;
+}
+
 }  // namespace
 
 void TScheduler::ApplyCodecThreads(AVCodecContext* ACtx, const AVCodec* ACodec) const {
@@ -63,6 +99,7 @@ void TScheduler::Prepare() {
     FVideoStages += ist.DecodingNeeded && ist.St->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
   for (const auto& ost : FOutputStreams)
     FVideoStages += ost->EncodingNeeded && ost->Kind == AVMEDIA_TYPE_VIDEO;
+  SeekToCut();
   OpenDecoders();
   FWriter = std::make_unique<TOutputWriter>(FControl, S, FProgress, FOutputFiles, FOutputStreams,
                                             FInputFiles, FInputStreams);
@@ -72,6 +109,27 @@ void TScheduler::Prepare() {
   FWriter->WriteCovers();
   LogStreamMapping();
   FProgress.Start();
+}
+
+// A start time inside the files (the start of a cut) reads each input from the key picture
+// before it instead of decoding everything before it; what lies between that picture and the
+// start is decoded and dropped as before, so the output starts at the start exactly. Joined
+// inputs follow one another in one timeline and are read from their beginnings.
+void TScheduler::SeekToCut() {
+  if (S.StartTime <= 0 || FJoinMode)
+    return;
+  for (TInputFile& in : FInputFiles) {
+    const bool scaled = std::any_of(in.TsScale.begin(), in.TsScale.end(),
+                                    [](double AScale) { return AScale > 0.0 || AScale < 0.0; });
+    // The file's own time of the start: packet times are the file's moved by its offset.
+    const int64_t target = S.StartTime - in.TsOffset;
+    if (scaled || target <= 0)
+      continue;
+    if (!SeekBeforeKeyPicture(in.Ctx.get(), target))
+      TFFLogger::Instance().LogFmt(FControl.Run().LogSender(), llVerbose,
+                                   "%s: could not seek to position %0.3f, reading from its start",
+                                   in.FileName.c_str(), static_cast<double>(target) / AV_TIME_BASE);
+  }
 }
 
 void TScheduler::CheckStreamMaps() const {

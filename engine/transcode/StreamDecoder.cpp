@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "engine/transcode/TranscodeStreams.h"
 
 extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 #include <libavutil/time.h>
 }
 
@@ -239,17 +242,72 @@ void TStreamDecoder::TakeFrame(AVFrame* AFrame) {
     }
     RateEmulate();
   }
-  // Frames before the start time are decoded and dropped.
-  if (pts < FSettings.StartTime)
-    return;
   TStageItem item;
   item.Kind = TStageItem::TKind::Frame;
-  item.Frame.reset(av_frame_clone(out));
-  if (!item.Frame)
-    throw FFmpegException("Out of memory");
   item.Time = pts;
   item.End = FNextPts;
+  if (!CutToWindow(out, item))
+    return;
+  if (!item.Frame)
+    item.Frame.reset(av_frame_clone(out));
+  if (!item.Frame)
+    throw FFmpegException("Out of memory");
   Send(std::move(item));
+}
+
+int64_t TStreamDecoder::CutEnd() const {
+  if (FSettings.RecordingTime == std::numeric_limits<int64_t>::max())
+    return std::numeric_limits<int64_t>::max();
+  return FSettings.StartTime + FSettings.RecordingTime;
+}
+
+bool TStreamDecoder::CutToWindow(const AVFrame* AFrame, TStageItem& AItem) const {
+  // Frames before the start time are decoded and dropped, and so are pictures at or after the
+  // end of a recording time (their packets may come a few pictures past it when the stream
+  // reorders pictures).
+  const int64_t end = CutEnd();
+  if (AItem.Time >= end)
+    return false;
+  const bool sound = FStream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+  if (!sound || AFrame->sample_rate <= 0 || AItem.End == AV_NOPTS_VALUE)
+    return AItem.Time >= FSettings.StartTime;
+  // A cut's ends fall inside sound frames: such a frame keeps the samples within the cut, so
+  // that the sound starts and ends with the cut to the sample. Without a start (0) the whole
+  // frames before it are dropped, as they always were.
+  const bool cutStart = FSettings.StartTime > 0;
+  if ((!cutStart && AItem.Time < FSettings.StartTime) || AItem.End <= FSettings.StartTime)
+    return false;
+  const int rate = AFrame->sample_rate;
+  const int64_t skip =
+      cutStart && AItem.Time < FSettings.StartTime
+          ? av_rescale_rnd(FSettings.StartTime - AItem.Time, rate, AV_TIME_BASE, AV_ROUND_NEAR_INF)
+          : 0;
+  const int64_t tail =
+      AItem.End > end ? av_rescale_rnd(AItem.End - end, rate, AV_TIME_BASE, AV_ROUND_NEAR_INF) : 0;
+  if (skip == 0 && tail == 0)
+    return true;
+  const int64_t keep = AFrame->nb_samples - skip - tail;
+  if (keep <= 0)
+    return false;
+  AItem.Frame = SoundPart(AFrame, static_cast<int>(skip), static_cast<int>(keep));
+  AItem.Time += skip * AV_TIME_BASE / rate;
+  AItem.End = AItem.Time + keep * AV_TIME_BASE / rate;
+  return true;
+}
+
+TFrameHandle TStreamDecoder::SoundPart(const AVFrame* AFrame, int AFirst, int ACount) {
+  TFrameHandle part(av_frame_alloc());
+  if (!part)
+    throw FFmpegException("Out of memory");
+  part->format = AFrame->format;
+  part->sample_rate = AFrame->sample_rate;
+  part->nb_samples = ACount;
+  if (av_channel_layout_copy(&part->ch_layout, &AFrame->ch_layout) < 0 ||
+      av_frame_get_buffer(part.get(), 0) < 0 || av_frame_copy_props(part.get(), AFrame) < 0)
+    throw FFmpegException("Out of memory");
+  av_samples_copy(part->extended_data, AFrame->extended_data, 0, AFirst, ACount,
+                  AFrame->ch_layout.nb_channels, static_cast<AVSampleFormat>(AFrame->format));
+  return part;
 }
 
 void TStreamDecoder::ReachEnd(int64_t AEnd) {

@@ -69,6 +69,14 @@ class TStreamDecoder {
   // without times is at 0.
   int64_t DecodedPts(const AVFrame* AFrame) const;
   void RateEmulate() const;
+  // Where the cut's recording time ends (µs); the largest value without one.
+  int64_t CutEnd() const;
+  // Keeps AItem (the frame AFrame at AItem.Time up to AItem.End) to the output's window: false
+  // when it lies outside; a sound frame across an end of a cut becomes the part inside it, as
+  // AItem.Frame with its time.
+  bool CutToWindow(const AVFrame* AFrame, TStageItem& AItem) const;
+  // The ACount samples of AFrame from AFirst on, as a frame of their own.
+  static TFrameHandle SoundPart(const AVFrame* AFrame, int AFirst, int ACount);
   // A frame was decoded that ends at AEnd (µs).
   void ReachEnd(int64_t AEnd);
   // Hands AItem to every target (a copy of its frame for each).

@@ -94,6 +94,8 @@ class TTranscoder : public IOptionTarget {
   void ApplyOutputFields(const TOutputOptions& O);
   void ApplyAudioFields(const TOutputOptions& O);
   void ApplyVideoFields(const TOutputOptions& O);
+  // The job's turn and mirrors; a quarter turn swaps the frame's sides and its aspect.
+  void ApplyTurn(const TOutputOptions& O);
   // A disc target's rate-control range widens to take in the record's own bit rate.
   void WidenDiscRateRange(const TOutputOptions& O);
   void ApplyTimeAndInfoFields(const TOutputOptions& O);

@@ -289,6 +289,19 @@ void TTranscoder::ApplyAudioFields(const TOutputOptions& O) {
     S.AudioCodecTag = CodecTagFromText(O.AudioTag, "audio");
 }
 
+void TTranscoder::ApplyTurn(const TOutputOptions& O) {
+  S.PictureTurn = static_cast<int>(O.Turn);
+  S.MirrorHorizontal = O.MirrorHorizontal;
+  S.MirrorVertical = O.MirrorVertical;
+  if (S.PictureTurn % 180 == 0)
+    return;
+  // The output is as high as the shown picture is wide; a display aspect the record sets is
+  // the output's own and stays.
+  std::swap(S.FrameWidth, S.FrameHeight);
+  if (!IsSetRational(O.FrameAspectRatio) && S.FrameAspectRatio > 0.0)
+    S.FrameAspectRatio = 1.0 / S.FrameAspectRatio;
+}
+
 void TTranscoder::ApplyVideoFields(const TOutputOptions& O) {
   if (O.DisableVideo)
     S.VideoDisable = true;
@@ -304,6 +317,7 @@ void TTranscoder::ApplyVideoFields(const TOutputOptions& O) {
     SetCrop(TCropSide::Left, O.CropLeft);
   if (O.CropRight > 0)
     SetCrop(TCropSide::Right, O.CropRight);
+  ApplyTurn(O);
   if (O.GroupPictureSize > 0)
     SetLibOptionChecked("g", O.GroupPictureSize);
   if (O.VideoBitrate > 0)
@@ -342,11 +356,18 @@ void TTranscoder::ApplyTimeAndInfoFields(const TOutputOptions& O) {
   S.InputSync = O.InputSync;
   if (O.CopyTimestamp)
     S.CopyTs = true;
-  if (O.TimeStart != AV_UNSET_TIME)
+  if (O.TimeStart != AV_UNSET_TIME) {
     S.StartTime = O.TimeStart;
+    // What is converted of the inputs is what lies after the start.
+    if (S.ExpectedDuration > 0 && O.TimeStart > 0)
+      S.ExpectedDuration = std::max<int64_t>(S.ExpectedDuration - O.TimeStart, 0);
+  }
   if (O.TimeLength != AV_UNSET_TIME) {
     S.RecordingTime = O.TimeLength;
-    S.ExpectedDuration = O.TimeLength;
+    // A cut that runs past the inputs' end converts what is left of them.
+    S.ExpectedDuration = S.ExpectedDuration > 0 && O.TimeStart != AV_UNSET_TIME
+                             ? std::min(O.TimeLength, S.ExpectedDuration)
+                             : O.TimeLength;
   }
   const TStreamInfo& info = O.Info;
   if (info.TimeStamp == 0.0) {

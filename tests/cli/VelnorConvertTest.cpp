@@ -130,6 +130,37 @@ TEST_F(VelnorConvertTool, RefusesToWriteOverAnInput) {
   }
 }
 
+TEST_F(VelnorConvertTool, CutsThePartAsked) {
+  const std::string a = CopyClip("a.mp4");
+  const std::string out = FDir.File("part.avi");
+  const TToolRun run =
+      RunTool(FDir, Concat({"-o", out, "--start", "0.32", "--end", "00:00:01.82", a}, kAviOptions));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NEAR(static_cast<double>(MediaDuration(out)), 1500000.0, 60000.0);
+  EXPECT_NE(run.Out.find("  00:00:01  "), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("verified"), std::string::npos) << run.Out;
+}
+
+TEST_F(VelnorConvertTool, BadEditsAreUsageErrorsBeforeAnythingIsWritten) {
+  const std::string a = CopyClip("a.mp4");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Message;
+  } kCases[] = {
+      {{"--start", "5"}, "--start 00:00:05.000 is past the end of " + a},
+      {{"--start", "1", "--end", "0.5"}, "--end 00:00:00.500 is not after the start 00:00:01.000"},
+      {{"--duration", "1:2:3:4"}, "--duration needs a time"},
+  };
+  for (const auto& c : kCases) {
+    const std::string outDir = FDir.File("edits_out");
+    const TToolRun run = RunTool(
+        FDir, Concat(Concat({"-d", outDir, "--ext", ".avi"}, c.Args), Concat({a}, kAviOptions)));
+    EXPECT_EQ(run.Status, 2) << c.Args[0];
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(outDir)) << "nothing is written, not even the output folder";
+  }
+}
+
 TEST_F(VelnorConvertTool, ExitStatusTellsHowTheRunWent) {
   const std::string a = CopyClip("a.mp4");
   const std::string broken = FDir.File("broken.mp4");

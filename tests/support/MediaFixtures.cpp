@@ -82,6 +82,8 @@ struct Track {
   bool Bitmaps = false;     // subtitles: bitmap cues through Enc
   bool Zeroed = false;      // packets are written with their data zeroed
   bool Interlaced = false;  // pictures are sent as interlaced, top field first
+  bool FrameCounter = false;
+  bool MarkedCorner = false;
   int SubtitleIndex = 0;
 };
 
@@ -117,7 +119,7 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
       Fail("no pixel format " + ASpec.PixelFormat);
   }
   c->bit_rate = ASpec.BitRate;
-  c->gop_size = 12;
+  c->gop_size = ASpec.GopSize;
   c->thread_count = 1;
   if (ASpec.SarNum > 0 && ASpec.SarDen > 0) {
     c->sample_aspect_ratio = AVRational{ASpec.SarNum, ASpec.SarDen};
@@ -164,6 +166,8 @@ void OpenVideo(AVFormatContext* AOc, Track& ATrack, const TVideoSpec& ASpec, dou
       static_cast<int64_t>(std::llround(ADuration * ASpec.FrameRateNum / ASpec.FrameRateDen));
   ATrack.Zeroed = ASpec.Undecodable;
   ATrack.Interlaced = ASpec.Interlaced;
+  ATrack.FrameCounter = ASpec.FrameCounter;
+  ATrack.MarkedCorner = ASpec.MarkedCorner;
   ATrack.Done = ASpec.NoPackets;
 }
 
@@ -326,6 +330,43 @@ void FillPicture(AVFrame* AFrame, int64_t AIndex) {
   }
 }
 
+// Fills a picture with its number as stripes (TVideoSpec::FrameCounter), grey chroma.
+void FillCounter(AVFrame* AFrame, int64_t AIndex) {
+  Check(av_frame_make_writable(AFrame), "writable frame");
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
+  if (d == nullptr || d->comp[0].depth != 8 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR))
+    Fail("a frame counter needs planar 8-bit pictures");
+  const int w = AFrame->width;
+  for (int y = 0; y < AFrame->height; ++y) {
+    uint8_t* row = AFrame->data[0] + static_cast<ptrdiff_t>(y) * AFrame->linesize[0];
+    for (int x = 0; x < w; ++x) {
+      const int bit = kCounterStripes - 1 - x * kCounterStripes / w;
+      row[x] = ((AIndex >> bit) & 1) ? 235 : 16;
+    }
+  }
+  for (int plane = 1; plane < 3; ++plane)
+    for (int y = 0; y < AV_CEIL_RSHIFT(AFrame->height, d->log2_chroma_h); ++y)
+      std::memset(AFrame->data[plane] + static_cast<ptrdiff_t>(y) * AFrame->linesize[plane], 128,
+                  static_cast<size_t>(AV_CEIL_RSHIFT(w, d->log2_chroma_w)));
+}
+
+// Fills a picture dark grey with a white top-left corner (TVideoSpec::MarkedCorner).
+void FillMarkedCorner(AVFrame* AFrame) {
+  Check(av_frame_make_writable(AFrame), "writable frame");
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(AFrame->format));
+  if (d == nullptr || d->comp[0].depth != 8 || !(d->flags & AV_PIX_FMT_FLAG_PLANAR))
+    Fail("a marked corner needs planar 8-bit pictures");
+  for (int y = 0; y < AFrame->height; ++y) {
+    uint8_t* row = AFrame->data[0] + static_cast<ptrdiff_t>(y) * AFrame->linesize[0];
+    for (int x = 0; x < AFrame->width; ++x)
+      row[x] = x < AFrame->width / 4 && y < AFrame->height / 4 ? 235 : 40;
+  }
+  for (int plane = 1; plane < 3; ++plane)
+    for (int y = 0; y < AV_CEIL_RSHIFT(AFrame->height, d->log2_chroma_h); ++y)
+      std::memset(AFrame->data[plane] + static_cast<ptrdiff_t>(y) * AFrame->linesize[plane], 128,
+                  static_cast<size_t>(AV_CEIL_RSHIFT(AFrame->width, d->log2_chroma_w)));
+}
+
 // Fills the next block of a sine tone, in whatever sample format the encoder wants.
 void FillTone(AVFrame* AFrame, int64_t AFirstSample, double AFrequency) {
   Check(av_frame_make_writable(AFrame), "writable frame");
@@ -418,7 +459,12 @@ void Step(AVFormatContext* AOc, Track& ATrack, AVPacket* APkt) {
   }
   AVFrame* f = ATrack.Frame.get();
   if (ATrack.IsVideo) {
-    FillPicture(f, ATrack.NextPts);
+    if (ATrack.FrameCounter)
+      FillCounter(f, ATrack.NextPts);
+    else if (ATrack.MarkedCorner)
+      FillMarkedCorner(f);
+    else
+      FillPicture(f, ATrack.NextPts);
     f->pts = ATrack.NextPts++;
     f->interlaced_frame = ATrack.Interlaced ? 1 : 0;
     f->top_field_first = ATrack.Interlaced ? 1 : 0;
@@ -805,6 +851,18 @@ void MakeUndecodableAvi(const std::string& ASource, const std::string& APath) {
     at += 8 + size + (size & 1);
   }
   WriteAll(APath, bytes.data(), bytes.size());
+}
+
+int ReadFrameCounter(const uint8_t* ALuma, int ALinesize, int AWidth, int AHeight) {
+  int number = 0;
+  const uint8_t* row = ALuma + static_cast<ptrdiff_t>(AHeight / 2) * ALinesize;
+  for (int stripe = 0; stripe < kCounterStripes; ++stripe) {
+    const int value = row[(2 * stripe + 1) * AWidth / (2 * kCounterStripes)];
+    if (value > 80 && value < 170)
+      return -1;
+    number = number * 2 + (value >= 170 ? 1 : 0);
+  }
+  return number;
 }
 
 }  // namespace fixtures

@@ -25,6 +25,14 @@ struct TVideoSpec {
   // picture can be decoded from it.
   bool Undecodable = false;
   int MaxBFrames = -1;  // -1: the encoder's own choice
+  int GopSize = 12;     // pictures from one key picture to the next at most
+  // Every picture shows its number (counting from 0) as kCounterStripes vertical stripes, black
+  // for 0 and white for 1, the most significant first (ReadFrameCounter reads it back),
+  // instead of the moving gradient.
+  bool FrameCounter = false;
+  // Every picture is dark grey with a white top-left corner (a quarter of each side), instead
+  // of the moving gradient: where the corner lands tells how the pictures were turned.
+  bool MarkedCorner = false;
   // The pictures' format by the library's name ("yuv422p", "yuv420p10le"); empty: YUV 4:2:0
   // when the encoder takes it, else the encoder's first.
   std::string PixelFormat;
@@ -78,6 +86,12 @@ struct TClipSpec {
   std::vector<std::pair<std::string, std::string>> MuxOptions;
   std::optional<TCoverSpec> Cover;
 };
+
+// The stripes of a picture's number (TVideoSpec::FrameCounter).
+inline constexpr int kCounterStripes = 10;
+// The number a FrameCounter picture shows, read from its first plane (8-bit luma) at the
+// middle row of each stripe; -1 when a stripe is neither clearly dark nor clearly bright.
+int ReadFrameCounter(const uint8_t* ALuma, int ALinesize, int AWidth, int AHeight);
 
 // Writes a clip to APath. Throws std::runtime_error naming the failing step.
 void MakeClip(const std::string& APath, const TClipSpec& ASpec);

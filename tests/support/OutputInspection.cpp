@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "MediaFixtures.h"
 #include "core/CodecLock.h"
 
 namespace {
@@ -118,10 +119,26 @@ double MeanOfFirstPlane(const AVFrame* AFrame) {
   return AFrame->width > 0 && AFrame->height > 0 ? sum / (AFrame->width * AFrame->height) : 0.0;
 }
 
+// The mean of AFrame's first plane in each quarter (top left, top right, bottom left, bottom
+// right).
+std::array<double, 4> QuarterMeans(const AVFrame* AFrame) {
+  std::array<double, 4> sums{};
+  const int w = AFrame->width;
+  const int h = AFrame->height;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      sums[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)] +=
+          AFrame->data[0][y * AFrame->linesize[0] + x];
+  for (double& sum : sums)
+    sum /= std::max(1, (w / 2) * (h / 2));
+  return sums;
+}
+
 void TakePicture(AVFormatContext* AFile, TDecoding& ADecoding, const AVFrame* AFrame,
                  double ATimeSec) {
   TInspectedStream& result = ADecoding.Result;
   if (!ADecoding.SizeSeen) {
+    result.FirstQuarterLuma = QuarterMeans(AFrame);
     result.Width = AFrame->width;
     result.Height = AFrame->height;
     result.SampleAspect = av_guess_sample_aspect_ratio(AFile, AFile->streams[ADecoding.StreamIndex],
@@ -141,8 +158,11 @@ void TakePicture(AVFormatContext* AFile, TDecoding& ADecoding, const AVFrame* AF
   if (ADecoding.PreviousSec > std::numeric_limits<double>::lowest())
     result.MaxGapSec = std::max(result.MaxGapSec, ATimeSec - ADecoding.PreviousSec);
   ADecoding.PreviousSec = ATimeSec;
-  if (ADecoding.Hashes)
+  if (ADecoding.Hashes) {
     result.FrameHashes.push_back(HashPicture(AFrame));
+    result.FrameCounters.push_back(fixtures::ReadFrameCounter(AFrame->data[0], AFrame->linesize[0],
+                                                              AFrame->width, AFrame->height));
+  }
 }
 
 void TakeSound(TDecoding& ADecoding, const AVFrame* AFrame) {

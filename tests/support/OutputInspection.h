@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -43,6 +44,12 @@ struct TInspectedStream {
   double MaxGapSec = 0.0;             // largest step between two consecutive pictures
   double MeanLuma = 0.0;              // mean of the first plane over all pictures, 0..255
   std::vector<uint32_t> FrameHashes;  // one per decoded picture when asked for
+  // One per decoded picture when asked for: the number it shows as a FrameCounter clip's
+  // picture (fixtures::ReadFrameCounter), -1 where none can be read.
+  std::vector<int> FrameCounters;
+  // The first picture's mean luma in its quarters: top left, top right, bottom left, bottom
+  // right.
+  std::array<double, 4> FirstQuarterLuma{};
 
   // Audio, from the decoded samples (rate and channels 0 when frames differ or none was
   // decoded).
