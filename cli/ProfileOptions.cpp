@@ -164,7 +164,7 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
     }
     const int32_t number = ParseProfileNumber(value);
     if (number == 0) {
-      AError = name + " needs a profile number of the catalogue (100 to 2112, see " +
+      AError = name + " needs a profile number of the catalogue (100 to 2210, see " +
                "--list-profiles), not '" + value + "'";
       return false;
     }
@@ -296,7 +296,7 @@ std::string SetProfileOutput(TFFEngine& AEngine, int32_t ATaskIndex, const TProf
 }
 
 std::string ProfileUsage() {
-  return R"(Output profiles (the catalogue of 151 formats that the program offers):
+  return R"(Output profiles (the catalogue of 162 formats that the program offers):
   --profile N        convert with profile N: its container, codecs, frame size, frame rate,
                      bit rates, channels and sample rate, exactly as the window sets them. The
                      output is <input base name> plus the profile's extension, in -d or the

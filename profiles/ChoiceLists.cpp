@@ -55,6 +55,20 @@ constexpr std::string_view kSR2Items[] = {"11025", "22050", "44100"};
 constexpr std::string_view kSR3Items[] = {"22050", "24000", "32000", "44100", "48000"};
 constexpr std::string_view kSR4Items[] = {"22050", "32000", "44100", "48000"};
 constexpr std::string_view kSR5Items[] = {"8000"};
+// The lists of today's formats: 16:9 sizes up to 2160p, rates up to 60, the quality list in
+// the video bit-rate box of formats that encode at a constant quality, the lossless item of
+// FLAC sound, Opus's sample rates, and the no-sound items of animated pictures.
+constexpr std::string_view kRE9Items[] = {"保持原分辨率", "240*135", "320*180", "480*270", "640*360", "854*480"};
+constexpr std::string_view kRE10Items[] = {"保持原分辨率", "640*360", "854*480", "1280*720", "1920*1080", "2560*1440", "3840*2160"};
+constexpr std::string_view kVQ0Items[] = {"标准"};
+constexpr std::string_view kVQ1Items[] = {"高质量", "标准", "较小文件"};
+constexpr std::string_view kFR6Items[] = {"保持原帧速率", "23.98", "24.00", "25.00", "29.97", "30.00", "50.00", "60.00"};
+constexpr std::string_view kFR7Items[] = {"5", "8", "10", "12", "15", "20"};
+constexpr std::string_view kAB5Items[] = {"无损"};
+constexpr std::string_view kAB6Items[] = {"无音频"};
+constexpr std::string_view kSR6Items[] = {"8000", "12000", "16000", "24000", "48000"};
+constexpr std::string_view kSR7Items[] = {"保持原采样率", "22050", "44100", "48000", "96000"};
+constexpr std::string_view kSR8Items[] = {"无音频"};
 
 constexpr TChoiceList RE0{"RE0", TChoiceKind::Resolution, kRE0Items};
 constexpr TChoiceList RE1{"RE1", TChoiceKind::Resolution, kRE1Items};
@@ -101,14 +115,26 @@ constexpr TChoiceList SR2{"SR2", TChoiceKind::SampleRate, kSR2Items};
 constexpr TChoiceList SR3{"SR3", TChoiceKind::SampleRate, kSR3Items};
 constexpr TChoiceList SR4{"SR4", TChoiceKind::SampleRate, kSR4Items};
 constexpr TChoiceList SR5{"SR5", TChoiceKind::SampleRate, kSR5Items};
+constexpr TChoiceList RE9{"RE9", TChoiceKind::Resolution, kRE9Items};
+constexpr TChoiceList RE10{"RE10", TChoiceKind::Resolution, kRE10Items};
+constexpr TChoiceList VQ0{"VQ0", TChoiceKind::VideoBitrate, kVQ0Items};
+constexpr TChoiceList VQ1{"VQ1", TChoiceKind::VideoBitrate, kVQ1Items};
+constexpr TChoiceList FR6{"FR6", TChoiceKind::FrameRate, kFR6Items};
+constexpr TChoiceList FR7{"FR7", TChoiceKind::FrameRate, kFR7Items};
+constexpr TChoiceList AB5{"AB5", TChoiceKind::AudioBitrate, kAB5Items};
+constexpr TChoiceList AB6{"AB6", TChoiceKind::AudioBitrate, kAB6Items};
+constexpr TChoiceList SR6{"SR6", TChoiceKind::SampleRate, kSR6Items};
+constexpr TChoiceList SR7{"SR7", TChoiceKind::SampleRate, kSR7Items};
+constexpr TChoiceList SR8{"SR8", TChoiceKind::SampleRate, kSR8Items};
 
-constexpr std::array<const TChoiceList*, 45> kChoiceLists = {{
-    &RE0, &RE1, &RE2, &RE3, &RE4, &RE5, &RE6, &RE7, &RE8,
+constexpr std::array<const TChoiceList*, 56> kChoiceLists = {{
+    &RE0, &RE1, &RE2, &RE3, &RE4, &RE5, &RE6, &RE7, &RE8, &RE9, &RE10,
     &VB0, &VB1, &VB2, &VB3, &VB4, &VB5, &VB6, &VB7, &VB8, &VB9, &VB10, &VB11, &VB12, &VB13, &VB14, &VB15, &VB16, &VB17,
-    &FR0, &FR1, &FR2, &FR3, &FR4, &FR5,
+    &VQ0, &VQ1,
+    &FR0, &FR1, &FR2, &FR3, &FR4, &FR5, &FR6, &FR7,
     &AS0, &AS1, &AS2,
-    &AB1, &AB2, &AB3, &AB4,
-    &SR1, &SR2, &SR3, &SR4, &SR5,
+    &AB1, &AB2, &AB3, &AB4, &AB5, &AB6,
+    &SR1, &SR2, &SR3, &SR4, &SR5, &SR6, &SR7, &SR8,
 }};
 
 // Per profile number the offered list and default item of resolution, video bit rate, frame
@@ -265,6 +291,17 @@ constexpr std::array<TFormatOffer, kFormatCount> kFormatOffers = {{
     {2110, {{{&RE0, "该格式无视频"}, {&VB0, "无视频"}, {&FR0, "无视频"}, {&AS0, "无视频"}, {&AB1, "192 kbps"}, {&SR1, "48000"}}}},
     {2111, {{{&RE0, "该格式无视频"}, {&VB0, "无视频"}, {&FR0, "无视频"}, {&AS0, "无视频"}, {&AB1, "160 kbps"}, {&SR1, "48000"}}}},
     {2112, {{{&RE0, "该格式无视频"}, {&VB0, "无视频"}, {&FR0, "无视频"}, {&AS0, "无视频"}, {&AB4, "7.4 kbps"}, {&SR5, "8000"}}}},
+    {2200, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB1, "128 kbps"}, {&SR1, "48000"}}}},
+    {2201, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB1, "128 kbps"}, {&SR1, "48000"}}}},
+    {2202, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB1, "128 kbps"}, {&SR6, "48000"}}}},
+    {2203, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB1, "128 kbps"}, {&SR6, "48000"}}}},
+    {2204, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB1, "128 kbps"}, {&SR6, "48000"}}}},
+    {2205, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB1, "128 kbps"}, {&SR1, "48000"}}}},
+    {2206, {{{&RE10, "保持原分辨率"}, {&VQ1, "标准"}, {&FR6, "保持原帧速率"}, {&AS1, "保持原视频模式"}, {&AB5, "无损"}, {&SR7, "保持原采样率"}}}},
+    {2207, {{{&RE0, "该格式无视频"}, {&VB0, "无视频"}, {&FR0, "无视频"}, {&AS0, "无视频"}, {&AB1, "96 kbps"}, {&SR6, "48000"}}}},
+    {2208, {{{&RE0, "该格式无视频"}, {&VB0, "无视频"}, {&FR0, "无视频"}, {&AS0, "无视频"}, {&AB1, "128 kbps"}, {&SR1, "48000"}}}},
+    {2209, {{{&RE0, "该格式无视频"}, {&VB0, "无视频"}, {&FR0, "无视频"}, {&AS0, "无视频"}, {&AB5, "无损"}, {&SR7, "保持原采样率"}}}},
+    {2210, {{{&RE9, "480*270"}, {&VQ0, "标准"}, {&FR7, "10"}, {&AS1, "保持原视频模式"}, {&AB6, "无音频"}, {&SR8, "无音频"}}}},
 }};
 
 constexpr std::array<TChoiceBoxInfo, kChoiceBoxCount> kChoiceBoxInfos = {{
@@ -328,6 +365,10 @@ std::string_view TrimSpaces(std::string_view AText) {
 
 bool TFormatOffer::AudioOnly() const {
   return Offer(TChoiceKind::Resolution).List == &RE0;
+}
+
+bool TFormatOffer::PicturesOnly() const {
+  return Offer(TChoiceKind::AudioBitrate).List == &AB6;
 }
 
 const std::array<TChoiceBoxInfo, kChoiceBoxCount>& ChoiceBoxInfos() {
@@ -405,7 +446,8 @@ std::optional<TChoiceValue> ChoiceValue(TChoiceKind AKind, std::string_view ATex
         value.Text = AText;
       return value;
     case TChoiceKind::SampleRate:
-      value.Text = AText;
+      if (AText != "保持原采样率" && AText != "无音频")
+        value.Text = AText;
       return value;
     case TChoiceKind::Aspect:
       if (AText == "保持原视频模式" || AText == "无视频")
@@ -426,8 +468,18 @@ std::optional<TChoiceValue> ChoiceValue(TChoiceKind AKind, std::string_view ATex
         value.Bitrate = kBitrateLeftToTarget;
         return value;
       }
+      if (const int32_t level = VQ1.IndexOf(AText); level >= 0) {
+        value.QualityLevel = level;
+        return value;
+      }
       [[fallthrough]];
     case TChoiceKind::AudioBitrate: {
+      if (AText == "无损")
+        return value;
+      if (AText == "无音频") {
+        value.Bitrate = kBitrateLeftToTarget;
+        return value;
+      }
       const auto bitrate = KbpsToBitrate(AText);
       if (!bitrate)
         return std::nullopt;

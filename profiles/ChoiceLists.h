@@ -73,25 +73,33 @@ struct TFormatOffer {
   const TChoiceOffer& Offer(TChoiceKind AKind) const { return Offers[ChoiceSlot(AKind)]; }
   // True when the format offers the no-video lists (its video boxes are disabled).
   bool AudioOnly() const;
+  // True when the format offers the no-sound lists (its sound boxes are disabled).
+  bool PicturesOnly() const;
 };
 
-// Every list, RE0 to SR5.
+// Every list, RE0 to SR8.
 std::span<const TChoiceList* const> ChoiceLists();
 // A list by name, or nullptr.
 const TChoiceList* FindChoiceList(std::string_view AName);
-// The offers of all 151 formats, in catalogue order.
+// The offers of all 162 formats, in catalogue order.
 std::span<const TFormatOffer> FormatOffers();
 // The offers of one profile number, or nullptr.
 const TFormatOffer* FindFormatOffer(int32_t AProfileNumber);
 
 // The parameter value of a selected item. Text boxes (resolution, frame rate, aspect, sample
-// rate) give Text, empty for "keep the input's"; the bit-rate boxes give Bitrate in bit/s,
-// kBitrateLeftToTarget (-1000) for the no-video item.
+// rate) give Text, empty for "keep the input's" and for the no-sound item; the bit-rate boxes
+// give Bitrate in bit/s, kBitrateLeftToTarget (-1000) for the no-video and no-sound items, -1
+// (not given) for the lossless item "无损". An item of the quality list ("高质量", "标准",
+// "较小文件") in the video bit-rate box gives its QualityLevel (0, 1, 2: the better quality
+// first) and no bit rate.
 struct TChoiceValue {
   std::string Text;
   int32_t Bitrate = -1;
+  int32_t QualityLevel = -1;
   bool operator==(const TChoiceValue&) const = default;
 };
+// The quality levels of the quality list.
+inline constexpr int32_t kQualityLevelCount = 3;
 
 // The value of a box's selected text, or nothing when the text is not an item the box can
 // hold (an unknown aspect, a bit rate that is not "<number> kbps" with a whole number of bit/s

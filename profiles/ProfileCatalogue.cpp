@@ -30,6 +30,7 @@ constexpr std::array<TProfileCategory, kCategoryCount> kCategories = {{
     {18, "WMA音频", 27, 4},
     {19, "WAV音频", 28, 4},
     {20, "更多音频", 29, 13},
+    {21, "新格式", 8, 11},
 }};
 
 // Profile number, caption, output extension, container extension, mode, video codec, tag,
@@ -186,6 +187,19 @@ constexpr std::array<TProfileFormat, kFormatCount> kFormats = {{
     {2110, "FLAC - 音频格式(*.flac)", ".flac", ".flac", "A", "", "", "", "", "", -1, "flac", "2", "48000", 128000},
     {2111, "MP4 - MP4音频格式(*.m4a)", ".m4a", ".m4a", "A", "", "", "", "", "", -1, "", "2", "48000", 128000},
     {2112, "AMR - 手机音频格式(*.amr)", ".amr", ".amr", "A", "", "", "", "", "", -1, "libopencore_amrnb", "1", "8000", 7400},
+    // Today's formats: constant quality instead of a bit rate (the video bit-rate box offers a
+    // quality list), the input's size, rate and sample rate kept unless chosen otherwise.
+    {2200, "MP4 - H.265/HEVC高效视频(*.mp4)", ".mp4", ".mp4", "V", "libx265", "hvc1", "", "", "", -1, "aac", "2", "48000", 128000},
+    {2201, "MKV - H.265/HEVC高效视频(*.mkv)", ".mkv", ".mkv", "V", "libx265", "", "", "", "", -1, "aac", "2", "48000", 128000},
+    {2202, "MKV - AV1视频 Opus音频(*.mkv)", ".mkv", ".mkv", "V", "libsvtav1", "", "", "", "", -1, "libopus", "2", "48000", 128000},
+    {2203, "WebM - AV1视频 Opus音频(*.webm)", ".webm", ".webm", "V", "libsvtav1", "", "", "", "", -1, "libopus", "2", "48000", 128000},
+    {2204, "WebM - VP9视频 Opus音频(*.webm)", ".webm", ".webm", "V", "libvpx-vp9", "", "", "", "", -1, "libopus", "2", "48000", 128000},
+    {2205, "MP4 - H.264恒定质量视频(*.mp4)", ".mp4", ".mp4", "V", "libx264", "", "", "", "", -1, "aac", "2", "48000", 128000},
+    {2206, "MKV - H.264视频 FLAC无损音频(*.mkv)", ".mkv", ".mkv", "V", "libx264", "", "", "", "", -1, "flac", "2", "", -1},
+    {2207, "Opus - Opus音频格式(*.opus)", ".opus", ".opus", "A", "", "", "", "", "", -1, "libopus", "2", "48000", 96000},
+    {2208, "AAC - AAC-LC音频格式(*.m4a)", ".m4a", ".m4a", "A", "", "", "", "", "", -1, "aac", "2", "48000", 128000},
+    {2209, "FLAC - 无损音频格式(*.flac)", ".flac", ".flac", "A", "", "", "", "", "", -1, "flac", "2", "", -1},
+    {2210, "GIF - 动画图片(*.gif)", ".gif", ".gif", "P", "gif", "", "480*270", "10", "", -1, "", "", "", -1},
 }};
 // clang-format on
 
@@ -259,6 +273,10 @@ bool IsAudioOnly(const TProfileFormat& AFormat) {
   return AFormat.Mode == "A";
 }
 
+bool IsPicturesOnly(const TProfileFormat& AFormat) {
+  return AFormat.Mode == "P";
+}
+
 std::string_view DiscTarget(const TProfileFormat& AFormat) {
   const std::string_view mode = AFormat.Mode;
   const auto space = mode.find(' ');
@@ -280,7 +298,7 @@ std::string ExtensionFromCaption(std::string_view ACaption) {
   if (ACaption.size() < 5)
     return {};
   const std::string_view four = ACaption.substr(ACaption.size() - 5, 4);
-  if (four == "flac" || four == "aiff")
+  if (four == "flac" || four == "aiff" || four == "webm" || four == "opus")
     return "." + std::string(four);
   if (four == "*.rm" || four == "*.ra")
     return std::string(four.substr(1));

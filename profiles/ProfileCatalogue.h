@@ -1,4 +1,4 @@
-// The built-in catalogue of output profiles: 21 categories with 151 formats, the profile
+// The built-in catalogue of output profiles: 22 categories with 162 formats, the profile
 // number that names a (category, format) pair, and the extension a format caption announces.
 #pragma once
 
@@ -11,7 +11,7 @@
 // One category of the category menu. Icon is the image number in the 48x48 category icon
 // strip; it is not the menu position.
 struct TProfileCategory {
-  int32_t Position = 0;  // menu position, 0 to 20
+  int32_t Position = 0;  // menu position, 0 to 21
   std::string_view Caption;
   int32_t Icon = 0;
   int32_t FormatCount = 0;
@@ -24,7 +24,8 @@ struct TProfileFormat {
   std::string_view Caption;
   std::string_view OutExt;   // extension of the proposed output path
   std::string_view FileExt;  // container extension (Video_FileExt)
-  // "V" video and audio, "A" audio only, or a disc target and its norm ("dvd PAL").
+  // "V" video and audio, "A" audio only, "P" moving pictures without sound (animated images),
+  // or a disc target and its norm ("dvd PAL").
   std::string_view Mode;
   std::string_view VideoCodec;
   std::string_view VideoTag;
@@ -45,14 +46,14 @@ struct TProfilePosition {
   bool operator==(const TProfilePosition&) const = default;
 };
 
-inline constexpr int32_t kCategoryCount = 21;
-inline constexpr int32_t kFormatCount = 151;
+inline constexpr int32_t kCategoryCount = 22;
+inline constexpr int32_t kFormatCount = 162;
 
-// The 21 categories in menu order.
+// The 22 categories in menu order.
 std::span<const TProfileCategory> ProfileCategories();
-// All 151 formats in menu order: category 0's formats first, each category's in list order.
+// All 162 formats in menu order: category 0's formats first, each category's in list order.
 std::span<const TProfileFormat> ProfileFormats();
-// The formats of one category in list order; empty for a position outside 0..20.
+// The formats of one category in list order; empty for a position outside 0..21.
 std::span<const TProfileFormat> CategoryFormats(int32_t ACategory);
 
 // category × 100 + format + 100. Does not check that the pair exists.
@@ -73,13 +74,16 @@ constexpr int32_t FormatListIcon(int32_t AFormatPosition) {
 
 // Whether a format writes no video stream (mode "A").
 bool IsAudioOnly(const TProfileFormat& AFormat);
+// Whether a format writes no sound stream (mode "P": animated pictures).
+bool IsPicturesOnly(const TProfileFormat& AFormat);
 // The disc target word of a disc format ("dvd", "svcd", "vcd") and its norm word ("PAL",
 // "NTSC"); both empty for every other format.
 std::string_view DiscTarget(const TProfileFormat& AFormat);
 std::string_view DiscNorm(const TProfileFormat& AFormat);
 
 // The output extension, with its dot, that a caption ending in "(*.ext)" announces. Reads the
-// four characters before the last one: "flac" and "aiff" give ".flac" and ".aiff", "*.rm" and
+// four characters before the last one: "flac", "aiff", "webm" and "opus" give ".flac",
+// ".aiff", ".webm" and ".opus", "*.rm" and
 // "*.ra" give ".rm" and ".ra", four characters that begin with a dot are the extension itself
 // (".mp4"). Any other caption (shorter than five characters, or with a longer or unusual
 // extension) gives an empty text, never an extension without its dot.

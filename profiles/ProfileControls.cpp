@@ -51,6 +51,10 @@ bool FillChoiceLists(TProfileControls& AControls) {
     for (const TChoiceKind kind : kVideoBoxDisableOrder)
       AControls.Box(kind).SetEnabled(false);
   }
+  if (offer->PicturesOnly()) {
+    AControls.Box(TChoiceKind::AudioBitrate).SetEnabled(false);
+    AControls.Box(TChoiceKind::SampleRate).SetEnabled(false);
+  }
   return true;
 }
 
@@ -61,6 +65,7 @@ void StoreChoiceValue(TProfileParameters& AParams, TChoiceKind AKind, const TCho
       break;
     case TChoiceKind::VideoBitrate:
       AParams.Video_VideoBitrate = AValue.Bitrate;
+      AParams.Video_VideoQuality = AValue.QualityLevel;
       break;
     case TChoiceKind::FrameRate:
       AParams.Video_FrameRate = AValue.Text;

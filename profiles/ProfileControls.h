@@ -22,7 +22,7 @@ struct TProfileControls {
   const TListControl& Box(TChoiceKind AKind) const { return ChoiceBoxes[ChoiceSlot(AKind)]; }
 };
 
-// Fills the category menu with the 21 categories and places it on position 0 without running
+// Fills the category menu with the 22 categories and places it on position 0 without running
 // its change handling (the window's start-up state).
 void FillCategoryMenu(TProfileControls& AControls);
 
@@ -38,8 +38,8 @@ std::optional<TProfilePosition> SelectedProfile(const TProfileControls& AControl
 // Fills the six boxes with the lists the selected format offers: empties and enables all six;
 // then, box by box in kFillOrder, adds the list's items and selects the default, whose change
 // handling runs before the next box is filled; for an audio-only format finally disables the
-// four video boxes in kVideoBoxDisableOrder. False, with nothing changed, when the selected
-// pair is not in the catalogue.
+// four video boxes in kVideoBoxDisableOrder, for animated pictures the two sound boxes. False,
+// with nothing changed, when the selected pair is not in the catalogue.
 bool FillChoiceLists(TProfileControls& AControls);
 
 // Sets Video_FrameSize, Video_FrameRate, Video_VideoBitrate, Video_AudioSampleRate,

@@ -1,10 +1,13 @@
 // Resetting and applying a profile, the output path proposal and the profile's output record.
 #include "profiles/ProfileParameters.h"
 
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include "engine/options/EncoderPresets.h"
 
 void ResetProfileParameters(TProfileParameters& AParams) {
   TProfileParameters fresh;
@@ -112,11 +115,34 @@ bool ApplyProfile(TProfileParameters& AParams, TProfilePosition APosition, std::
   AParams.Video_AudioSampleRate = format->AudioSampleRate;
   AParams.Video_AudioBitrate = format->AudioBitrate;
   AParams.Video_DisableVideo = IsAudioOnly(*format);
+  AParams.Video_DisableAudio = IsPicturesOnly(*format);
   AParams.Video_TargetType = DiscTarget(*format);
   AParams.Video_NormType = DiscNorm(*format);
   AParams.Video_OutPutFileName =
       ProposeOutputPath(AParams.Video_AddFileName, AFolder, format->OutExt, APolicy, AExists);
   return true;
+}
+
+int32_t EncoderQuality(std::string_view ACodec, int32_t ALevel) {
+  // High quality, standard, smaller file. Each encoder's standard is its own default or
+  // near it; a step of 4 to 7 rate factors halves or doubles the size about.
+  struct TScale {
+    std::string_view Codec;
+    std::array<int32_t, 3> Levels;
+  };
+  static constexpr std::array<TScale, 4> kScales = {{
+      {"libx264", {19, 23, 28}},
+      {"libx265", {23, 28, 33}},
+      {"libsvtav1", {28, 35, 43}},
+      {"libvpx-vp9", {27, 33, 40}},
+  }};
+  if (ALevel < 0 || ALevel >= 3)
+    return -1;
+  for (const TScale& scale : kScales) {
+    if (scale.Codec == ACodec)
+      return scale.Levels[static_cast<size_t>(ALevel)];
+  }
+  return -1;
 }
 
 bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions& AOptions) {
@@ -142,6 +168,9 @@ bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions&
     AOptions.VideoCodec = AParams.Video_VideoCodec;
     if (AParams.Video_VideoCodec == "libx264")
       AOptions.VideoPreset = "libx264-default";
+    else if (FindEncoderPreset(AParams.Video_VideoCodec + "-default") != nullptr)
+      AOptions.VideoPreset = AParams.Video_VideoCodec + "-default";
+    AOptions.VideoQuality = EncoderQuality(AParams.Video_VideoCodec, AParams.Video_VideoQuality);
   }
   if (!AParams.Video_AudioCodec.empty() && AParams.Video_AudioCodec != "AUTO") {
     AOptions.AudioCodec = AParams.Video_AudioCodec;
@@ -149,6 +178,7 @@ bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions&
   if (!AParams.Video_FrameRate.empty())
     readValue(AParams.Video_FrameRate, ParseFrameRate, AOptions.FrameRate);
   AOptions.DisableVideo = AParams.Video_DisableVideo;
+  AOptions.DisableAudio = AParams.Video_DisableAudio;
   if (!AParams.Video_AudioChannels.empty()) {
     readInt(AParams.Video_AudioChannels, AOptions.AudioChannels);
   }

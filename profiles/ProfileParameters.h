@@ -31,6 +31,9 @@ struct TProfileParameters {
   std::string Video_FrameRate{};  // "25", "29.97"; empty keeps the input's
   std::string Video_FrameAspectRatio{};
   int32_t Video_VideoBitrate = kBitrateNotGiven;
+  // Level of the quality list (0 high, 1 standard, 2 smaller file); -1 when the format encodes
+  // at a bit rate.
+  int32_t Video_VideoQuality = -1;
   std::string Video_AudioCodec{};
   std::string Video_AudioChannels{};
   std::string Video_AudioSampleRate{};
@@ -39,6 +42,7 @@ struct TProfileParameters {
   std::string Video_TargetType{};         // "vcd", "svcd", "dvd" or empty
   std::string Video_NormType{};           // "PAL", "NTSC" or empty
   bool Video_DisableVideo = false;
+  bool Video_DisableAudio = false;  // animated pictures carry no sound
   std::string Video_VideoFilters{};
   std::string Video_CopyTimestamp{};
   std::string Video_FileFormat{};
@@ -89,12 +93,18 @@ std::string ProposeOutputPath(std::string_view AInputFile, std::string_view AFol
 bool ApplyProfile(TProfileParameters& AParams, TProfilePosition APosition, std::string_view AFolder,
                   TIfExistsPolicy APolicy, const TFileExists& AExists = PathExists);
 
+// The constant quality a quality level (0 high, 1 standard, 2 smaller file) asks of a video
+// encoder, on the encoder's own scale (the constant rate factor of libx264, libx265, libsvtav1
+// and libvpx-vp9); -1 for an encoder without one or a level outside 0..2.
+int32_t EncoderQuality(std::string_view ACodec, int32_t ALevel);
+
 // The output record that a job added with these parameters receives: a fresh record in its
 // unset state with the fields the parameters give (libx264 runs with the preset
-// "libx264-default"; "AUTO" and empty codecs and sample rates, the -1000 bit rates and the
-// -2000 audio bit rate leave the engine's choice; the target and norm words become their
-// enumeration values; the frame size, rate and aspect texts are read into their values,
-// ParseFrameSize, ParseFrameRate, ParseAspectRatio). False when channels, sample rate or volume
-// is not an integer or a picture text is not a value; that field then stays unset and every
-// other field is filled.
+// "libx264-default", libx265, libsvtav1 and libvpx-vp9 with the engine's "<codec>-default"
+// speed preset; a quality level becomes the encoder's quality; "AUTO" and empty codecs and
+// sample rates, the -1000 bit rates and the -2000 audio bit rate leave the engine's choice; the
+// target and norm words become their enumeration values; the frame size, rate and aspect texts
+// are read into their values, ParseFrameSize, ParseFrameRate, ParseAspectRatio). False when
+// channels, sample rate or volume is not an integer or a picture text is not a value; that
+// field then stays unset and every other field is filled.
 bool OutputOptionsFromProfile(const TProfileParameters& AParams, TOutputOptions& AOptions);

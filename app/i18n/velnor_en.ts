@@ -129,6 +129,10 @@
         <translation>More Audio</translation>
     </message>
     <message>
+        <source>新格式</source>
+        <translation>Modern formats</translation>
+    </message>
+    <message>
         <source>MP4 - MP4机播放的MP4视频格式(*.mp4)</source>
         <translation>MP4 - MP4 for portable players(*.mp4)</translation>
     </message>
@@ -685,6 +689,50 @@
         <translation>AMR - Phone audio(*.amr)</translation>
     </message>
     <message>
+        <source>MP4 - H.265/HEVC高效视频(*.mp4)</source>
+        <translation>MP4 - H.265/HEVC efficient video(*.mp4)</translation>
+    </message>
+    <message>
+        <source>MKV - H.265/HEVC高效视频(*.mkv)</source>
+        <translation>MKV - H.265/HEVC efficient video(*.mkv)</translation>
+    </message>
+    <message>
+        <source>MKV - AV1视频 Opus音频(*.mkv)</source>
+        <translation>MKV - AV1 video, Opus audio(*.mkv)</translation>
+    </message>
+    <message>
+        <source>WebM - AV1视频 Opus音频(*.webm)</source>
+        <translation>WebM - AV1 video, Opus audio(*.webm)</translation>
+    </message>
+    <message>
+        <source>WebM - VP9视频 Opus音频(*.webm)</source>
+        <translation>WebM - VP9 video, Opus audio(*.webm)</translation>
+    </message>
+    <message>
+        <source>MP4 - H.264恒定质量视频(*.mp4)</source>
+        <translation>MP4 - H.264 at constant quality(*.mp4)</translation>
+    </message>
+    <message>
+        <source>MKV - H.264视频 FLAC无损音频(*.mkv)</source>
+        <translation>MKV - H.264 video, FLAC lossless audio(*.mkv)</translation>
+    </message>
+    <message>
+        <source>Opus - Opus音频格式(*.opus)</source>
+        <translation>Opus - Opus audio(*.opus)</translation>
+    </message>
+    <message>
+        <source>AAC - AAC-LC音频格式(*.m4a)</source>
+        <translation>AAC - AAC-LC audio(*.m4a)</translation>
+    </message>
+    <message>
+        <source>FLAC - 无损音频格式(*.flac)</source>
+        <translation>FLAC - Lossless audio(*.flac)</translation>
+    </message>
+    <message>
+        <source>GIF - 动画图片(*.gif)</source>
+        <translation>GIF - Animated picture(*.gif)</translation>
+    </message>
+    <message>
         <source>该格式无视频</source>
         <translation>No video in this format</translation>
     </message>
@@ -719,6 +767,30 @@
     <message>
         <source>宽屏视频47:20模式</source>
         <translation>Widescreen 47:20</translation>
+    </message>
+    <message>
+        <source>高质量</source>
+        <translation>High quality</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>较小文件</source>
+        <translation>Smaller file</translation>
+    </message>
+    <message>
+        <source>无损</source>
+        <translation>Lossless</translation>
+    </message>
+    <message>
+        <source>无音频</source>
+        <translation>No audio</translation>
+    </message>
+    <message>
+        <source>保持原采样率</source>
+        <translation>Same as source</translation>
     </message>
     <message>
         <source>视频分辨率：</source>

@@ -137,10 +137,11 @@ void TProfileEditor::ApplyLock() {
   const auto position = SelectedProfile(FControls);
   const TProfileFormat* format = position ? FindProfileFormat(*position) : nullptr;
   const bool audioOnly = format != nullptr && IsAudioOnly(*format);
+  const bool picturesOnly = format != nullptr && IsPicturesOnly(*format);
   for (const TChoiceKind kind : kFillOrder) {
     const bool video = kind == TChoiceKind::Resolution || kind == TChoiceKind::VideoBitrate ||
                        kind == TChoiceKind::Aspect || kind == TChoiceKind::FrameRate;
-    FControls.Box(kind).SetEnabled(!locked && !(video && audioOnly));
+    FControls.Box(kind).SetEnabled(!locked && !(video ? audioOnly : picturesOnly));
   }
 }
 

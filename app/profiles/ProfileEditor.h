@@ -42,7 +42,7 @@ class TProfileEditor {
   bool ShowJob(int ARow);
 
   // While a run goes on the format list and the choice boxes are locked; unlocked, the video
-  // boxes stay disabled for an audio-only format.
+  // boxes stay disabled for an audio-only format, the sound boxes for animated pictures.
   void SetLocked(bool ALocked);
   // A finished job's row describes the file it wrote: while one is selected its category,
   // format and choices are locked too (a change would name another file than the one on the

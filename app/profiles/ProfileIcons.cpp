@@ -17,6 +17,8 @@ QString ShortName(int ACategory, const QString& ACaption) {
     return QStringLiteral("PC");
   if (ACategory == 20)
     return QStringLiteral("+");
+  if (ACategory == 21)
+    return QStringLiteral("NEW");
   QString text;
   for (const QChar ch : ACaption) {
     if (ch.unicode() >= 0x80)
@@ -27,7 +29,7 @@ QString ShortName(int ACategory, const QString& ACaption) {
 }
 
 bool IsSoundCategory(int ACategory) {
-  return ACategory >= 17;
+  return ACategory >= 17 && ACategory <= 20;
 }
 
 QPixmap DrawTile(int ASize, const QColor& AColor, const QString& AText, bool ASound) {

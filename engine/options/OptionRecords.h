@@ -111,6 +111,10 @@ struct TOutputOptions {
   bool MirrorVertical = false;    // top and bottom swapped
   int32_t GroupPictureSize = -1;
   int32_t VideoBitrate = -1;
+  // Constant quality on the video encoder's own scale, applied when >= 0: the constant rate
+  // factor of libx264, libx265, libsvtav1 and libvpx-vp9 (lower is better). Other encoders
+  // leave it unused, with a warning.
+  int32_t VideoQuality = -1;
   int32_t VideoMaxRate = -1;
   int32_t VideoMinRate = -1;
   int32_t VideoBitRateTolerance = -1;

@@ -15,6 +15,7 @@
 #include "core/FFLogger.h"
 #include "core/ProgramFolder.h"
 #include "core/TextHelpers.h"
+#include "engine/options/EncoderPresets.h"
 #include "engine/options/FrameHooks.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/options/X264Presets.h"
@@ -645,13 +646,17 @@ namespace {
 std::pair<std::string, std::string> FindPresetText(const TTaskSettings& S, const std::string& AKey,
                                                    const std::string& AValue) {
   if (AKey != "fpre") {
-    const TNamedPreset* preset = FindNamedPreset(AValue);
+    const auto find = [](const std::string& AName) {
+      const TNamedPreset* named = FindNamedPreset(AName);
+      return named != nullptr ? named : FindEncoderPreset(AName);
+    };
+    const TNamedPreset* preset = find(AValue);
     if (preset == nullptr) {
       const std::string& codec = AKey == "vpre"   ? S.VideoCodecName
                                  : AKey == "apre" ? S.AudioCodecName
                                                   : S.SubtitleCodecName;
       if (!codec.empty())
-        preset = FindNamedPreset(codec + "-" + AValue);
+        preset = find(codec + "-" + AValue);
     }
     if (preset != nullptr)
       return {std::string(preset->Name), std::string(preset->Text)};

@@ -12,6 +12,17 @@
 #include "engine/transcode/EncoderTrial.h"
 #include "engine/transcode/TaskFailure.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 3.5 allocates one block of about 1 KiB in x265_encoder_open that its encoder_close
+// never frees, once per encoder opened, whatever the engine does. The sanitizer build's leak
+// check is told to pass over what that library allocates itself (this hook is the sanitizer's
+// documented way; its names are not in the library's symbols, so the library is named): an
+// encoder context the engine failed to free would still be reported through libavcodec.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libx265.so\n";
+}
+#endif
+
 TStreamEncoder::TStreamEncoder(TStageControl& AControl, const TTaskSettings& ASettings,
                                TOutputStream& AOst)
     : FControl(AControl),

@@ -97,6 +97,8 @@ class TTranscoder : public IOptionTarget {
   // The job's turn and mirrors; a quarter turn swaps the frame's sides and its aspect.
   void ApplyTurn(const TOutputOptions& O);
   // A disc target's rate-control range widens to take in the record's own bit rate.
+  // The record's constant quality on the option its video encoder takes it by.
+  void ApplyVideoQuality(const TOutputOptions& O);
   void WidenDiscRateRange(const TOutputOptions& O);
   void ApplyTimeAndInfoFields(const TOutputOptions& O);
   void ApplyNewStreamDefaults(AVMediaType AKind);

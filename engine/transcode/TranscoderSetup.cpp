@@ -9,6 +9,7 @@
 #include "core/TextHelpers.h"
 #include "engine/options/DiscFigures.h"
 #include "engine/options/DiscStandard.h"
+#include "engine/options/EncoderPresets.h"
 #include "engine/options/OptionVocabulary.h"
 #include "engine/transcode/Transcoder.h"
 
@@ -322,6 +323,7 @@ void TTranscoder::ApplyVideoFields(const TOutputOptions& O) {
     SetLibOptionChecked("g", O.GroupPictureSize);
   if (O.VideoBitrate > 0)
     SetLibOptionChecked("vb", O.VideoBitrate);
+  ApplyVideoQuality(O);
   if (O.VideoMaxRate > 0)
     SetLibOptionChecked("maxrate", O.VideoMaxRate);
   if (O.VideoMinRate > 0)
@@ -336,6 +338,24 @@ void TTranscoder::ApplyVideoFields(const TOutputOptions& O) {
     S.VideoCodecTag = CodecTagFromText(O.VideoTag, "video");
   if (!O.VideoLanguage.empty())
     S.VideoLanguage = O.VideoLanguage;
+}
+
+void TTranscoder::ApplyVideoQuality(const TOutputOptions& O) {
+  if (O.VideoQuality < 0)
+    return;
+  const TQualityOption option = QualityOptionOf(S.VideoCodecName);
+  if (option.Name == nullptr) {
+    TFFLogger::Instance().LogFmt(
+        FRun.LogSender(), llWarning,
+        "The video encoder %s has no constant quality; the quality %d is not used",
+        S.VideoCodecName.empty() ? "(the container's default)" : S.VideoCodecName.c_str(),
+        O.VideoQuality);
+    return;
+  }
+  // The quality is the encoder's own number; a bit rate the record also gives stays a limit.
+  if (option.ZeroBitrate && O.VideoBitrate <= 0)
+    SetLibOptionChecked("vb", 0);
+  SetLibOptionChecked(option.Name, O.VideoQuality);
 }
 
 void TTranscoder::WidenDiscRateRange(const TOutputOptions& O) {

@@ -55,6 +55,31 @@ TEST_F(TParameterEditingTest, CategoryWmaRewritesTheSelectedJob) {
   EXPECT_TRUE(Box("cbAudioBitrate")->isEnabled());
 }
 
+// The modern formats through the widgets: a quality item becomes the encoder's constant rate
+// factor, and the animated GIF disables the sound boxes and writes no sound.
+TEST_F(TParameterEditingTest, ModernFormatsTakeAQualityAndTheGifHasNoSound) {
+  ChooseCategory(21);
+  EXPECT_EQ(Find<QToolButton>("btnCategory")->text(), QStringLiteral("新格式"));
+  EXPECT_EQ(Window->Jobs().Job(0).Profile.ProfileNumber, 2200);
+  EXPECT_EQ(Box("cbVideoBitrate")->currentText(), QStringLiteral("标准"));
+  Choose(Box("cbVideoBitrate"), QStringLiteral("高质量"));
+  const TOutputOptions& record = Window->Jobs().Plan(0).Record;
+  EXPECT_EQ(record.VideoCodec, "libx265");
+  EXPECT_EQ(record.VideoQuality, 23);
+  EXPECT_EQ(record.VideoBitrate, -1);
+  EXPECT_EQ(Window->Jobs().Job(0).OutputName, "clip.mp4");
+
+  ChooseFormat(10);
+  const TJob& gif = Window->Jobs().Job(0);
+  EXPECT_EQ(gif.Profile.ProfileNumber, 2210);
+  EXPECT_EQ(gif.OutputName, "clip.gif");
+  EXPECT_TRUE(Window->Jobs().Plan(0).Record.DisableAudio);
+  EXPECT_FALSE(Box("cbAudioBitrate")->isEnabled());
+  EXPECT_FALSE(Box("cbSampleRate")->isEnabled());
+  for (const char* video : {"cbResolution", "cbVideoBitrate", "cbAspect", "cbFrameRate"})
+    EXPECT_TRUE(Box(video)->isEnabled()) << video;
+}
+
 TEST_F(TParameterEditingTest, AChoiceWritesItsIndexAndItsValueOnly) {
   ASSERT_EQ(FindFormatOffer(100)->Offer(TChoiceKind::VideoBitrate).List->Name, "VB1");
   const TJob before = Window->Jobs().Job(0);

@@ -66,7 +66,7 @@ TEST_F(ConvertProfileTool, HelpExplainsTheProfileOptions) {
 TEST_F(ConvertProfileTool, ListsTheCatalogueAndAFormatsChoices) {
   TToolRun run = RunConvert(FDir, {"--list-profiles"});
   EXPECT_EQ(run.Status, 0);
-  EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 151);
+  EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 162);
   EXPECT_TRUE(Contains(run.Out, "102\tMP4视频\tMP4 - MPEG-4视频高清晰视频格式(*.mp4)\n"));
 
   run = RunConvert(FDir, {"--list-choices", "1800"});

@@ -119,11 +119,12 @@ TEST(ProfileOptions, RefusesBadNumbersCodesAndCombinations) {
 
 TEST(ProfileOptions, CatalogueListingHasEveryProfileWithCategoryAndCaption) {
   const std::string text = ProfileCatalogueText();
-  EXPECT_EQ(CountLines(text), 151u);
+  EXPECT_EQ(CountLines(text), 162u);
   EXPECT_EQ(text.substr(0, text.find('\n')), "100\tMP4视频\tMP4 - MP4机播放的MP4视频格式(*.mp4)");
   EXPECT_TRUE(Contains(text, "\n1302\tHD高清\tHD - 高清AVI视频格式H.264视频编码(*.avi)\n"));
   EXPECT_TRUE(Contains(text, "\n1207\tDVD视频\tVCD - NTSC视频格式(*.mpg)\n"));
   EXPECT_TRUE(Contains(text, "\n2112\t更多音频\tAMR - 手机音频格式(*.amr)\n"));
+  EXPECT_TRUE(Contains(text, "\n2204\t新格式\tWebM - VP9视频 Opus音频(*.webm)\n"));
 
   std::ostringstream out;
   TProfileArgs args;

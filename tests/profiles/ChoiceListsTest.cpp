@@ -16,15 +16,63 @@ struct TListCase {
 };
 
 const TListCase kListCases[] = {
-    {"RE0", 29, 1},  {"RE1", 87, 27},  {"RE2", 12, 10}, {"RE3", 9, 22},  {"RE4", 6, 6},
-    {"RE5", 4, 13},  {"RE6", 2, 12},   {"RE7", 1, 19},  {"RE8", 1, 11},  {"VB0", 29, 1},
-    {"VB1", 53, 8},  {"VB2", 14, 8},   {"VB3", 12, 9},  {"VB4", 7, 9},   {"VB5", 7, 15},
-    {"VB6", 6, 9},   {"VB7", 6, 12},   {"VB8", 5, 9},   {"VB9", 4, 16},  {"VB10", 1, 10},
-    {"VB11", 1, 15}, {"VB12", 1, 14},  {"VB13", 1, 12}, {"VB14", 1, 13}, {"VB15", 1, 10},
-    {"VB16", 1, 14}, {"VB17", 1, 10},  {"FR0", 29, 1},  {"FR1", 95, 12}, {"FR2", 14, 4},
-    {"FR3", 6, 6},   {"FR4", 6, 10},   {"FR5", 1, 7},   {"AS0", 29, 1},  {"AS1", 121, 5},
-    {"AS2", 1, 2},   {"AB1", 137, 17}, {"AB2", 12, 5},  {"AB3", 1, 6},   {"AB4", 1, 8},
-    {"SR1", 124, 6}, {"SR2", 13, 3},   {"SR3", 6, 5},   {"SR4", 6, 4},   {"SR5", 2, 1},
+    {"RE0", 32, 1},
+    {"RE1", 87, 27},
+    {"RE2", 12, 10},
+    {"RE3", 9, 22},
+    {"RE4", 6, 6},
+    {"RE5", 4, 13},
+    {"RE6", 2, 12},
+    {"RE7", 1, 19},
+    {"RE8", 1, 11},
+    {"VB0", 32, 1},
+    {"VB1", 53, 8},
+    {"VB2", 14, 8},
+    {"VB3", 12, 9},
+    {"VB4", 7, 9},
+    {"VB5", 7, 15},
+    {"VB6", 6, 9},
+    {"VB7", 6, 12},
+    {"VB8", 5, 9},
+    {"VB9", 4, 16},
+    {"VB10", 1, 10},
+    {"VB11", 1, 15},
+    {"VB12", 1, 14},
+    {"VB13", 1, 12},
+    {"VB14", 1, 13},
+    {"VB15", 1, 10},
+    {"VB16", 1, 14},
+    {"VB17", 1, 10},
+    {"FR0", 32, 1},
+    {"FR1", 95, 12},
+    {"FR2", 14, 4},
+    {"FR3", 6, 6},
+    {"FR4", 6, 10},
+    {"FR5", 1, 7},
+    {"AS0", 32, 1},
+    {"AS1", 129, 5},
+    {"AS2", 1, 2},
+    {"AB1", 145, 17},
+    {"AB2", 12, 5},
+    {"AB3", 1, 6},
+    {"AB4", 1, 8},
+    {"SR1", 128, 6},
+    {"SR2", 13, 3},
+    {"SR3", 6, 5},
+    {"SR4", 6, 4},
+    {"SR5", 2, 1},
+    // The lists of the modern formats.
+    {"RE9", 1, 6},
+    {"RE10", 7, 7},
+    {"VQ0", 1, 1},
+    {"VQ1", 7, 3},
+    {"FR6", 7, 8},
+    {"FR7", 1, 6},
+    {"AB5", 2, 1},
+    {"AB6", 1, 1},
+    {"SR6", 4, 5},
+    {"SR7", 2, 5},
+    {"SR8", 1, 1},
 };
 
 TChoiceIndexes Indexes(int32_t AResolution, int32_t AVideoBitrate, int32_t AFrameRate,
@@ -48,7 +96,7 @@ TEST(ChoiceLists, ListsAndHowManyFormatsOfferThem) {
     EXPECT_EQ(list->Items.size(), c.Items);
     EXPECT_EQ(offered[c.Name], c.Formats);
   }
-  EXPECT_EQ(FindChoiceList("RE9"), nullptr);
+  EXPECT_EQ(FindChoiceList("RE11"), nullptr);
 }
 
 TEST(ChoiceLists, EveryFormatHasItsOfferAndAudioOnlyAgrees) {
@@ -165,6 +213,34 @@ TEST(ChoiceLists, ChoiceValueOfItems) {
   EXPECT_EQ(KbpsToBitrate("2147483 kbps"), 2147483000);
 }
 
+// The items of the modern formats that are no bit rate or rate: the quality list's levels,
+// lossless sound, the input's sample rate kept, and no sound.
+TEST(ChoiceLists, ModernItemsGiveTheirValues) {
+  using K = TChoiceKind;
+  const struct {
+    K Kind;
+    const char* Text;
+    TChoiceValue Value;
+  } cases[] = {
+      {K::VideoBitrate, "高质量", {"", -1, 0}},
+      {K::VideoBitrate, "标准", {"", -1, 1}},
+      {K::VideoBitrate, "较小文件", {"", -1, 2}},
+      {K::AudioBitrate, "无损", {"", -1, -1}},
+      {K::AudioBitrate, "无音频", {"", -1000, -1}},
+      {K::SampleRate, "保持原采样率", {"", -1, -1}},
+      {K::SampleRate, "无音频", {"", -1, -1}},
+      {K::SampleRate, "96000", {"96000", -1, -1}},
+      {K::FrameRate, "60.00", {"60.00", -1, -1}},
+      {K::Resolution, "3840*2160", {"3840*2160", -1, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ChoiceValue(c.Kind, c.Text), c.Value);
+  }
+  // A quality item is no item of the audio bit-rate box.
+  EXPECT_FALSE(ChoiceValue(K::AudioBitrate, "高质量").has_value());
+}
+
 // The boxes give bit rates only within their range: every item of every list has one.
 TEST(ChoiceLists, EveryItemHasAValueInTheDesignedRange) {
   for (const TChoiceList* list : ChoiceLists()) {
@@ -172,9 +248,18 @@ TEST(ChoiceLists, EveryItemHasAValueInTheDesignedRange) {
       SCOPED_TRACE(std::string(list->Name) + " " + std::string(item));
       const auto value = ChoiceValue(list->Box, item);
       ASSERT_TRUE(value.has_value());
-      if (list->Box == TChoiceKind::VideoBitrate) {
+      // Besides bit rates: the quality list's levels, no bit rate for "无损" (lossless) and
+      // the no-sound item.
+      if (list->Box == TChoiceKind::VideoBitrate && value->QualityLevel >= 0) {
+        EXPECT_EQ(value->Bitrate, -1);
+        EXPECT_LT(value->QualityLevel, kQualityLevelCount);
+      } else if (list->Box == TChoiceKind::VideoBitrate) {
         EXPECT_TRUE(value->Bitrate == -1000 ||
                     (value->Bitrate >= 8000 && value->Bitrate <= 4500000));
+      } else if (list->Box == TChoiceKind::AudioBitrate && item == "无损") {
+        EXPECT_EQ(value->Bitrate, -1);
+      } else if (list->Box == TChoiceKind::AudioBitrate && item == "无音频") {
+        EXPECT_EQ(value->Bitrate, -1000);
       } else if (list->Box == TChoiceKind::AudioBitrate) {
         EXPECT_TRUE(value->Bitrate >= 4750 && value->Bitrate <= 320000);
       }

@@ -20,7 +20,7 @@ const TCategoryCase kCategoryCases[] = {
     {"MOV视频", 10, 4},   {"WMV视频", 12, 4},  {"SWF视频", 13, 7},   {"DVD视频", 14, 8},
     {"HD高清", 15, 10},   {"VCD视频", 16, 8},  {"MP5视频", 20, 9},   {"DV视频", 21, 5},
     {"H.264视频", 22, 4}, {"MP3音频", 25, 4},  {"WMA音频", 27, 4},   {"WAV音频", 28, 4},
-    {"更多音频", 29, 13},
+    {"更多音频", 29, 13}, {"新格式", 8, 11},
 };
 
 }  // namespace
@@ -39,10 +39,10 @@ TEST(ProfileCatalogue, CategoriesInMenuOrder) {
               static_cast<size_t>(kCategoryCases[i].Formats));
     total += categories[i].FormatCount;
   }
-  EXPECT_EQ(total, 151);
-  EXPECT_EQ(ProfileFormats().size(), 151u);
+  EXPECT_EQ(total, 162);
+  EXPECT_EQ(ProfileFormats().size(), 162u);
   EXPECT_TRUE(CategoryFormats(-1).empty());
-  EXPECT_TRUE(CategoryFormats(21).empty());
+  EXPECT_TRUE(CategoryFormats(22).empty());
 }
 
 TEST(ProfileCatalogue, EveryProfileNumberRoundTrips) {
@@ -60,9 +60,9 @@ TEST(ProfileCatalogue, EveryProfileNumberRoundTrips) {
       EXPECT_TRUE(numbers.insert(number).second);
     }
   }
-  EXPECT_EQ(numbers.size(), 151u);
+  EXPECT_EQ(numbers.size(), 162u);
   EXPECT_EQ(*numbers.begin(), 100);
-  EXPECT_EQ(*numbers.rbegin(), 2112);
+  EXPECT_EQ(*numbers.rbegin(), 2210);
 }
 
 TEST(ProfileCatalogue, DecodesNumbersAndRefusesUnknownOnes) {
@@ -84,7 +84,10 @@ TEST(ProfileCatalogue, DecodesNumbersAndRefusesUnknownOnes) {
       {107, false, {}, "", ""},   // category 0 has 7 formats
       {1310, false, {}, "", ""},  // category 12 has 10
       {2113, false, {}, "", ""},
-      {2200, false, {}, "", ""},
+      {2200, true, {21, 0}, "新格式", "MP4 - H.265/HEVC高效视频(*.mp4)"},
+      {2210, true, {21, 10}, "新格式", "GIF - 动画图片(*.gif)"},
+      {2211, false, {}, "", ""},
+      {2300, false, {}, "", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Number);
@@ -139,11 +142,13 @@ TEST(ProfileCatalogue, CaptionExtensionsMatchTheOutputExtensions) {
 }
 
 TEST(ProfileCatalogue, ModesAndContainerExtensions) {
-  std::set<int32_t> audioOnly, disc, noContainerExt, otherContainerExt;
+  std::set<int32_t> audioOnly, picturesOnly, disc, noContainerExt, otherContainerExt;
   for (const TProfileFormat& format : ProfileFormats()) {
     SCOPED_TRACE(format.ProfileNumber);
     if (IsAudioOnly(format))
       audioOnly.insert(format.ProfileNumber);
+    if (IsPicturesOnly(format))
+      picturesOnly.insert(format.ProfileNumber);
     if (!DiscTarget(format).empty()) {
       disc.insert(format.ProfileNumber);
       EXPECT_TRUE(DiscNorm(format) == "PAL" || DiscNorm(format) == "NTSC");
@@ -153,7 +158,7 @@ TEST(ProfileCatalogue, ModesAndContainerExtensions) {
       EXPECT_TRUE(format.FrameSize.empty() && format.FrameRate.empty());
     } else {
       EXPECT_TRUE(DiscNorm(format).empty());
-      EXPECT_TRUE(format.Mode == "V" || format.Mode == "A");
+      EXPECT_TRUE(format.Mode == "V" || format.Mode == "A" || format.Mode == "P");
     }
     if (format.FileExt.empty()) {
       noContainerExt.insert(format.ProfileNumber);
@@ -161,7 +166,9 @@ TEST(ProfileCatalogue, ModesAndContainerExtensions) {
       otherContainerExt.insert(format.ProfileNumber);
     }
   }
-  EXPECT_EQ(audioOnly.size(), 29u);
+  // The 29 designed ones and the Opus, AAC-LC and FLAC sound of the modern formats.
+  EXPECT_EQ(audioOnly.size(), 32u);
+  EXPECT_EQ(picturesOnly, (std::set<int32_t>{2210}));
   EXPECT_EQ(disc, (std::set<int32_t>{208,  209,  210,  311,  312,  313,  1200, 1201, 1202, 1204,
                                      1205, 1206, 1207, 1400, 1401, 1402, 1403, 1404, 1405, 1406}));
   std::set<int32_t> expectedNoExt = disc;

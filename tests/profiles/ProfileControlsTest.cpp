@@ -91,7 +91,7 @@ TEST(ListControl, HandlerMayReplaceItselfWhileRunning) {
 }
 
 TEST_F(ProfileControlsTest, CategoryMenuStartsOnTheFirstCategoryQuietly) {
-  ASSERT_EQ(controls_.CategoryMenu.Count(), 21);
+  ASSERT_EQ(controls_.CategoryMenu.Count(), 22);
   EXPECT_EQ(controls_.CategoryMenu.ItemIndex(), 0);
   EXPECT_EQ(controls_.CategoryMenu.Items()[11].Caption, "DVD视频");
   EXPECT_EQ(controls_.CategoryMenu.Items()[11].ImageIndex, 14);
@@ -171,6 +171,24 @@ TEST_F(ProfileControlsTest, AudioOnlyFormatDisablesTheVideoBoxesUntilTheNextVide
   EXPECT_EQ(params.Video_FrameSize, "720*406");
   EXPECT_EQ(params.Video_FrameAspectRatio, "16:9");
   EXPECT_EQ(params.Video_VideoBitrate, 768000);
+}
+
+TEST_F(ProfileControlsTest, AnimatedPicturesDisableTheSoundBoxesUntilTheNextFormatWithSound) {
+  SelectProfile(2210);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"480*270", "标准", "10", "保持原视频模式", "无音频",
+                                               "无音频"}));
+  EXPECT_FALSE(controls_.Box(TChoiceKind::AudioBitrate).Enabled());
+  EXPECT_FALSE(controls_.Box(TChoiceKind::SampleRate).Enabled());
+  for (const TChoiceKind kind : kVideoBoxDisableOrder)
+    EXPECT_TRUE(controls_.Box(kind).Enabled());
+  TProfileParameters params;
+  ASSERT_TRUE(ReadChoices(controls_, params));
+  EXPECT_EQ(params.Video_VideoQuality, 1);  // the one item "标准": no quality asked of gif
+  EXPECT_EQ(params.Video_AudioSampleRate, "");
+
+  SelectProfile(2200);
+  for (const TListControl& box : controls_.ChoiceBoxes)
+    EXPECT_TRUE(box.Enabled());
 }
 
 // The format list's handling fills the boxes, as the window wires it: choosing the WMA category

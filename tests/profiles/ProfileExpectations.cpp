@@ -170,9 +170,11 @@ TExpectedOutput ExpectedOutput(int32_t AProfileNumber, const TClipFacts& AInput)
   const std::string sizeText = DefaultValue(offer, TChoiceKind::Resolution).Text;
   const std::string rateText = DefaultValue(offer, TChoiceKind::FrameRate).Text;
   const std::string aspectText = DefaultValue(offer, TChoiceKind::Aspect).Text;
-  const int sampleRate = target != nullptr
-                             ? target->SampleRate
-                             : std::atoi(DefaultValue(offer, TChoiceKind::SampleRate).Text.c_str());
+  // An empty sample rate keeps the input's.
+  const std::string sampleRateText = DefaultValue(offer, TChoiceKind::SampleRate).Text;
+  const int sampleRate = target != nullptr        ? target->SampleRate
+                         : sampleRateText.empty() ? AInput.SampleRate
+                                                  : std::atoi(sampleRateText.c_str());
 
   if (!IsAudioOnly(format) && AInput.HasVideo) {
     const AVCodec* encoder = nullptr;
@@ -231,7 +233,7 @@ TExpectedOutput ExpectedOutput(int32_t AProfileNumber, const TClipFacts& AInput)
     }
   }
 
-  if (AInput.HasAudio) {
+  if (AInput.HasAudio && !IsPicturesOnly(format)) {
     const AVCodec* encoder = nullptr;
     if (!format.AudioCodec.empty()) {
       encoder = EncoderOf(format.AudioCodec);

@@ -243,3 +243,49 @@ TEST(ProfileJob, TheRecordFromIndexesRefusesWhatTheCodeRefuses) {
             "Choice code '270610000904': resolution index 27 is not in the list of profile 400 "
             "(27 items; --list-choices 400 shows them)");
 }
+
+// The modern formats' records: the quality list's level becomes the encoder's own constant
+// quality, the newer encoders get the engine's speed preset, lossless sound asks no bit rate,
+// a kept sample rate none either, and animated pictures carry no sound.
+TEST(ProfileJob, ModernFormatsGiveQualityPresetsAndSilentPictures) {
+  struct TCase {
+    int32_t Number;
+    const char* Quality;  // item of the video bit-rate box, or nullptr for the default
+    const char* Codec;
+    const char* Preset;
+    int32_t VideoQuality;
+    int32_t VideoBitrate;
+    int32_t AudioBitrate;
+    int32_t SampleRate;
+    bool DisableAudio;
+  };
+  const TCase cases[] = {
+      {2200, nullptr, "libx265", "libx265-default", 28, -1, 128000, 48000, false},
+      {2200, "高质量", "libx265", "libx265-default", 23, -1, 128000, 48000, false},
+      {2201, "较小文件", "libx265", "libx265-default", 33, -1, 128000, 48000, false},
+      {2203, "高质量", "libsvtav1", "libsvtav1-default", 28, -1, 128000, 48000, false},
+      {2204, "标准", "libvpx-vp9", "libvpx-vp9-default", 33, -1, 128000, 48000, false},
+      {2205, "较小文件", "libx264", "libx264-default", 28, -1, 128000, 48000, false},
+      {2206, nullptr, "libx264", "libx264-default", 23, -1, -1, -1, false},
+      {2209, nullptr, "", "", -1, -1, -1, -1, false},
+      {2210, nullptr, "gif", "", -1, -1, -1, -1, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Number) + " " + (c.Quality ? c.Quality : "default"));
+    auto indexes = *DefaultChoiceIndexes(c.Number);
+    if (c.Quality != nullptr) {
+      const TChoiceList& list = *FindFormatOffer(c.Number)->Offer(TChoiceKind::VideoBitrate).List;
+      indexes[ChoiceSlot(TChoiceKind::VideoBitrate)] = list.IndexOf(c.Quality);
+    }
+    TOutputOptions record;
+    std::string error;
+    ASSERT_TRUE(ProfileRecord(c.Number, indexes, record, error)) << error;
+    EXPECT_EQ(record.VideoCodec, c.Codec);
+    EXPECT_EQ(record.VideoPreset, c.Preset);
+    EXPECT_EQ(record.VideoQuality, c.VideoQuality);
+    EXPECT_EQ(record.VideoBitrate, c.VideoBitrate);
+    EXPECT_EQ(record.AudioBitrate, c.AudioBitrate);
+    EXPECT_EQ(record.AudioSampleRate, c.SampleRate);
+    EXPECT_EQ(record.DisableAudio, c.DisableAudio);
+  }
+}

@@ -201,8 +201,9 @@ TEST(ProfileParameters, ApplyProfileFillsTheCatalogueRow) {
 TEST(ProfileParameters, ApplyProfileRefusesUnknownPositions) {
   TProfileParameters params;
   params.Video_VideoCodec = "keep";
-  for (const TProfilePosition position : {TProfilePosition{0, 7}, TProfilePosition{21, 0},
-                                          TProfilePosition{-1, 0}, TProfilePosition{3, -1}}) {
+  for (const TProfilePosition position :
+       {TProfilePosition{0, 7}, TProfilePosition{21, 12}, TProfilePosition{22, 0},
+        TProfilePosition{-1, 0}, TProfilePosition{3, -1}}) {
     EXPECT_FALSE(ApplyProfile(params, position, "/out", TIfExistsPolicy::AutoRename));
   }
   EXPECT_EQ(params.Video_VideoCodec, "keep");
