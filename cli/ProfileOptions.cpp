@@ -2,6 +2,7 @@
 // output record of a profile.
 #include "cli/ProfileOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "profiles/ChoiceLists.h"
 #include "profiles/ProfileCatalogue.h"
 #include "profiles/ProfileJob.h"
+#include "profiles/UserProfiles.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ int32_t ParseProfileNumber(const std::string& AText) {
   if (AText.empty() || ec != std::errc() || ptr != end || FindProfileFormat(value) == nullptr)
     return 0;
   return value;
+}
+
+// Whether a text is a whole number, as a profile number is written (a saved profile's name is
+// looked up for anything else).
+bool IsDigits(const std::string& AText) {
+  return !AText.empty() &&
+         std::all_of(AText.begin(), AText.end(), [](char ACh) { return ACh >= '0' && ACh <= '9'; });
 }
 
 // Splits "--name=value"; AName gets the part before "=".
@@ -83,7 +92,41 @@ struct TGiven {
   bool Choices = false;
   bool Ext = false;
   bool Output = false;
+  bool Saved = false;  // --profile NAME or --profile-file: a saved profile with its choices
 };
+
+// A saved profile (of the user's folder by its name, or of a file) as the catalogue profile and
+// choice code it keeps; false with the reason, naming the profile or the file.
+bool TakeSavedProfile(const std::string& ASwitch, const std::string& AValue, TProfileArgs& AArgs,
+                      std::string& AError) {
+  TUserProfile profile;
+  std::string reason;
+  if (ASwitch == "--profile-file") {
+    if (!TUserProfileStore::ReadFile(AValue, profile, reason)) {
+      AError = "--profile-file " + AValue + ": " + reason;
+      return false;
+    }
+  } else {
+    TUserProfileStore store;
+    store.Load();
+    const TUserProfile* found = store.Find(AValue);
+    if (found == nullptr) {
+      AError =
+          "--profile needs a profile number of the catalogue (100 to 2210, see "
+          "--list-profiles) or the name of a saved profile in " +
+          store.Folder() + ", not '" + AValue + "'";
+      return false;
+    }
+    profile = *found;
+  }
+  if (!CheckUserProfile(profile, reason)) {
+    AError = "The saved profile \"" + profile.Name + "\" cannot be used: " + reason;
+    return false;
+  }
+  AArgs.Profile = profile.ProfileNumber;
+  AArgs.ChoiceCode = EncodeChoiceCode(profile.Choices);
+  return true;
+}
 
 // The checks of the profile options once the command line is read: ARest is what is left for
 // ParseConvertArgs, and gets the profile's extension unless -o names the output.
@@ -100,13 +143,17 @@ bool CheckProfileArgs(TProfileArgs& AArgs, std::vector<std::string>& ARest, TGiv
     AError = "--choices needs --profile";
     return false;
   }
+  if (AGiven.Choices && AGiven.Saved) {
+    AError = "--choices cannot be used with a saved profile: it brings its own choices";
+    return false;
+  }
   if (AArgs.Profile != 0) {
     if (AGiven.Ext) {
       AError = "--ext cannot be used with --profile: the profile chooses the extension (use -o " +
                std::string("to name the output)");
       return false;
     }
-    if (AGiven.Choices) {
+    if (AGiven.Choices || AGiven.Saved) {
       TProfileJob job;
       if (!ProbeJob(AArgs.Profile, AArgs.ChoiceCode, "input", job, AError))
         return false;
@@ -141,7 +188,8 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
       AArgs.ListProfiles = true;
       continue;
     }
-    if (name != "--profile" && name != "--choices" && name != "--list-choices") {
+    if (name != "--profile" && name != "--profile-file" && name != "--choices" &&
+        name != "--list-choices") {
       rest.push_back(arg);
       // Keep an option's value with it, so that a value is never taken for an option of ours
       // (the valued options of ParseConvertArgs).
@@ -162,7 +210,13 @@ bool ExtractProfileArgs(std::vector<std::string>& AArgv, TProfileArgs& AArgs, st
       given.Choices = true;
       continue;
     }
-    const int32_t number = ParseProfileNumber(value);
+    const int32_t number = name == "--profile-file" ? 0 : ParseProfileNumber(value);
+    if (name == "--profile-file" || (name == "--profile" && number == 0 && !IsDigits(value))) {
+      if (!TakeSavedProfile(name, value, AArgs, AError))
+        return false;
+      given.Saved = true;
+      continue;
+    }
     if (number == 0) {
       AError = name + " needs a profile number of the catalogue (100 to 2210, see " +
                "--list-profiles), not '" + value + "'";
@@ -306,9 +360,16 @@ std::string ProfileUsage() {
                      chooses it); -o names the output; -x lines are added to the profile.
                      Example: velnor-convert --profile 102 clip.mp4
                        writes clip_1.mp4 beside clip.mp4 (H.264 + MP3, 25 fps, 1200 kbit/s)
+  --profile NAME     convert with the saved profile NAME (我的格式, saved in the window): its
+                     catalogue profile and its six choices; kept as one file each in
+                     $XDG_CONFIG_HOME/velnor/profiles (~/.config/velnor/profiles). A profile
+                     whose format the catalogue no longer has is refused.
+  --profile-file FILE
+                     convert with the saved profile of FILE (one the window exported)
   --choices CODE     the twelve-digit choice code of the profile's six parameter lists
                      (resolution, video bit rate, audio bit rate, aspect, frame rate, sample
-                     rate; two digits each); default: the format's default choices
+                     rate; two digits each); default: the format's default choices; not with
+                     a saved profile
   --list-profiles    print every profile: number, category and caption, tab-separated
   --list-choices N   print the six choice lists of profile N with their item indexes, the
                      default items marked "*", and the default choice code

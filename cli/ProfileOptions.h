@@ -14,7 +14,7 @@
 class TFFEngine;
 
 struct TProfileArgs {
-  int32_t Profile = 0;     // --profile N; 0 none
+  int32_t Profile = 0;     // --profile N, or a saved profile's; 0 none
   std::string ChoiceCode;  // --choices CODE; empty: the format's default choices
   bool ListProfiles = false;
   int32_t ListChoices = 0;  // --list-choices N; 0 none
@@ -22,9 +22,12 @@ struct TProfileArgs {
   bool Listing() const { return ListProfiles || ListChoices != 0; }
 };
 
-// Takes the profile options ("--profile N", "--profile=N", "--choices CODE", "--list-profiles",
-// "--list-choices N") out of AArgv, the arguments after the program name, and leaves every
-// other argument in its order; nothing after "--" is looked at. The listing options stand
+// Takes the profile options ("--profile N", "--profile=N", "--profile NAME", "--profile-file
+// FILE", "--choices CODE", "--list-profiles", "--list-choices N") out of AArgv, the arguments
+// after the program name, and leaves every other argument in its order; nothing after "--" is
+// looked at. A --profile value that is not a whole number names a saved profile of the user's
+// folder (TUserProfileStore); it and --profile-file give Profile and ChoiceCode from the saved
+// profile, once CheckUserProfile finds its format still in the catalogue. The listing options stand
 // alone: other arguments with them are a usage error. The numbers and the code are
 // checked against the catalogue. Returns false with a one-line reason in AError for a usage
 // error. When a profile is given and neither "--ext" nor "-o"/"--output" is, "--ext" with the

@@ -1099,6 +1099,10 @@
 <context>
     <name>TMainWindowLayout</name>
     <message>
+        <source>我的格式</source>
+        <translation>My profiles</translation>
+    </message>
+    <message>
         <source>文件</source>
         <translation>&amp;File</translation>
     </message>
@@ -1358,6 +1362,109 @@
     <message>
         <source>转换列表</source>
         <translation>Job list</translation>
+    </message>
+</context>
+<context>
+    <name>TMyProfilesMenu</name>
+    <message>
+        <source>我的格式</source>
+        <translation>My profiles</translation>
+    </message>
+    <message>
+        <source>我的格式文件</source>
+        <translation>Velnor profile files</translation>
+    </message>
+    <message>
+        <source>以下我的格式文件无法读取，已跳过，其余的格式已载入：</source>
+        <translation>These profile files cannot be read and were skipped; the others were loaded:</translation>
+    </message>
+    <message>
+        <source>保存为我的格式…</source>
+        <translation>Save as my profile…</translation>
+    </message>
+    <message>
+        <source>使用此格式</source>
+        <translation>Use this profile</translation>
+    </message>
+    <message>
+        <source>重命名…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>删除…</source>
+        <translation>Delete…</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>导入我的格式…</source>
+        <translation>Import a profile…</translation>
+    </message>
+    <message>
+        <source>已有名为“%1”的我的格式，是否替换它？</source>
+        <translation>A profile named &quot;%1&quot; exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>另起一个名称：</source>
+        <translation>Another name:</translation>
+    </message>
+    <message>
+        <source>无法保存我的格式：</source>
+        <translation>The profile cannot be saved: </translation>
+    </message>
+    <message>
+        <source>保存为我的格式</source>
+        <translation>Save as my profile</translation>
+    </message>
+    <message>
+        <source>格式名称：</source>
+        <translation>Profile name:</translation>
+    </message>
+    <message>
+        <source>我的格式“%1”无法使用：</source>
+        <translation>The profile &quot;%1&quot; cannot be used: </translation>
+    </message>
+    <message>
+        <source>重命名我的格式</source>
+        <translation>Rename the profile</translation>
+    </message>
+    <message>
+        <source>新名称：</source>
+        <translation>New name:</translation>
+    </message>
+    <message>
+        <source>无法重命名我的格式：</source>
+        <translation>The profile cannot be renamed: </translation>
+    </message>
+    <message>
+        <source>确定要删除我的格式“%1”吗？</source>
+        <translation>Delete the profile &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>无法删除我的格式：</source>
+        <translation>The profile cannot be deleted: </translation>
+    </message>
+    <message>
+        <source>导出我的格式</source>
+        <translation>Export the profile</translation>
+    </message>
+    <message>
+        <source>文件“%1”已存在，是否替换它？</source>
+        <translation>The file &quot;%1&quot; exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>无法导出我的格式：</source>
+        <translation>The profile cannot be exported: </translation>
+    </message>
+    <message>
+        <source>导入我的格式</source>
+        <translation>Import a profile</translation>
+    </message>
+    <message>
+        <source>无法导入我的格式文件</source>
+        <translation>Cannot import the profile file</translation>
     </message>
 </context>
 <context>

@@ -32,6 +32,7 @@
 #include "app/main_window/VendorLinks.h"
 #include "app/preview/PreviewPanel.h"
 #include "app/profiles/ChoiceComboBox.h"
+#include "app/profiles/MyProfilesMenu.h"
 #include "app/profiles/ProfileEditor.h"
 #include "app/run/PreviewWindow.h"
 #include "app/run/RunController.h"
@@ -221,6 +222,32 @@ void TMainWindow::BindProfileControls() {
       FControls, *FJobs, *FUi.lvFiles, FUi.ChoiceBoxes,
       [this](int ARow, const std::string& AName) { return FreeName(ARow, AName); });
   FEditor->Bind(FUi.CategoryButton, FUi.CategoryMenu, FUi.FormatList);
+  // The dialogs are looked up at each call: tests replace them after the window is made.
+  TMyProfilesAsk ask;
+  ask.AskText = [this](const QString& ATitle, const QString& ALabel, const QString& AText) {
+    return FDialogs.AskText(ATitle, ALabel, AText);
+  };
+  ask.SaveFile = [this](const QString& ATitle, const QString& AFilter) {
+    return FDialogs.SaveFile(ATitle, AFilter);
+  };
+  ask.OpenFile = [this](const QString& ATitle, const QString& AFilter) {
+    return FDialogs.OpenFile(ATitle, AFilter);
+  };
+  ask.Message = [this](const QString& AText, const QString& ATitle) {
+    FDialogs.Message(AText, ATitle);
+  };
+  ask.Question = [this](const QString& AText, const QString& ATitle) {
+    return FDialogs.Question(AText, ATitle);
+  };
+  FMyMenu = new TMyProfilesMenu(
+      this, FMyProfiles, std::move(ask), [this] { return FEditor->ControlsProfile(); },
+      [this](const TJobProfile& AProfile) { FEditor->ApplySaved(AProfile); });
+  FUi.MyProfilesButton->setMenu(FMyMenu->Menu());
+  connect(FUi.MyProfilesCategory, &QToolButton::clicked, this, [this] {
+    FUi.CategoryMenu->close();
+    FMyMenu->Menu()->popup(
+        FUi.CategoryButton->mapToGlobal(QPoint(0, FUi.CategoryButton->height())));
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,10 +22,12 @@
 #include "engine/FFEngine.h"
 #include "engine/task/SpaceCheck.h"
 #include "profiles/ProfileControls.h"
+#include "profiles/UserProfiles.h"
 
 class QLabel;
 enum class TCompletion;
 class QPlainTextEdit;
+class TMyProfilesMenu;
 class TJobJournal;
 class TAboutBox;
 class TEngineBridge;
@@ -45,6 +47,8 @@ class TMainWindow : public QMainWindow {
   ~TMainWindow() override;
 
   TWindowDialogs& Dialogs() { return FDialogs; }
+  // The menu of the user's own profiles.
+  TMyProfilesMenu& MyProfiles() { return *FMyMenu; }
 
   // --- Job list operations ---
   void btnAddClick();     // add one file
@@ -188,6 +192,9 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TFFEngine> FEngine;
   TProfileControls FControls;
   std::unique_ptr<TProfileEditor> FEditor;
+  // The user's own profiles and their menu.
+  TUserProfileStore FMyProfiles;
+  TMyProfilesMenu* FMyMenu = nullptr;
   QString FOpenFilter;
   int FSkinIndex = 0;
   bool FClosing = false;

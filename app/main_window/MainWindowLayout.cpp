@@ -313,6 +313,19 @@ void BuildCategoryMenu(QWidget* AOwner, TMainWindowUi& AUi) {
     item->setMinimumWidth(150);
     gridLayout->addWidget(item, i / 3, i % 3);
   }
+  // The user's own profiles, a category of their own at the end of the menu.
+  auto* mine = new QToolButton;
+  items.push_back(mine);
+  mine->setObjectName(QStringLiteral("btnMyProfilesCategory"));
+  mine->setText(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "我的格式")));
+  mine->setIcon(MyProfilesIcon());
+  mine->setIconSize(QSize(48, 48));
+  mine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  mine->setAutoRaise(true);
+  mine->setMinimumWidth(150);
+  const int last = static_cast<int>(categories.size());
+  gridLayout->addWidget(mine, last / 3, last % 3);
+  AUi.MyProfilesCategory = mine;
   auto* gridAction = new QWidgetAction(AUi.CategoryMenu);
   gridAction->setDefaultWidget(grid);
   AUi.CategoryMenu->addAction(gridAction);
@@ -349,6 +362,14 @@ QWidget* BuildFormatTab(QWidget* AOwner, TMainWindowUi& AUi) {
   AUi.lblWebSite->setObjectName(QStringLiteral("lblWebSite"));
   grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "输出格式："), category), 0, 0);
   grid->addWidget(category, 0, 1);
+  // Before the format list in the focus chain: the web link stays one Tab after the list.
+  AUi.MyProfilesButton = new QToolButton;
+  AUi.MyProfilesButton->setObjectName(QStringLiteral("btnMyProfiles"));
+  AUi.MyProfilesButton->setText(Tr(QT_TRANSLATE_NOOP("TMainWindowLayout", "我的格式")));
+  AUi.MyProfilesButton->setAccessibleName(AUi.MyProfilesButton->text());
+  AUi.MyProfilesButton->setPopupMode(QToolButton::InstantPopup);
+  AUi.MyProfilesButton->setFocusPolicy(Qt::StrongFocus);
+  grid->addWidget(AUi.MyProfilesButton, 0, 3);
   grid->addWidget(formats, 0, 2);
   grid->addWidget(Label(QT_TRANSLATE_NOOP("TMainWindowLayout", "软件网站："), AUi.lblWebSite), 1,
                   0);

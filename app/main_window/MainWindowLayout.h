@@ -31,6 +31,10 @@ struct TMainWindowUi {
   QToolButton* CategoryButton = nullptr;
   QMenu* CategoryMenu = nullptr;
   QComboBox* FormatList = nullptr;
+  // The user's own profiles: "btnMyProfiles" beside the format list, and the category menu's
+  // last entry "btnMyProfilesCategory"; both open the menu of saved profiles.
+  QToolButton* MyProfilesButton = nullptr;
+  QToolButton* MyProfilesCategory = nullptr;
   // By ChoiceSlot; "cb" and the parameter's name ("cbResolution"...), designed as
   // bsSkinComboBox1, 2, 9, 4, 3 and 10.
   std::array<TChoiceComboBox*, kChoiceBoxCount> ChoiceBoxes{};

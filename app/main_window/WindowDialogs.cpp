@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <memory>
 
@@ -57,6 +59,16 @@ TWindowDialogs DefaultDialogs(QWidget* AParent, const QString& AAppName) {
   };
   dialogs.SelectFolder = [AParent](const QString& ATitle, const QString& AStart) {
     return QFileDialog::getExistingDirectory(AParent, ATitle, AStart);
+  };
+  dialogs.AskText = [AParent](const QString& ATitle, const QString& ALabel, const QString& AText) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(AParent, ATitle, ALabel, QLineEdit::Normal, AText, &ok);
+    return ok ? text : QString();
+  };
+  dialogs.SaveFile = [AParent](const QString& ATitle, const QString& AFilter) {
+    return QFileDialog::getSaveFileName(AParent, ATitle, QDir::homePath(), AFilter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
   };
   dialogs.Message = [AParent](const QString& AText, const QString& ATitle) {
     QMessageBox::information(AParent, ATitle, AText, QMessageBox::Ok);

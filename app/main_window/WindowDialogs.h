@@ -35,6 +35,13 @@ struct TWindowDialogs {
   std::function<void(const QString& ASummary, const QString& ABody)> Notify;
   // The notice sound at the end of a run.
   std::function<void()> PlayNotice;
+  // A line of text the user types (ALabel before the field, AText in it), or a null string
+  // when cancelled.
+  std::function<QString(const QString& ATitle, const QString& ALabel, const QString& AText)>
+      AskText;
+  // A file to write, or empty when cancelled; an existing file is not asked about here (the
+  // caller asks before replacing it).
+  std::function<QString(const QString& ATitle, const QString& AFilter)> SaveFile;
 };
 
 // The real dialogs, parented to AParent; AAppName names the program in notifications.

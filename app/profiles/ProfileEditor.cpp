@@ -28,7 +28,9 @@ TProfileEditor::TProfileEditor(
 
 void TProfileEditor::Bind(QToolButton* ACategoryButton, QMenu* ACategoryMenu, QComboBox* AFormats) {
   BindCategoryButton(FControls.CategoryMenu, ACategoryButton);
-  const auto items = ACategoryMenu->findChildren<QToolButton*>();
+  auto items = ACategoryMenu->findChildren<QToolButton*>();
+  items.removeIf(
+      [](const QToolButton* AItem) { return !AItem->objectName().startsWith(u"category"); });
   for (QToolButton* item : items) {
     const int category = item->objectName().mid(8).toInt();
     QObject::connect(item, &QToolButton::clicked, ACategoryMenu, [this, ACategoryMenu, category] {
@@ -92,6 +94,16 @@ void TProfileEditor::ChoiceChanged() {
   changed.Choices = profile->Choices;
   FJobs.SetProfile(row, changed);
   FView.setFocus();
+}
+
+bool TProfileEditor::ApplySaved(const TJobProfile& AProfile) {
+  const auto position = DecodeProfileNumber(AProfile.ProfileNumber);
+  if (!position)
+    return false;
+  // The category is set without its handling: the format chosen next runs the cascade once.
+  FControls.CategoryMenu.SetItemIndexSilently(position->Category);
+  return FillFormatList(FControls) && FControls.FormatList.SetItemIndex(position->Format) &&
+         SelectChoiceIndexes(FControls, AProfile.Choices);
 }
 
 bool TProfileEditor::ShowJob(int ARow) {

@@ -37,6 +37,10 @@ class TProfileEditor {
   void CategoryChosen();
   void FormatChosen();
   void ChoiceChanged();
+  // Puts a saved profile into the controls as the user would choose it: its category, format
+  // and choices, which the selected job (if any) takes. False when the catalogue has no such
+  // profile or a choice is not in its list.
+  bool ApplySaved(const TJobProfile& AProfile);
   // Shows ARow's profile in the controls, leaving the job as it is. False when its profile is
   // not one of the catalogue's (the controls may then show part of it).
   bool ShowJob(int ARow);

@@ -77,6 +77,13 @@ QIcon CategoryIcon(int ACategory) {
   return icon;
 }
 
+QIcon MyProfilesIcon() {
+  QIcon icon;
+  for (const int size : {24, 48})
+    icon.addPixmap(DrawTile(size, QColor::fromHsv(300, 150, 200), QStringLiteral("MY"), false));
+  return icon;
+}
+
 QIcon FormatImage(int AImage) {
   const QColor color = AImage == 0 ? QColor(0x2f, 0x7f, 0xd8) : QColor(0x2a, 0xa8, 0x4a);
   QPixmap pixmap(32, 32);

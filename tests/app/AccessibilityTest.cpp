@@ -84,9 +84,16 @@ TEST_F(TAccessibilityTest, EveryCategoryIsANamedMenuItemThatAPressChoosesInBothL
     EXPECT_TRUE(opener->state().expanded);
     EXPECT_EQ(opener->indexOfChild(menuItem), 0);
     EXPECT_FALSE(menuItem->text(QAccessible::Name).isEmpty());
-    ASSERT_EQ(menuItem->childCount(), static_cast<int>(categories.size()));
+    // The categories, then the user's own profiles.
+    ASSERT_EQ(menuItem->childCount(), static_cast<int>(categories.size()) + 1);
+    QAccessibleInterface* mine = menuItem->child(static_cast<int>(categories.size()));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->text(QAccessible::Name), language == TLanguage::Chinese
+                                                 ? QStringLiteral("我的格式")
+                                                 : QStringLiteral("My profiles"));
+    ASSERT_NE(mine->actionInterface(), nullptr);
     const int chosen = Window->ProfileControls().CategoryMenu.ItemIndex();
-    for (int i = 0; i < menuItem->childCount(); ++i) {
+    for (int i = 0; i < static_cast<int>(categories.size()); ++i) {
       QAccessibleInterface* item = menuItem->child(i);
       ASSERT_NE(item, nullptr) << i;
       EXPECT_EQ(item->role(), QAccessible::MenuItem) << i;

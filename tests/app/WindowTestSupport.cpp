@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "app/settings/AppSettings.h"
 
@@ -30,6 +31,9 @@ void TWindowTest::SetUp() {
   const char* state = std::getenv("XDG_STATE_HOME");
   FOldState = state != nullptr ? state : "";
   ::setenv("XDG_STATE_HOME", Dir->File("state").c_str(), 1);
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  FOldConfig = config != nullptr ? config : "";
+  ::setenv("XDG_CONFIG_HOME", Dir->File("config").c_str(), 1);
   IniPath = Dir->File("option.ini");
   MakeWindow();
 }
@@ -45,6 +49,10 @@ void TWindowTest::TearDown() {
     ::unsetenv("XDG_STATE_HOME");
   else
     ::setenv("XDG_STATE_HOME", FOldState.c_str(), 1);
+  if (FOldConfig.empty())
+    ::unsetenv("XDG_CONFIG_HOME");
+  else
+    ::setenv("XDG_CONFIG_HOME", FOldConfig.c_str(), 1);
   Dir.reset();
 }
 
@@ -73,6 +81,11 @@ void TWindowTest::MakeWindow() {
     Notifications.push_back(ASummary + QStringLiteral(": ") + ABody);
   };
   dialogs.PlayNotice = [this] { ++NoticePlays; };
+  // One answer per question: a second question in a row is cancelled.
+  dialogs.AskText = [this](const QString&, const QString&, const QString&) {
+    return std::exchange(NextText, QString());
+  };
+  dialogs.SaveFile = [this](const QString&, const QString&) { return NextSaveFile; };
 }
 
 std::string TWindowTest::TestPath(const std::string& ARelativePath) const {

@@ -52,6 +52,8 @@ class TWindowTest : public ::testing::Test {
   QString NextFile;
   QStringList NextFiles;
   QString NextFolder;
+  QString NextText;      // what the user types at the next text question; null: cancelled
+  QString NextSaveFile;  // the file a save dialog gives
   int NextSkin = -1;
   QStringList Questions;      // the questions asked, in their order
   bool NextAnswer = false;    // the answer to every question: true for Yes
@@ -61,4 +63,5 @@ class TWindowTest : public ::testing::Test {
  private:
   std::string FOldHome;
   std::string FOldState;
+  std::string FOldConfig;
 };

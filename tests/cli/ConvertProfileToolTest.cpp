@@ -16,6 +16,8 @@
 #include "MediaFixtures.h"
 #include "OutputInspection.h"
 #include "ToolRun.h"
+#include "profiles/ChoiceLists.h"
+#include "profiles/UserProfiles.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -126,4 +128,27 @@ TEST_F(ConvertProfileTool, UsageErrorsExitWithTwo) {
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(Contains(run.Err, c.MessagePart)) << run.Err;
   }
+}
+
+// A profile saved under a name converts as its catalogue profile with its own choices.
+TEST_F(ConvertProfileTool, SavedProfileConvertsWithItsChoices) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_CONFIG_HOME", FDir.Path().c_str(), 1);
+  TUserProfileStore store;
+  std::string error;
+  // MP3 profile 1800 at 64 kbit/s and 22050 Hz.
+  ASSERT_TRUE(store.Save(*MakeUserProfile("small mp3", 1800, *DecodeChoiceCode("000006000002")),
+                         false, error))
+      << error;
+  const TToolRun run = RunConvert(FDir, {"--profile", "small mp3", "-d", "out", "clip.mp4"});
+  if (old != nullptr)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+  const TInspectedOutput output = InspectOutput(FDir.File("out/clip.mp3"));
+  ASSERT_TRUE(output.Opened) << output.Error;
+  ASSERT_EQ(output.Streams.size(), 1u);
+  EXPECT_EQ(output.Streams[0].SampleRate, 22050);
 }

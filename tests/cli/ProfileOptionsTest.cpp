@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "MediaFixtures.h"
 #include "cli/ProfileOptions.h"
 #include "profiles/ProfileJob.h"
+#include "profiles/UserProfiles.h"
 
 namespace {
 
@@ -241,4 +243,62 @@ TEST(ProfileOptions, OutputsAreNamedAsTheWindowNamesThemAndNeverReplaceAnInput) 
   plan = PlanProfileOutputs(args, profile);
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_EQ(plan[0].Path, dir.File("named.wav"));
+}
+
+// A saved profile by its name (the user's folder under $XDG_CONFIG_HOME) or by its file gives
+// its catalogue profile and its choices; one whose format the catalogue no longer has, a file
+// that cannot be read, an unknown name and --choices beside a saved profile are refused.
+TEST(ProfileOptions, SavedProfilesByNameAndByFile) {
+  fixtures::TFixtureDir dir;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  TUserProfileStore store;
+  ASSERT_EQ(store.Folder(), dir.Path() + "/velnor/profiles");
+  std::string error;
+  ASSERT_TRUE(store.Save(*MakeUserProfile("网页 VP9", 2204, *DecodeChoiceCode("030010000004")),
+                         false, error))
+      << error;
+  TUserProfile stale = *MakeUserProfile("stale", 2204, *DecodeChoiceCode("000110000004"));
+  stale.FormatCaption = "WebM - VP8视频(*.webm)";
+  std::ofstream(dir.File("stale.ini")) << UserProfileText(stale);
+  std::ofstream(dir.File("future.ini")) << "[VelnorProfile]\nVersion=9\n";
+  ASSERT_TRUE(store.Export("网页 VP9", dir.File("vp9.ini"), false, error)) << error;
+
+  const struct {
+    TArgs Argv;
+    int32_t Profile;
+    std::string Code;
+    std::string MessagePart;  // empty: accepted
+  } cases[] = {
+      {{"--profile", "网页 VP9", "a.mp4"}, 2204, "030010000004", ""},
+      {{"--profile=网页 VP9", "a.mp4"}, 2204, "030010000004", ""},
+      {{"--profile-file", dir.File("vp9.ini"), "a.mp4"}, 2204, "030010000004", ""},
+      {{"--profile", "nobody", "a.mp4"}, 0, "", "or the name of a saved profile"},
+      {{"--profile-file", dir.File("stale.ini"), "a.mp4"}, 0, "", "no longer has its format"},
+      {{"--profile-file", dir.File("future.ini"), "a.mp4"}, 0, "", "newer version"},
+      {{"--profile-file", dir.File("none.ini"), "a.mp4"}, 0, "", "cannot be opened"},
+      {{"--profile", "网页 VP9", "--choices", "000110000004", "a.mp4"},
+       0,
+       "",
+       "--choices cannot be used with a saved profile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Argv));
+    TArgs argv = c.Argv;
+    TProfileArgs args;
+    const bool ok = ExtractProfileArgs(argv, args, error);
+    ASSERT_EQ(ok, c.MessagePart.empty()) << error;
+    if (ok) {
+      EXPECT_EQ(args.Profile, c.Profile);
+      EXPECT_EQ(args.ChoiceCode, c.Code);
+      EXPECT_EQ(argv, (TArgs{"--ext", ".webm", "a.mp4"}));
+    } else {
+      EXPECT_TRUE(Contains(error, c.MessagePart)) << error;
+    }
+  }
+  if (old != nullptr)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
