@@ -89,9 +89,9 @@ sound_seconds() {
 first=934
 count=127
 printf '\n%-28s %12s %10s %10s %10s\n' "input (key-picture spacing)" "first pic" "pictures" "length s" "sound s"
-for spec in "1:all key pictures" "12:every 12" "50:every 50, B" "250:every 250, B" "600:every 600, B"; do
-  gop=${spec%%:*}
-  name=${spec#*:}
+for spacing in "1:all key pictures" "12:every 12" "50:every 50, B" "250:every 250, B" "600:every 600, B"; do
+  gop=${spacing%%:*}
+  name=${spacing#*:}
   input="$work/acc_$gop.mkv"
   ffmpeg -nostdin -v error -f lavfi -i "color=c=black:size=160x120:rate=25:duration=60,format=gray,geq=lum='mod(N,64)*4',format=yuv420p" \
     -f lavfi -i sine=frequency=1000:sample_rate=48000:duration=60 \

@@ -33,9 +33,9 @@ struct TCutCase {
 
 // The input: a picture counter, kClipSec long, with sound.
 std::string MakeCounterClip(const fixtures::TFixtureDir& ADir, const TCutCase& ACase) {
-  fixtures::TClipSpec spec;
-  spec.FormatName = ACase.Format;
-  spec.DurationSec = kClipSec;
+  fixtures::TClipSpec clip;
+  clip.FormatName = ACase.Format;
+  clip.DurationSec = kClipSec;
   fixtures::TVideoSpec video;
   video.Codec = ACase.Codec;
   video.Width = 160;
@@ -43,16 +43,16 @@ std::string MakeCounterClip(const fixtures::TFixtureDir& ADir, const TCutCase& A
   video.GopSize = ACase.GopSize;
   video.MaxBFrames = ACase.MaxBFrames;
   video.FrameCounter = true;
-  spec.Video = video;
+  clip.Video = video;
   fixtures::TAudioSpec audio;
   audio.Codec = std::string(ACase.Format) == "mpeg" ? "mp2" : "aac";
   audio.SampleRate = 48000;
-  spec.Audio.push_back(audio);
+  clip.Audio.push_back(audio);
   const std::string path = ADir.File(std::string("in_") + ACase.Name + "." +
                                      (std::string(ACase.Format) == "matroska" ? "mkv"
                                       : std::string(ACase.Format) == "mpeg"   ? "mpg"
                                                                               : ACase.Format));
-  fixtures::MakeClip(path, spec);
+  fixtures::MakeClip(path, clip);
   return path;
 }
 
