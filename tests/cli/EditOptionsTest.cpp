@@ -10,6 +10,16 @@
 
 namespace {
 
+// The record the edit switches in AArgs make, given as velnor-convert takes them before its
+// output extension and input.
+void ParseEdits(std::vector<std::string> AArgs, TOutputOptions& ARecord) {
+  AArgs.insert(AArgs.end(), {"--ext", "avi", "in.mp4"});
+  TConvertArgs args;
+  std::string error;
+  ASSERT_TRUE(ParseConvertArgs(AArgs, args, error)) << error;
+  ApplyEdits(args.Edits, ARecord);
+}
+
 TEST(EditOptions, TimesAsSecondsOrClockTimes) {
   const struct {
     const char* Text;
@@ -54,15 +64,11 @@ TEST(EditOptions, CutOptionsMakeTheRecordsTimes) {
       {{"--start", "1"}, 1000000, AV_UNSET_TIME},
   };
   for (const auto& c : kCases) {
-    std::vector<std::string> argv = c.Args;
-    argv.insert(argv.end(), {"--ext", "avi", "in.mp4"});
-    TConvertArgs args;
-    std::string error;
-    ASSERT_TRUE(ParseConvertArgs(argv, args, error)) << error;
+    SCOPED_TRACE(c.Args.empty() ? std::string() : c.Args[0]);
     TOutputOptions record;
-    ApplyEdits(args.Edits, record);
-    EXPECT_EQ(record.TimeStart, c.TimeStart) << c.Args[0];
-    EXPECT_EQ(record.TimeLength, c.TimeLength) << c.Args[0];
+    ASSERT_NO_FATAL_FAILURE(ParseEdits(c.Args, record));
+    EXPECT_EQ(record.TimeStart, c.TimeStart);
+    EXPECT_EQ(record.TimeLength, c.TimeLength);
   }
 }
 
@@ -86,7 +92,7 @@ TEST(EditOptions, BadCutsAreUsageErrorsNamingTheValue) {
       argv = {"--ext", "avi", "in.mp4", c.Args[0]};
     TConvertArgs args;
     std::string error;
-    EXPECT_FALSE(ParseConvertArgs(argv, args, error)) << c.Args[0];
+    EXPECT_FALSE(ParseConvertArgs(argv, args, error));
     EXPECT_EQ(error, c.Error);
   }
 }
@@ -105,16 +111,12 @@ TEST(EditOptions, TurnOptionsMakeTheRecordsTurn) {
       {{"--hflip", "--vflip"}, TPictureTurn::None, true, true},
   };
   for (const auto& c : kCases) {
-    std::vector<std::string> argv = c.Args;
-    argv.insert(argv.end(), {"--ext", "avi", "in.mp4"});
-    TConvertArgs args;
-    std::string error;
-    ASSERT_TRUE(ParseConvertArgs(argv, args, error)) << error;
+    SCOPED_TRACE(c.Args.empty() ? std::string() : c.Args[0]);
     TOutputOptions record;
-    ApplyEdits(args.Edits, record);
-    EXPECT_EQ(record.Turn, c.Turn) << argv[0];
-    EXPECT_EQ(record.MirrorHorizontal, c.MirrorHorizontal) << argv[0];
-    EXPECT_EQ(record.MirrorVertical, c.MirrorVertical) << argv[0];
+    ASSERT_NO_FATAL_FAILURE(ParseEdits(c.Args, record));
+    EXPECT_EQ(record.Turn, c.Turn);
+    EXPECT_EQ(record.MirrorHorizontal, c.MirrorHorizontal);
+    EXPECT_EQ(record.MirrorVertical, c.MirrorVertical);
   }
   for (const char* bad : {"45", "-90", "360", ""}) {
     TConvertArgs args;
